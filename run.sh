@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds zvpos (release) and starts it on its embedded default database.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build-release zvpos zvpos-dbtool
+exec ./build-release/src/zvpos "$@"

@@ -1,0 +1,109 @@
+#pragma once
+#include "Dialect.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// Where the business database is.
+struct ConnectionSettings {
+    Engine engine = Engine::SQLite;
+    QString sqlitePath;      // embedded file
+    QString host;            // server host name, address or Unix socket folder
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+    bool peerAuth = false;   // local socket with peer authentication, no password
+
+    // Parses "host[:port]"; a value starting with "/" is a socket folder.
+    void setHostAndPort(const QString &hostPort);
+};
+
+// A column as declared in the database.
+struct ColumnInfo {
+    QString name;
+    ColType type = ColType::Text;
+    QString declaredType;
+};
+
+// One connection to the business database and the only way SQL reaches it.
+// Every value is bound; unexpected failures raise ZvError with the database's
+// message.
+class Database {
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the database; on failure returns null and sets *error.
+    static std::unique_ptr<Database> open(const ConnectionSettings &settings, QString *error);
+
+    Engine engine() const { return m_dialect->engine(); }
+    const Dialect &dialect() const { return *m_dialect; }
+    QSqlDatabase &qdb() { return m_db; }
+    const ConnectionSettings &settings() const { return m_settings; }
+
+    // Runs a statement with bound values (positional "?").
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    // Runs a statement; false (and the message in *error) instead of raising.
+    bool tryExec(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+    // First column of the first row, or an invalid QVariant without rows.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // The key of the row just inserted (statement must be an INSERT).
+    qint64 insert(const QString &sql, const QVariantList &params = {});
+
+    // The value bound for a date-time / date on this engine.
+    static QVariant sqlDateTime(const QDateTime &dt);
+    static QVariant sqlDate(const QDate &d);
+    // Reads a date-time column value from either engine (NULL gives invalid).
+    static QDateTime toDateTime(const QVariant &v);
+    static bool toBool(const QVariant &v);
+
+    // Catalogue.
+    QStringList tables();
+    QList<ColumnInfo> columns(const QString &table);
+    bool tableExists(const QString &table);
+    bool columnExists(const QString &table, const QString &column);
+    void invalidateCatalogue() { m_tablesCache.clear(); }
+
+    // Transactions: nested begin() calls use savepoints.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_depth; }
+
+private:
+    Database() = default;
+    QVariant bindValue(const QVariant &v) const;
+
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    std::unique_ptr<Dialect> m_dialect;
+    ConnectionSettings m_settings;
+    QStringList m_tablesCache;
+    int m_depth = 0;
+};
+
+// Runs a multi-row write as one unit: rolls back on destruction unless
+// commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try { m_db.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { m_db.commit(); m_done = true; }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};

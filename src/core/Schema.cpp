@@ -1,0 +1,472 @@
+#include "Schema.h"
+
+#include "Database.h"
+#include "PasswordHash.h"
+#include "ZvError.h"
+
+#include <QDateTime>
+
+namespace schema {
+namespace {
+
+const QString kTrue = QStringLiteral("@true");
+const QString kFalse = QStringLiteral("@false");
+
+Column K() { return {QStringLiteral("ID"), ColType::Key}; }
+Column T(const QString &n, int len = 100) { return {n, ColType::Text, len}; }
+Column Memo(const QString &n) { return {n, ColType::Memo}; }
+Column I(const QString &n, const QString &def = QStringLiteral("0")) { return {n, ColType::Integer, 0, def}; }
+Column R(const QString &n, const QString &def = QStringLiteral("0")) { return {n, ColType::Real, 0, def}; }
+Column Mo(const QString &n, const QString &def = QStringLiteral("0")) { return {n, ColType::Money, 0, def}; }
+Column B(const QString &n, bool def = false) { return {n, ColType::Boolean, 0, def ? kTrue : kFalse}; }
+Column D(const QString &n) { return {n, ColType::DateTime}; }
+Column Img(const QString &n) { return {n, ColType::Image}; }
+
+Index Ix(const QStringList &cols) { return {cols, false, {}}; }
+Index Ux(const QStringList &cols) { return {cols, true, {}}; }
+
+QVector<Column> goodsColumns()
+{
+    return {T(QStringLiteral("商品编号"), 50), T(QStringLiteral("商品条形码"), 50), T(QStringLiteral("商品辅助条码"), 50),
+            T(QStringLiteral("商品名称")), T(QStringLiteral("商品类型"))};
+}
+
+
+Table classification(const QString &name)
+{
+    return {name, {K(), T(QStringLiteral("类型名称"))}, {Ux({QStringLiteral("类型名称")})}};
+}
+
+QVector<Column> heldHeader()
+{
+    return {K(), T(QStringLiteral("单号"), 50), D(QStringLiteral("挂单时间")), T(QStringLiteral("操作员"), 50),
+            T(QStringLiteral("会员编号"), 50), T(QStringLiteral("会员卡号"), 50), T(QStringLiteral("会员姓名")),
+            T(QStringLiteral("会员类型")), T(QStringLiteral("会员性别"), 10), T(QStringLiteral("办卡时间"), 20),
+            Mo(QStringLiteral("卡内金额")), R(QStringLiteral("累计积分")), R(QStringLiteral("会员打折率"), QStringLiteral("100")),
+            R(QStringLiteral("总数量")), Mo(QStringLiteral("总金额")), B(QStringLiteral("是否失效"), false)};
+}
+
+QVector<Table> buildTables()
+{
+    QVector<Table> t;
+
+    t.push_back({QStringLiteral("管理员档案"),
+                 {K(), T(QStringLiteral("编号"), 20), T(QStringLiteral("姓名"), 50), T(QStringLiteral("密码"), 255),
+                  T(QStringLiteral("权限类型"))},
+                 {Ux({QStringLiteral("编号")}), Ux({QStringLiteral("姓名")})}});
+
+    {
+        Table r{QStringLiteral("操作权限"), {K(), T(QStringLiteral("类型名称"))}, {Ux({QStringLiteral("类型名称")})}};
+        for (const QString &c : RightColumns()) r.columns.push_back(B(c, false));
+        t.push_back(r);
+    }
+
+    t.push_back({QStringLiteral("系统参数"),
+                 {K(), T(QStringLiteral("店铺编号"), 20), T(QStringLiteral("店铺名称")), T(QStringLiteral("联系电话"), 50),
+                  T(QStringLiteral("传真号码"), 50), T(QStringLiteral("邮编"), 20), T(QStringLiteral("所在地址"), 200),
+                  Memo(QStringLiteral("备注")),
+                  I(QStringLiteral("会员积分方式")), Mo(QStringLiteral("会员积分_金额"), QStringLiteral("1")),
+                  I(QStringLiteral("会员积分_数量"), QStringLiteral("1")), I(QStringLiteral("会员积分规则"), QStringLiteral("1")),
+                  B(QStringLiteral("会员是否允许欠款")), Mo(QStringLiteral("会员卡内的最高欠款额")),
+                  B(QStringLiteral("是否给会员介绍人积分")), R(QStringLiteral("是否给会员介绍人积分_积分值")),
+                  B(QStringLiteral("是否每推荐会员一名一次性奖励积分")), R(QStringLiteral("每推荐会员一名一次性奖励积分")),
+                  B(QStringLiteral("会员是否享受按会员类型打折优惠"), true), B(QStringLiteral("会员是否享受冲值增值优惠")),
+                  B(QStringLiteral("会员积分剩余金额累计到下次积分")),
+                  I(QStringLiteral("小票打印份数"), QStringLiteral("1")),
+                  B(QStringLiteral("会员销售时打印小票"), true), B(QStringLiteral("销售退货时打印小票"), true),
+                  B(QStringLiteral("会员充值时打印小票"), true),
+                  T(QStringLiteral("小票标题1"), 200), T(QStringLiteral("小票标题2"), 200), T(QStringLiteral("小票脚注1"), 200),
+                  T(QStringLiteral("小票脚注2"), 200), T(QStringLiteral("小票脚注3"), 200),
+                  B(QStringLiteral("当前是否促销")), I(QStringLiteral("促销打折方式")),
+                  R(QStringLiteral("促销打折_全场打折率"), QStringLiteral("100")), I(QStringLiteral("促销打折_会员打折方式")),
+                  B(QStringLiteral("启动显示库存报警信息")), B(QStringLiteral("启动显示会员事件提醒")),
+                  B(QStringLiteral("启动显示欠款会员信息")), B(QStringLiteral("启动会员卡余额不足提醒")),
+                  Mo(QStringLiteral("余额提醒限值")), B(QStringLiteral("启动显示会员生日提醒")),
+                  I(QStringLiteral("会员生日提醒提前天数"), QStringLiteral("3")), B(QStringLiteral("启动显示会员卡到期提醒")),
+                  I(QStringLiteral("会员卡到期提醒提前天数"), QStringLiteral("7")), I(QStringLiteral("退货时退货价的依据")),
+                  I(QStringLiteral("Pagesize"), QStringLiteral("100")), B(QStringLiteral("是否允许零库存销售"), true),
+                  B(QStringLiteral("是否允许会员多级积分"))},
+                 {}});
+
+    t.push_back({QStringLiteral("操作日志"),
+                 {K(), D(QStringLiteral("操作时间")), T(QStringLiteral("操作员"), 50), T(QStringLiteral("收银机"), 20),
+                  Memo(QStringLiteral("事件"))},
+                 {Ix({QStringLiteral("操作时间")}), Ix({QStringLiteral("操作员")})}});
+
+    for (const char *n : {"商品类型", "产地类型", "货位类型", "证件类型", "会员单位类型", "会员部门类型", "日常收支类型"})
+        t.push_back(classification(QString::fromUtf8(n)));
+
+    t.push_back({QStringLiteral("会员类型"),
+                 {K(), T(QStringLiteral("类型名称")), I(QStringLiteral("积分区间(下限)")), I(QStringLiteral("积分区间(上限)")),
+                  I(QStringLiteral("折扣率"), QStringLiteral("100"))},
+                 {Ux({QStringLiteral("类型名称")}), Ix({QStringLiteral("积分区间(下限)")})}});
+
+    t.push_back({QStringLiteral("销售分类打折信息"),
+                 {K(), T(QStringLiteral("类型名称")), R(QStringLiteral("打折率"), QStringLiteral("100")),
+                  T(QStringLiteral("类型属性"), 50)},
+                 {Ix({QStringLiteral("类型名称")})}});
+
+    t.push_back({QStringLiteral("店面信息"),
+                 {K(), T(QStringLiteral("编号"), 20), T(QStringLiteral("名称")), T(QStringLiteral("分店地址"), 200),
+                  T(QStringLiteral("联系人"), 50), T(QStringLiteral("联系电话"), 50), T(QStringLiteral("传真号码"), 50),
+                  T(QStringLiteral("联系手机"), 50), T(QStringLiteral("联系邮箱")), Memo(QStringLiteral("备注"))},
+                 {Ix({QStringLiteral("编号")}), Ux({QStringLiteral("名称")})}});
+
+    t.push_back({QStringLiteral("供应商档案"),
+                 {K(), T(QStringLiteral("名称")), T(QStringLiteral("地址"), 200), T(QStringLiteral("联系人"), 50),
+                  T(QStringLiteral("联系电话"), 50), T(QStringLiteral("联系传真"), 50), T(QStringLiteral("联系手机"), 50),
+                  T(QStringLiteral("联系邮箱")), Memo(QStringLiteral("备注"))},
+                 {Ux({QStringLiteral("名称")})}});
+
+    t.push_back({QStringLiteral("商品档案"),
+                 {K(), T(QStringLiteral("编号"), 50), T(QStringLiteral("名称")), T(QStringLiteral("条形码"), 50),
+                  T(QStringLiteral("辅助条码"), 50), T(QStringLiteral("拼音简码")), T(QStringLiteral("类型")),
+                  T(QStringLiteral("产地")), T(QStringLiteral("供应商")), T(QStringLiteral("货位")),
+                  R(QStringLiteral("库存数量")), R(QStringLiteral("库存下限")), Mo(QStringLiteral("进货价")),
+                  Mo(QStringLiteral("零售价")), Mo(QStringLiteral("最低售价")), B(QStringLiteral("是否参与积分"), true),
+                  B(QStringLiteral("是否参与打折"), true), B(QStringLiteral("是否注销"), false), Memo(QStringLiteral("简介")),
+                  D(QStringLiteral("登记日期")), T(QStringLiteral("操作员"), 50),
+                  R(QStringLiteral("进货数量")), Mo(QStringLiteral("进货总额")), R(QStringLiteral("销售数量")),
+                  Mo(QStringLiteral("销售总额")), R(QStringLiteral("报损数量")), Mo(QStringLiteral("报损总额")),
+                  R(QStringLiteral("盘盈数量")), Mo(QStringLiteral("盘盈总额")), R(QStringLiteral("盘亏数量")),
+                  Mo(QStringLiteral("盘亏总额"))},
+                 {Ux({QStringLiteral("编号")}), Ix({QStringLiteral("条形码")}), Ix({QStringLiteral("辅助条码")}),
+                  Ix({QStringLiteral("名称")}), Ix({QStringLiteral("拼音简码")}), Ix({QStringLiteral("类型")}),
+                  Ix({QStringLiteral("供应商")}), Ix({QStringLiteral("登记日期")})}});
+
+    t.push_back({QStringLiteral("会员档案"),
+                 {K(), T(QStringLiteral("编号"), 50), T(QStringLiteral("卡号"), 50), T(QStringLiteral("姓名")),
+                  T(QStringLiteral("性别"), 10), D(QStringLiteral("出生日期")), T(QStringLiteral("类型")),
+                  T(QStringLiteral("状态"), 20), T(QStringLiteral("密码"), 255), T(QStringLiteral("店号"), 20),
+                  T(QStringLiteral("所在单位")), T(QStringLiteral("所在部门")), T(QStringLiteral("有效证件")),
+                  T(QStringLiteral("证件号码"), 50), T(QStringLiteral("联系电话"), 50), T(QStringLiteral("联系手机"), 50),
+                  T(QStringLiteral("联系邮箱")), T(QStringLiteral("其它联系方式")), T(QStringLiteral("住址"), 200),
+                  D(QStringLiteral("登记日期")), T(QStringLiteral("操作员"), 50), Mo(QStringLiteral("办卡押金")),
+                  Mo(QStringLiteral("卡内金额")), R(QStringLiteral("卡内次数")), R(QStringLiteral("积分")),
+                  R(QStringLiteral("积分余数")), R(QStringLiteral("购买数量")), Mo(QStringLiteral("购买总额")),
+                  I(QStringLiteral("充值次数")), Mo(QStringLiteral("充值总额")),
+                  B(QStringLiteral("是否根据积分自动升级"), true), B(QStringLiteral("是否有期限限制"), false),
+                  D(QStringLiteral("到期日期")), T(QStringLiteral("介绍人编号"), 50), T(QStringLiteral("介绍人卡号"), 50),
+                  T(QStringLiteral("介绍人姓名")), T(QStringLiteral("照片"), 255), Img(QStringLiteral("IMAGE")),
+                  Memo(QStringLiteral("备注"))},
+                 {Ux({QStringLiteral("编号")}),
+                  {{QStringLiteral("卡号")}, true, QStringLiteral("\"卡号\" IS NOT NULL AND \"卡号\" <> ''")},
+                  Ix({QStringLiteral("姓名")}), Ix({QStringLiteral("类型")}), Ix({QStringLiteral("状态")}),
+                  Ix({QStringLiteral("到期日期")}), Ix({QStringLiteral("登记日期")}), Ix({QStringLiteral("介绍人编号")}),
+                  Ix({QStringLiteral("介绍人卡号")}), Ix({QStringLiteral("积分")})}});
+
+    t.push_back({QStringLiteral("销售单"),
+                 {K(), T(QStringLiteral("单号"), 50), D(QStringLiteral("开单时间")), T(QStringLiteral("店号"), 20),
+                  T(QStringLiteral("操作员"), 50), T(QStringLiteral("付款方式"), 50), T(QStringLiteral("会员编号"), 50),
+                  T(QStringLiteral("会员卡号"), 50), T(QStringLiteral("会员姓名")), Mo(QStringLiteral("原卡内金额")),
+                  R(QStringLiteral("数量")), Mo(QStringLiteral("总金额")), Mo(QStringLiteral("原总金额")),
+                  Mo(QStringLiteral("折让金额")), R(QStringLiteral("整单打折率")), Mo(QStringLiteral("总利润")),
+                  Mo(QStringLiteral("应收金额")), Mo(QStringLiteral("现金支付")), Mo(QStringLiteral("卡内支付")),
+                  Mo(QStringLiteral("找零金额")), Mo(QStringLiteral("现卡内余额")), Memo(QStringLiteral("备注"))},
+                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("开单时间")}), Ix({QStringLiteral("会员编号")}),
+                  Ix({QStringLiteral("会员卡号")}), Ix({QStringLiteral("操作员"), QStringLiteral("开单时间")})}});
+
+    t.push_back({QStringLiteral("销售单信息"),
+                 QVector<Column>{K(), T(QStringLiteral("销售单号"), 50), D(QStringLiteral("销售时间"))} + goodsColumns()
+                     + QVector<Column>{Mo(QStringLiteral("单价")), R(QStringLiteral("数量")), Mo(QStringLiteral("合计金额")),
+                                       Mo(QStringLiteral("原零售价")), Mo(QStringLiteral("原合计金额")),
+                                       R(QStringLiteral("打折率"), QStringLiteral("100")), Mo(QStringLiteral("折让金额")),
+                                       Mo(QStringLiteral("进货单价")), Mo(QStringLiteral("合计利润")),
+                                       B(QStringLiteral("是否赠送"), false)},
+                 {Ix({QStringLiteral("销售单号")}), Ix({QStringLiteral("销售时间")}), Ix({QStringLiteral("商品编号")}),
+                  Ix({QStringLiteral("商品类型")})}});
+
+    t.push_back({QStringLiteral("退货单"),
+                 {K(), T(QStringLiteral("单号"), 50), D(QStringLiteral("开单时间")), T(QStringLiteral("店号"), 20),
+                  T(QStringLiteral("操作员"), 50), T(QStringLiteral("付款方式"), 50), T(QStringLiteral("会员编号"), 50),
+                  T(QStringLiteral("会员卡号"), 50), T(QStringLiteral("会员姓名")), Mo(QStringLiteral("原卡内金额")),
+                  R(QStringLiteral("数量")), Mo(QStringLiteral("总金额")), Mo(QStringLiteral("总减少利润")),
+                  Mo(QStringLiteral("应退金额")), Mo(QStringLiteral("退付现金")), Mo(QStringLiteral("退回卡内")),
+                  Mo(QStringLiteral("现卡内余额")), Memo(QStringLiteral("备注"))},
+                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("开单时间")}), Ix({QStringLiteral("会员编号")}),
+                  Ix({QStringLiteral("会员卡号")}), Ix({QStringLiteral("操作员"), QStringLiteral("开单时间")})}});
+
+    t.push_back({QStringLiteral("退货单信息"),
+                 QVector<Column>{K(), T(QStringLiteral("退货单号"), 50), D(QStringLiteral("退货时间"))} + goodsColumns()
+                     + QVector<Column>{Mo(QStringLiteral("单价")), R(QStringLiteral("数量")), Mo(QStringLiteral("合计金额")),
+                                       Mo(QStringLiteral("原零售价")), Mo(QStringLiteral("原合计金额")),
+                                       Mo(QStringLiteral("进货单价")), Mo(QStringLiteral("减少利润"))},
+                 {Ix({QStringLiteral("退货单号")}), Ix({QStringLiteral("退货时间")}), Ix({QStringLiteral("商品编号")}),
+                  Ix({QStringLiteral("商品类型")})}});
+
+    t.push_back({QStringLiteral("销售挂单"), heldHeader(),
+                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("挂单时间")})}});
+    t.push_back({QStringLiteral("销售挂单信息"),
+                 QVector<Column>{K(), T(QStringLiteral("挂单单号"), 50)} + goodsColumns()
+                     + QVector<Column>{Mo(QStringLiteral("单价")), R(QStringLiteral("数量")), Mo(QStringLiteral("合计金额")),
+                                       Mo(QStringLiteral("原单价")), Mo(QStringLiteral("原合计金额")),
+                                       R(QStringLiteral("打折率"), QStringLiteral("100")), Mo(QStringLiteral("折让金额")),
+                                       Mo(QStringLiteral("进货价")), Mo(QStringLiteral("利润")), Mo(QStringLiteral("最低售价")),
+                                       B(QStringLiteral("是否参与积分"), true), B(QStringLiteral("是否参与打折"), true),
+                                       B(QStringLiteral("是否赠送"), false)},
+                 {Ix({QStringLiteral("挂单单号")})}});
+    t.push_back({QStringLiteral("退货挂单"), heldHeader(),
+                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("挂单时间")})}});
+    t.push_back({QStringLiteral("退货挂单信息"),
+                 QVector<Column>{K(), T(QStringLiteral("挂单单号"), 50)} + goodsColumns()
+                     + QVector<Column>{Mo(QStringLiteral("单价")), R(QStringLiteral("数量")), Mo(QStringLiteral("合计金额")),
+                                       Mo(QStringLiteral("原零售价")), Mo(QStringLiteral("原合计金额")),
+                                       Mo(QStringLiteral("进货价")), Mo(QStringLiteral("减少利润")),
+                                       B(QStringLiteral("是否参与积分"), true), B(QStringLiteral("是否参与打折"), true)},
+                 {Ix({QStringLiteral("挂单单号")})}});
+
+    const auto stockIndexes = [](const QString &date) {
+        return QVector<Index>{Ix({QStringLiteral("单号")}), Ix({QStringLiteral("商品编号")}), Ix({date}),
+                              Ix({QStringLiteral("供应商")})};
+    };
+    t.push_back({QStringLiteral("商品进货信息"),
+                 QVector<Column>{K(), T(QStringLiteral("店号"), 20), T(QStringLiteral("单号"), 50)} + goodsColumns()
+                     + QVector<Column>{T(QStringLiteral("供应商")), R(QStringLiteral("进货数")), Mo(QStringLiteral("进货价")),
+                                       Mo(QStringLiteral("进货总额")), D(QStringLiteral("进货日期")),
+                                       T(QStringLiteral("操作员"), 50)},
+                 stockIndexes(QStringLiteral("进货日期"))});
+    t.push_back({QStringLiteral("商品退货信息"),
+                 QVector<Column>{K(), T(QStringLiteral("店号"), 20), T(QStringLiteral("单号"), 50)} + goodsColumns()
+                     + QVector<Column>{T(QStringLiteral("供应商")), R(QStringLiteral("退货数")), Mo(QStringLiteral("退货价")),
+                                       Mo(QStringLiteral("退货总额")), D(QStringLiteral("退货日期")),
+                                       T(QStringLiteral("操作员"), 50)},
+                 stockIndexes(QStringLiteral("退货日期"))});
+    t.push_back({QStringLiteral("商品报损"),
+                 QVector<Column>{K(), T(QStringLiteral("店号"), 20)} + goodsColumns()
+                     + QVector<Column>{R(QStringLiteral("报损数量")), Mo(QStringLiteral("进货价")), Mo(QStringLiteral("损失金额")),
+                                       D(QStringLiteral("报损日期")), T(QStringLiteral("操作员"), 50)},
+                 {Ix({QStringLiteral("商品编号")}), Ix({QStringLiteral("报损日期")})}});
+    t.push_back({QStringLiteral("商品盘点"),
+                 QVector<Column>{K(), T(QStringLiteral("店号"), 20)} + goodsColumns()
+                     + QVector<Column>{R(QStringLiteral("电脑记录库存数量")), R(QStringLiteral("实际盘点库存数量")),
+                                       Mo(QStringLiteral("进货价")), Mo(QStringLiteral("零售价")),
+                                       R(QStringLiteral("盘盈数量")), Mo(QStringLiteral("盘盈金额")),
+                                       R(QStringLiteral("盘亏数量")), Mo(QStringLiteral("盘亏金额")),
+                                       D(QStringLiteral("盘点日期")), T(QStringLiteral("操作员"), 50)},
+                 {Ix({QStringLiteral("商品编号")}), Ix({QStringLiteral("盘点日期")})}});
+
+    const QVector<Column> memberRef{T(QStringLiteral("店号"), 20), T(QStringLiteral("会员编号"), 50),
+                                    T(QStringLiteral("会员卡号"), 50), T(QStringLiteral("会员姓名"))};
+    const auto memberIndexes = [](const QString &date) {
+        return QVector<Index>{Ix({QStringLiteral("会员编号")}), Ix({QStringLiteral("会员卡号")}), Ix({date})};
+    };
+    t.push_back({QStringLiteral("会员充值"),
+                 QVector<Column>{K()} + memberRef
+                     + QVector<Column>{Mo(QStringLiteral("卡内余额")), Mo(QStringLiteral("充值金额")),
+                                       Mo(QStringLiteral("赠送金额")), Mo(QStringLiteral("实充总额")),
+                                       D(QStringLiteral("充值日期")), T(QStringLiteral("操作员"), 50),
+                                       Memo(QStringLiteral("备注"))},
+                 memberIndexes(QStringLiteral("充值日期"))});
+    t.push_back({QStringLiteral("会员办卡押金处理"),
+                 QVector<Column>{K()} + memberRef
+                     + QVector<Column>{T(QStringLiteral("操作属性"), 20), Mo(QStringLiteral("金额")),
+                                       D(QStringLiteral("处理日期")), T(QStringLiteral("操作员"), 50),
+                                       Memo(QStringLiteral("备注"))},
+                 memberIndexes(QStringLiteral("处理日期"))});
+    t.push_back({QStringLiteral("会员积分送礼信息"),
+                 QVector<Column>{K()} + memberRef
+                     + QVector<Column>{R(QStringLiteral("原积分")), R(QStringLiteral("减少积分"))} + goodsColumns()
+                     + QVector<Column>{Mo(QStringLiteral("商品价值")), Memo(QStringLiteral("备注")),
+                                       D(QStringLiteral("操作日期")), T(QStringLiteral("操作员"), 50)},
+                 memberIndexes(QStringLiteral("操作日期"))});
+    t.push_back({QStringLiteral("会员换卡信息"),
+                 QVector<Column>{K()} + memberRef
+                     + QVector<Column>{T(QStringLiteral("原卡号"), 50), T(QStringLiteral("新卡号"), 50),
+                                       D(QStringLiteral("换卡日期")), T(QStringLiteral("操作员"), 50),
+                                       Memo(QStringLiteral("备注"))},
+                 memberIndexes(QStringLiteral("换卡日期"))});
+    t.push_back({QStringLiteral("会员注销信息"),
+                 QVector<Column>{K()} + memberRef
+                     + QVector<Column>{D(QStringLiteral("注销日期")), T(QStringLiteral("注销操作员"), 50),
+                                       Mo(QStringLiteral("返还办卡押金")), Mo(QStringLiteral("返还卡内余额")),
+                                       B(QStringLiteral("是否恢复"), false), D(QStringLiteral("恢复日期")),
+                                       T(QStringLiteral("恢复操作员"), 50), Mo(QStringLiteral("收取办卡押金")),
+                                       Mo(QStringLiteral("收取充值金额"))},
+                 memberIndexes(QStringLiteral("注销日期"))});
+    t.push_back({QStringLiteral("会员事件提醒"),
+                 {K(), T(QStringLiteral("编号"), 50), T(QStringLiteral("会员编号"), 50), T(QStringLiteral("会员卡号"), 50),
+                  T(QStringLiteral("会员姓名")), T(QStringLiteral("联系电话"), 50), T(QStringLiteral("联系手机"), 50),
+                  T(QStringLiteral("联系邮箱")), T(QStringLiteral("其它联系方式")), T(QStringLiteral("住址"), 200),
+                  Memo(QStringLiteral("提醒内容")), T(QStringLiteral("提醒方式"), 20),
+                  {QStringLiteral("提醒状态"), ColType::Text, 20, QStringLiteral("'未联系'")},
+                  T(QStringLiteral("联系结果"), 200), D(QStringLiteral("提醒时间")),
+                  B(QStringLiteral("星期一")), B(QStringLiteral("星期二")), B(QStringLiteral("星期三")),
+                  B(QStringLiteral("星期四")), B(QStringLiteral("星期五")), B(QStringLiteral("星期六")),
+                  B(QStringLiteral("星期日")), I(QStringLiteral("每月提醒日期")), I(QStringLiteral("每年提醒月份")),
+                  I(QStringLiteral("每年提醒日期")), D(QStringLiteral("登记日期"))},
+                 {Ix({QStringLiteral("编号")}), Ix({QStringLiteral("会员编号")}), Ix({QStringLiteral("提醒时间")}),
+                  Ix({QStringLiteral("登记日期")})}});
+
+    t.push_back({QStringLiteral("日常收支信息"),
+                 {K(), T(QStringLiteral("店号"), 20), D(QStringLiteral("收支日期")), T(QStringLiteral("收支类型")),
+                  Mo(QStringLiteral("收支金额")), Memo(QStringLiteral("收支信息")), T(QStringLiteral("经手人"), 50),
+                  D(QStringLiteral("登记日期")), T(QStringLiteral("操作员"), 50)},
+                 {Ix({QStringLiteral("收支日期")}), Ix({QStringLiteral("收支类型")})}});
+
+    {
+        Table s{QStringLiteral("信息统计"),
+                {K(), T(QStringLiteral("统计名称")), T(QStringLiteral("统计属性"), 50), T(QStringLiteral("统计店面"), 200),
+                 D(QStringLiteral("开始日期")), D(QStringLiteral("结束日期"))},
+                {Ix({QStringLiteral("统计名称")}), Ix({QStringLiteral("开始日期")})}};
+        const char *figures[] = {
+            "(销售信息)销售总数", "(销售信息)销售总额", "(销售信息)现金支付金额", "(销售信息)卡内支付金额",
+            "(销售退货)退货总数", "(销售退货)退货总额", "(销售退货)现金退还金额", "(销售退货)卡内退还金额",
+            "(销售汇总)实售总数", "(销售汇总)实售总额", "(销售汇总)现金实付金额", "(销售汇总)卡内实付金额",
+            "(销售汇总)利润总额", "(进货信息)进货总数", "(进货信息)进货总额", "(进货信息)退货总数",
+            "(进货信息)退货总额", "(盘点信息)盘盈总数", "(盘点信息)盘盈总额", "(盘点信息)盘亏总数",
+            "(盘点信息)盘亏总额", "(报损信息)损失总数", "(报损信息)损失总额", "(会员信息)办卡数量",
+            "(会员信息)办卡押金总额", "(会员信息)销卡数量", "(会员信息)销卡退还总额", "(会员信息)复卡数量",
+            "(会员信息)复卡收取总额", "(会员信息)充值总额", "(日常收支)日常收入", "(日常收支)日常支出",
+            "(日常收支)汇总金额", "合计金额", "合计现金总额", "合计卡付总额"};
+        for (const char *f : figures) {
+            const QString n = QString::fromUtf8(f);
+            s.columns.push_back(n.endsWith(QStringLiteral("总数")) || n.endsWith(QStringLiteral("数量")) ? R(n) : Mo(n));
+        }
+        t.push_back(s);
+    }
+
+    t.push_back({QStringLiteral("数据表导出模板"),
+                 {K(), {QStringLiteral("数据表编号"), ColType::Text, 50, QStringLiteral("''")},
+                  {QStringLiteral("数据表名称"), ColType::Text, 100, QStringLiteral("''")},
+                  {QStringLiteral("对应表"), ColType::Text, 100, QStringLiteral("''")},
+                  {QStringLiteral("导出模板名称"), ColType::Text, 100, QStringLiteral("''")}, D(QStringLiteral("更新时间")),
+                  {QStringLiteral("模板项目信息"), ColType::Memo, 0, QStringLiteral("''")}},
+                 {}});
+
+    t.push_back({QStringLiteral("数据导入导出"),
+                 {K(), T(QStringLiteral("发件电子邮箱")), T(QStringLiteral("邮箱帐户名称")), T(QStringLiteral("邮箱登录密码"), 255),
+                  T(QStringLiteral("邮件中采用的名称")), T(QStringLiteral("SMTP服务器")), Memo(QStringLiteral("文本内容")),
+                  T(QStringLiteral("导出路径"), 255), D(QStringLiteral("最后一次导出时间")), D(QStringLiteral("最后一次导入时间")),
+                  T(QStringLiteral("最后一次导出操作员"), 50), T(QStringLiteral("最后一次导入操作员"), 50)},
+                 {}});
+    t.push_back({QStringLiteral("收件邮箱"),
+                 {K(), {QStringLiteral("邮箱名称"), ColType::Text, 100, QStringLiteral("''")},
+                  {QStringLiteral("邮箱地址"), ColType::Text, 100, QStringLiteral("''")}},
+                 {}});
+    return t;
+}
+
+QString indexName(const Table &t, const Index &ix, int n)
+{
+    // Index names must be unique per database; table name plus position is.
+    return QStringLiteral("ix_%1_%2").arg(t.name).arg(n);
+}
+
+} // namespace
+
+const QStringList &RightColumns()
+{
+    static const QStringList cols = [] {
+        QStringList r;
+        for (const char *c : {"商品档案_读写", "商品档案_浏览", "商品报损管理_读写", "商品报损管理_浏览", "商品盘点管理_读写",
+                              "商品盘点管理_浏览", "分店调拨管理_读写", "分店调拨管理_浏览", "会员档案_读写", "会员档案_浏览",
+                              "会员充值_读写", "会员充值_浏览", "会员换卡管理_读写", "会员换卡管理_浏览", "会员积分送礼_读写",
+                              "会员积分送礼_浏览", "会员办卡押金处理_读写", "会员办卡押金处理_浏览", "会员注销管理_读写",
+                              "会员注销管理_浏览", "进货及退货管理_读写", "进货及退货管理_浏览", "销售及退货管理_读写",
+                              "销售及退货管理_浏览", "会员事件提醒_读写", "会员事件提醒_浏览", "日常收支管理_读写",
+                              "日常收支管理_浏览", "信息统计管理_读写", "信息统计管理_浏览", "操作权限设置",
+                              "允许销售时指定单价", "允许销售时指定赠送", "允许销售时指定折率", "查看进货价及利润",
+                              "商品类型设置", "会员挂失及恢复管理", "管理员设置", "系统数据维护", "查看操作日志信息",
+                              "查看资金汇总信息", "排行榜信息查询", "销售分类打折设置", "分店信息设置", "日常收支类型设置",
+                              "证件类型设置", "会员类型设置", "供应商信息设置", "产地类型设置", "会员单位类型设置", "货位设置",
+                              "会员部门类型设置", "店铺信息设置", "系统参数设置"})
+            r << QString::fromUtf8(c);
+        return r;
+    }();
+    return cols;
+}
+
+const QVector<Table> &Tables()
+{
+    static const QVector<Table> tables = buildTables();
+    return tables;
+}
+
+const Table *FindTable(const QString &name)
+{
+    for (const auto &t : Tables())
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+QStringList CreateStatements(const Table &table, const Dialect &d)
+{
+    QStringList parts;
+    for (const auto &c : table.columns) {
+        if (c.type == ColType::Key) { parts << d.keyColumnDef(c.name); continue; }
+        QString def = Dialect::quoteIdent(c.name) + QLatin1Char(' ') + d.columnType(c.type, c.length);
+        if (!c.defaultSql.isEmpty()) {
+            QString v = c.defaultSql;
+            if (v == kTrue) v = d.booleanDefault(true);
+            else if (v == kFalse) v = d.booleanDefault(false);
+            def += QStringLiteral(" DEFAULT ") + v;
+        }
+        parts << def;
+    }
+    QStringList r;
+    r << QStringLiteral("CREATE TABLE %1 (%2)").arg(Dialect::quoteIdent(table.name), parts.join(QStringLiteral(", ")));
+    int n = 0;
+    for (const auto &ix : table.indexes) {
+        QStringList cols;
+        for (const auto &c : ix.columns) cols << Dialect::quoteIdent(c);
+        QString s = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                             Dialect::quoteIdent(indexName(table, ix, ++n)), Dialect::quoteIdent(table.name),
+                             cols.join(QStringLiteral(", ")));
+        if (!ix.where.isEmpty()) s += QStringLiteral(" WHERE ") + ix.where;
+        r << s;
+    }
+    return r;
+}
+
+void CreateAll(Database &db)
+{
+    Transaction tx(db);
+    for (const auto &t : Tables()) {
+        if (db.tableExists(t.name)) continue;
+        for (const QString &s : CreateStatements(t, db.dialect())) db.exec(s);
+        db.invalidateCatalogue();
+    }
+    tx.commit();
+}
+
+void Initialise(Database &db, const InitialContent &c)
+{
+    if (c.adminName.trimmed().isEmpty()) throw ZvError(QStringLiteral("管理员姓名不能为空，请你重新输入"));
+    const QVariant existing = db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"管理员档案\""));
+    if (existing.toLongLong() > 0) throw ZvError(QStringLiteral("该数据库已经有管理员，不能再次初始化"));
+
+    Transaction tx(db);
+    const QDateTime now = QDateTime::currentDateTime();
+
+    db.exec(QStringLiteral("INSERT INTO \"会员类型\" (\"类型名称\",\"积分区间(下限)\",\"积分区间(上限)\",\"折扣率\") "
+                           "VALUES (?,?,?,?)"),
+            {QStringLiteral("无卡会员"), 0, 0, 100});
+    db.exec(QStringLiteral("INSERT INTO \"会员档案\" (\"编号\",\"卡号\",\"姓名\",\"类型\",\"状态\",\"店号\",\"登记日期\","
+                           "\"操作员\",\"是否根据积分自动升级\",\"是否有期限限制\") VALUES (?,?,?,?,?,?,?,?,?,?)"),
+            {QStringLiteral("000000000"), QStringLiteral("000000000"), QStringLiteral("无卡会员"),
+             QStringLiteral("无卡会员"), QStringLiteral("生效中"), c.shopNo.trimmed(), now, c.adminName.trimmed(),
+             false, false});
+    db.exec(QStringLiteral("INSERT INTO \"系统参数\" (\"店铺编号\",\"店铺名称\",\"小票标题1\",\"小票标题2\",\"小票脚注1\","
+                           "\"小票脚注2\",\"小票脚注3\") VALUES (?,?,?,?,?,?,?)"),
+            {c.shopNo.trimmed().isEmpty() ? QStringLiteral("0001") : c.shopNo.trimmed(), c.shopName.trimmed(),
+             c.shopName.trimmed(), QString(), QStringLiteral("谢谢惠顾，欢迎再次光临"), QString(), QString()});
+
+    {
+        QStringList cols{Dialect::quoteIdent(QStringLiteral("类型名称"))};
+        QStringList marks{QStringLiteral("?")};
+        QVariantList vals{c.rightTypeName};
+        for (const QString &r : RightColumns()) {
+            cols << Dialect::quoteIdent(r);
+            marks << QStringLiteral("?");
+            vals << true;
+        }
+        db.exec(QStringLiteral("INSERT INTO \"操作权限\" (%1) VALUES (%2)").arg(cols.join(','), marks.join(',')), vals);
+    }
+    db.exec(QStringLiteral("INSERT INTO \"管理员档案\" (\"编号\",\"姓名\",\"密码\",\"权限类型\") VALUES (?,?,?,?)"),
+            {QStringLiteral("0001"), c.adminName.trimmed(), zv::HashPassword(c.adminPassword), c.rightTypeName});
+    db.exec(QStringLiteral("INSERT INTO \"数据导入导出\" (\"文本内容\") VALUES (?)"), {QString()});
+    tx.commit();
+}
+
+} // namespace schema

@@ -1,0 +1,225 @@
+#include "core/Database.h"
+#include "core/PasswordHash.h"
+#include "core/Schema.h"
+#include "core/ZvError.h"
+#include "support/TestDb.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+class TstSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+
+    void everyBusinessTableExists()
+    {
+        TestDb t(TestDb::Content::Schema);
+        const QStringList expected{
+            "管理员档案", "操作权限", "系统参数", "操作日志", "商品类型", "产地类型", "货位类型", "证件类型",
+            "会员单位类型", "会员部门类型", "日常收支类型", "会员类型", "销售分类打折信息", "店面信息", "供应商档案",
+            "商品档案", "会员档案", "销售单", "销售单信息", "退货单", "退货单信息", "销售挂单", "销售挂单信息",
+            "退货挂单", "退货挂单信息", "商品进货信息", "商品退货信息", "商品报损", "商品盘点", "会员充值",
+            "会员办卡押金处理", "会员积分送礼信息", "会员换卡信息", "会员注销信息", "会员事件提醒", "日常收支信息",
+            "信息统计", "数据表导出模板", "数据导入导出", "收件邮箱"};
+        for (const QString &name : expected) QVERIFY2(t.db().tableExists(name), qPrintable(name));
+    }
+
+    void columnTypes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("type");
+        const auto row = [](const char *t, const char *c, ColType type) {
+            QTest::newRow((QByteArray(t) + "." + c).constData()) << QString::fromUtf8(t) << QString::fromUtf8(c) << int(type);
+        };
+        row("商品档案", "ID", ColType::Key);
+        row("商品档案", "编号", ColType::Text);
+        row("商品档案", "库存数量", ColType::Real);
+        row("商品档案", "零售价", ColType::Money);
+        row("商品档案", "是否参与积分", ColType::Boolean);
+        row("商品档案", "登记日期", ColType::DateTime);
+        row("商品档案", "简介", ColType::Memo);
+        row("会员档案", "IMAGE", ColType::Image);
+        row("会员档案", "卡内金额", ColType::Money);
+        row("会员档案", "充值次数", ColType::Integer);
+        row("会员类型", "积分区间(下限)", ColType::Integer);
+        row("销售单", "找零金额", ColType::Money);
+        row("销售单信息", "是否赠送", ColType::Boolean);
+        row("退货单", "退回卡内", ColType::Money);
+        row("销售挂单", "是否失效", ColType::Boolean);
+        row("会员事件提醒", "每年提醒月份", ColType::Integer);
+        row("会员事件提醒", "星期日", ColType::Boolean);
+        row("信息统计", "(销售信息)销售总数", ColType::Real);
+        row("信息统计", "(会员信息)充值总额", ColType::Money);
+        row("信息统计", "合计卡付总额", ColType::Money);
+        row("操作权限", "系统参数设置", ColType::Boolean);
+        row("操作日志", "事件", ColType::Memo);
+        row("系统参数", "会员积分_金额", ColType::Money);
+        row("系统参数", "Pagesize", ColType::Integer);
+        row("数据表导出模板", "模板项目信息", ColType::Memo);
+    }
+    void columnTypes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(int, type);
+        TestDb t(TestDb::Content::Schema);
+        bool found = false;
+        for (const auto &c : t.db().columns(table)) {
+            if (c.name != column) continue;
+            found = true;
+            QCOMPARE(int(c.type), type);
+        }
+        QVERIFY2(found, qPrintable(table + "." + column));
+    }
+
+    void rightsTableHasAllFiftyFourRights()
+    {
+        TestDb t(TestDb::Content::Schema);
+        int booleans = 0;
+        for (const auto &c : t.db().columns(QStringLiteral("操作权限")))
+            if (c.type == ColType::Boolean) ++booleans;
+        QCOMPARE(booleans, 54);
+        QCOMPARE(schema::RightColumns().size(), 54);
+        QVERIFY(schema::RightColumns().contains(QStringLiteral("分店调拨管理_浏览")));
+    }
+
+    void initialContent()
+    {
+        TestDb t;
+        Database &db = t.db();
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM \"会员类型\" WHERE \"类型名称\"='无卡会员'").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM \"会员档案\" WHERE \"姓名\"='无卡会员' AND \"类型\"='无卡会员'").toInt(), 1);
+        QSqlQuery p = db.exec("SELECT \"Pagesize\",\"会员积分_金额\",\"小票打印份数\",\"启动显示库存报警信息\","
+                              "\"启动显示会员生日提醒\",\"店铺名称\" FROM \"系统参数\"");
+        QVERIFY(p.next());
+        QCOMPARE(p.value(0).toInt(), 100);
+        QCOMPARE(p.value(1).toDouble(), 1.0);
+        QCOMPARE(p.value(2).toInt(), 1);
+        QCOMPARE(Database::toBool(p.value(3)), false);
+        QCOMPARE(Database::toBool(p.value(4)), false);
+        QCOMPARE(p.value(5).toString(), QStringLiteral("测试店"));
+        QVERIFY(!p.next());
+
+        // The one rights type grants every right.
+        QSqlQuery r = db.exec("SELECT * FROM \"操作权限\"");
+        QVERIFY(r.next());
+        for (const QString &c : schema::RightColumns()) QVERIFY2(Database::toBool(r.value(c)), qPrintable(c));
+        const QString typeName = r.value(QStringLiteral("类型名称")).toString();
+        QVERIFY(!r.next());
+
+        // The operator's password is stored as a hash that verifies.
+        QSqlQuery o = db.exec("SELECT \"编号\",\"姓名\",\"密码\",\"权限类型\" FROM \"管理员档案\"");
+        QVERIFY(o.next());
+        QCOMPARE(o.value(0).toString(), QStringLiteral("0001"));
+        QCOMPARE(o.value(1).toString(), TestDb::adminName());
+        QVERIFY(o.value(2).toString() != TestDb::adminPassword());
+        QVERIFY(zv::VerifyPassword(TestDb::adminPassword(), o.value(2).toString()));
+        QVERIFY(!zv::VerifyPassword(QStringLiteral("wrong"), o.value(2).toString()));
+        QCOMPARE(o.value(3).toString(), typeName);
+    }
+
+    void initialiseRefusesADatabaseWithOperators()
+    {
+        TestDb t;
+        schema::InitialContent c;
+        c.adminName = QStringLiteral("另一个");
+        QVERIFY_THROWS_EXCEPTION(ZvError, schema::Initialise(t.db(), c));
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"管理员档案\"").toInt(), 1);
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"系统参数\"").toInt(), 1);
+    }
+
+    void uniqueColumns_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<bool>("duplicateAllowed");
+        QTest::newRow("operator number") << "INSERT INTO \"管理员档案\" (\"编号\",\"姓名\") VALUES ('0009', '%1')" << false;
+        QTest::newRow("goods number") << "INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"条形码\") VALUES ('G1','%1','690')" << false;
+        QTest::newRow("member card") << "INSERT INTO \"会员档案\" (\"编号\",\"卡号\") VALUES ('%1','C1')" << false;
+        QTest::newRow("member without card") << "INSERT INTO \"会员档案\" (\"编号\",\"卡号\") VALUES ('%1','')" << true;
+        QTest::newRow("member card null") << "INSERT INTO \"会员档案\" (\"编号\") VALUES ('%1')" << true;
+        QTest::newRow("goods bar code") << "INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"条形码\") VALUES ('%1','x','690')" << true;
+        QTest::newRow("goods type") << "INSERT INTO \"商品类型\" (\"类型名称\") VALUES ('饮料')" << false;
+        QTest::newRow("supplier") << "INSERT INTO \"供应商档案\" (\"名称\") VALUES ('甲')" << false;
+        QTest::newRow("chain shop name") << "INSERT INTO \"店面信息\" (\"编号\",\"名称\") VALUES ('%1','总店')" << false;
+    }
+    void uniqueColumns()
+    {
+        QFETCH(QString, insert);
+        QFETCH(bool, duplicateAllowed);
+        TestDb t;
+        t.db().exec(QString(insert).replace(QStringLiteral("%1"), QStringLiteral("a1")));
+        QString error;
+        QCOMPARE(t.db().tryExec(QString(insert).replace(QStringLiteral("%1"), QStringLiteral("a2")), {}, &error),
+                 duplicateAllowed);
+    }
+
+    void datesAreIndexed_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("sales") << "销售单" << "开单时间";
+        QTest::newRow("sale lines") << "销售单信息" << "销售时间";
+        QTest::newRow("returns") << "退货单" << "开单时间";
+        QTest::newRow("stock-in") << "商品进货信息" << "进货日期";
+        QTest::newRow("log") << "操作日志" << "操作时间";
+        QTest::newRow("recharge") << "会员充值" << "充值日期";
+        QTest::newRow("income") << "日常收支信息" << "收支日期";
+        QTest::newRow("goods bar code") << "商品档案" << "条形码";
+        QTest::newRow("member card") << "会员档案" << "卡号";
+    }
+    void datesAreIndexed()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        TestDb t(TestDb::Content::Schema);
+        const QString sql = t.db().engine() == Engine::SQLite
+            ? QStringLiteral("SELECT COUNT(*) FROM pragma_index_list(?) l, pragma_index_info(l.name) i WHERE i.seqno=0 AND i.name=?")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_index x JOIN pg_class c ON c.oid=x.indrelid "
+                             "JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum=x.indkey[0] WHERE c.relname=? AND a.attname=?");
+        QVERIFY(t.db().scalar(sql, {table, column}).toInt() >= 1);
+    }
+
+    void parenthesisedNamesWorkQuoted()
+    {
+        TestDb t;
+        t.db().exec("INSERT INTO \"信息统计\" (\"统计名称\",\"(销售信息)销售总额\") VALUES (?,?)", {QStringLiteral("日"), 12.5});
+        QCOMPARE(t.db().scalar("SELECT \"(销售信息)销售总额\" FROM \"信息统计\"").toDouble(), 12.5);
+        t.db().exec("UPDATE \"会员类型\" SET \"积分区间(上限)\"=? WHERE \"类型名称\"=?", {5, QStringLiteral("无卡会员")});
+        QCOMPARE(t.db().scalar("SELECT \"积分区间(上限)\" FROM \"会员类型\"").toInt(), 5);
+    }
+
+    void transactionRollsBackEverything()
+    {
+        TestDb t;
+        try {
+            Transaction tx(t.db());
+            t.db().exec("INSERT INTO \"商品类型\" (\"类型名称\") VALUES ('食品')");
+            t.db().exec("INSERT INTO \"没有这个表\" VALUES (1)");
+            tx.commit();
+            QFAIL("the second statement must fail");
+        } catch (const ZvError &) {
+        }
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"商品类型\"").toInt(), 0);
+        // The connection is usable afterwards.
+        t.db().exec("INSERT INTO \"商品类型\" (\"类型名称\") VALUES ('食品')");
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"商品类型\"").toInt(), 1);
+    }
+
+    void datesRoundTrip()
+    {
+        TestDb t;
+        const QDateTime when(QDate(2024, 5, 1), QTime(23, 59, 58));
+        t.db().exec("INSERT INTO \"操作日志\" (\"操作时间\",\"事件\") VALUES (?,?)", {when, QStringLiteral("x")});
+        QCOMPARE(Database::toDateTime(t.db().scalar("SELECT \"操作时间\" FROM \"操作日志\"")), when);
+        // A half-open day range finds it on both engines.
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"操作日志\" WHERE \"操作时间\" >= ? AND \"操作时间\" < ?",
+                               {QDate(2024, 5, 1), QDate(2024, 5, 2)}).toInt(), 1);
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"操作日志\" WHERE \"操作时间\" >= ? AND \"操作时间\" < ?",
+                               {QDate(2024, 5, 2), QDate(2024, 5, 3)}).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSchema)
+#include "tst_schema.moc"

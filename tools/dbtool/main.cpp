@@ -1,0 +1,217 @@
+// zvpos-dbtool: keeps the settings database of a program home, creates and
+// initialises business databases of either kind and tests the connection.
+#include "core/AppHome.h"
+#include "core/DatabaseSetup.h"
+#include "core/SettingsDb.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// Reads one line from standard input without echo when it is a terminal.
+QString readSecretLine(const QString &prompt)
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        err() << prompt << Qt::flush;
+        tcgetattr(STDIN_FILENO, &old);
+        termios noecho = old;
+        noecho.c_lflag &= ~ECHO;
+        tcsetattr(STDIN_FILENO, TCSANOW, &noecho);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        err() << "\n" << Qt::flush;
+    }
+    return line;
+}
+
+QString readSecret(const QCommandLineParser &p, const QString &fileOption, const QString &prompt, bool confirm)
+{
+    if (p.isSet(fileOption)) {
+        QFile f(p.value(fileOption));
+        if (!f.open(QIODevice::ReadOnly)) {
+            err() << "不能读取文件: " << p.value(fileOption) << "\n";
+            std::exit(2);
+        }
+        QString s = QString::fromUtf8(f.readAll());
+        if (s.endsWith(QLatin1Char('\n'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('\r'))) s.chop(1);
+        return s;
+    }
+    const QString first = readSecretLine(prompt);
+    if (confirm && isatty(STDIN_FILENO)) {
+        const QString second = readSecretLine(QStringLiteral("确认密码："));
+        if (first != second) {
+            err() << "【密码】前后输入不一致，请您重新输入\n";
+            std::exit(2);
+        }
+    }
+    return first;
+}
+
+ConnectionSettings connectionFromOptions(const QCommandLineParser &p, const QString &home)
+{
+    ConnectionSettings cs;
+    const QString engine = p.value(QStringLiteral("engine")).toLower();
+    if (engine == QLatin1String("postgresql") || engine == QLatin1String("pg")) {
+        cs.engine = Engine::PostgreSQL;
+        cs.setHostAndPort(p.value(QStringLiteral("host")));
+        if (p.isSet(QStringLiteral("port"))) cs.port = p.value(QStringLiteral("port")).toInt();
+        cs.user = p.value(QStringLiteral("user"));
+        cs.database = p.value(QStringLiteral("database"));
+        cs.peerAuth = p.isSet(QStringLiteral("peer"));
+    } else {
+        cs.engine = Engine::SQLite;
+        cs.sqlitePath = p.isSet(QStringLiteral("file")) ? QFileInfo(p.value(QStringLiteral("file"))).absoluteFilePath()
+                                                        : AppHome::DefaultDatabasePath(home);
+    }
+    return cs;
+}
+
+int usage(const QCommandLineParser &p)
+{
+    err() << p.helpText();
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvpos-dbtool"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "泽沃商品销售管理系统 configuration tool.\n\n"
+        "Commands:\n"
+        "  init        create the settings database, the INI file and a new business database\n"
+        "  create-db   create and initialise a business database (settings unchanged)\n"
+        "  list        print every settings item\n"
+        "  get ITEM    print one settings item\n"
+        "  set ITEM [VALUE]  write one settings item (SqlServer_Pwd is read from standard input)\n"
+        "  test        open the business database the settings name and check it"));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, list, get, set or test"));
+    p.addOptions({
+        {QStringLiteral("home"), QStringLiteral("Program home (default: $ZVPOS_HOME or ~/.local/share/zvpos)."), QStringLiteral("dir")},
+        {QStringLiteral("engine"), QStringLiteral("sqlite (default) or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
+        {QStringLiteral("file"), QStringLiteral("SQLite business database file (default <home>/Database/zvpos.db)."), QStringLiteral("path")},
+        {QStringLiteral("host"), QStringLiteral("PostgreSQL host[:port] or socket folder."), QStringLiteral("host")},
+        {QStringLiteral("port"), QStringLiteral("PostgreSQL port."), QStringLiteral("port")},
+        {QStringLiteral("user"), QStringLiteral("PostgreSQL user."), QStringLiteral("user")},
+        {QStringLiteral("database"), QStringLiteral("PostgreSQL database name."), QStringLiteral("name")},
+        {QStringLiteral("peer"), QStringLiteral("Connect through the local socket with peer authentication (no password).")},
+        {QStringLiteral("db-password-file"), QStringLiteral("Read the PostgreSQL password from this file (else asked, or read from standard input)."), QStringLiteral("file")},
+        {QStringLiteral("shop-no"), QStringLiteral("Shop number (default 0001)."), QStringLiteral("no"), QStringLiteral("0001")},
+        {QStringLiteral("shop-name"), QStringLiteral("Shop name."), QStringLiteral("name")},
+        {QStringLiteral("admin"), QStringLiteral("Login name of the first operator."), QStringLiteral("name")},
+        {QStringLiteral("admin-password-file"), QStringLiteral("Read the operator's password from this file (else asked, or read from standard input)."), QStringLiteral("file")},
+    });
+    p.process(app);
+    const QStringList args = p.positionalArguments();
+    if (args.isEmpty()) return usage(p);
+    const QString cmd = args.first();
+    const QString home = p.isSet(QStringLiteral("home"))
+        ? QFileInfo(p.value(QStringLiteral("home"))).absoluteFilePath() + QLatin1Char('/')
+        : AppHome::Resolve(QCoreApplication::applicationDirPath());
+    QString error;
+
+    if (cmd == QLatin1String("init") || cmd == QLatin1String("create-db")) {
+        ConnectionSettings cs = connectionFromOptions(p, home);
+        if (cs.engine == Engine::PostgreSQL && !cs.peerAuth)
+            cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
+        schema::InitialContent content;
+        content.shopNo = p.value(QStringLiteral("shop-no"));
+        content.shopName = p.value(QStringLiteral("shop-name"));
+        content.adminName = p.value(QStringLiteral("admin")).trimmed();
+        if (content.adminName.isEmpty()) {
+            err() << "管理员姓名不能为空，请你重新输入 (--admin)\n";
+            return 2;
+        }
+        content.adminPassword = readSecret(p, QStringLiteral("admin-password-file"), QStringLiteral("管理员密码："), true);
+        if (cmd == QLatin1String("init") && QFileInfo::exists(AppHome::SettingsPath(home))) {
+            err() << "该程序目录已经有设置数据库: " << AppHome::SettingsPath(home) << "\n";
+            return 1;
+        }
+        if (!DatabaseSetup::CreateBusinessDatabase(cs, content, &error)) {
+            err() << error << "\n";
+            return 1;
+        }
+        if (cmd == QLatin1String("init") && !DatabaseSetup::WriteHomeSettings(home, cs, &error)) {
+            err() << error << "\n";
+            return 1;
+        }
+        out() << "数据库创建完毕: " << (cs.engine == Engine::SQLite ? cs.sqlitePath : cs.database) << "\n";
+        return 0;
+    }
+
+    SettingsDb settings;
+    if (!settings.open(AppHome::SettingsPath(home), &error)) {
+        err() << error << "\n";
+        return 1;
+    }
+    if (cmd == QLatin1String("list")) {
+        for (const auto &kv : settings.all())
+            out() << kv.first << "=" << (kv.first == QLatin1String("SqlServer_Pwd") && !kv.second.isEmpty() ? QStringLiteral("******") : kv.second) << "\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("get")) {
+        if (args.size() != 2) return usage(p);
+        bool found = false;
+        const QString v = settings.read(args[1], &found);
+        if (!found) {
+            err() << "找不到对应的项目\n";
+            return 1;
+        }
+        out() << v << "\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("set")) {
+        if (args.size() < 2 || args.size() > 3) return usage(p);
+        QString value;
+        if (args[1] == QLatin1String("SqlServer_Pwd")) {
+            if (args.size() == 3) {
+                err() << "SqlServer_Pwd is read from standard input, never from the command line\n";
+                return 2;
+            }
+            value = readSecretLine(QStringLiteral("数据库密码："));
+        } else {
+            value = args.size() == 3 ? args[2] : QString();
+        }
+        settings.write(args[1], value);
+        return 0;
+    }
+    if (cmd == QLatin1String("test")) {
+        ConnectionSettings cs;
+        if (!DatabaseSetup::ReadHomeSettings(home, &cs, &error) || !DatabaseSetup::TestConnection(cs, &error)) {
+            err() << "连接失败: " << error << "\n";
+            return 1;
+        }
+        out() << "连接成功\n";
+        return 0;
+    }
+    return usage(p);
+}
