@@ -36,7 +36,15 @@ ColType typeFromDeclared(const QString &declared)
 void ConnectionSettings::setHostAndPort(const QString &hostPort)
 {
     const QString t = hostPort.trimmed();
-    if (t.startsWith(QLatin1Char('/'))) { host = t; return; }
+    if (t.startsWith(QLatin1Char('/'))) {
+        // A socket folder, optionally followed by ":port".
+        const int colon = t.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int p = colon > 0 ? t.mid(colon + 1).toInt(&ok) : 0;
+        if (ok && p > 0) { host = t.left(colon); port = p; }
+        else host = t;
+        return;
+    }
     const int colon = t.lastIndexOf(QLatin1Char(':'));
     if (colon > 0 && !t.contains(QLatin1Char(']')) && t.count(QLatin1Char(':')) == 1) {
         bool ok = false;

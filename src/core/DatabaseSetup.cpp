@@ -120,7 +120,7 @@ bool WriteHomeSettings(const QString &home, const ConnectionSettings &cs, QStrin
         } else {
             s.write(QStringLiteral("DatabaseClass"), QStringLiteral("postgresql"));
             QString hp = cs.host;
-            if (!cs.host.startsWith(QLatin1Char('/')) && cs.port > 0 && cs.port != 5432)
+            if (cs.port > 0 && cs.port != 5432)
                 hp += QLatin1Char(':') + QString::number(cs.port);
             s.write(QStringLiteral("SqlServer_Ip"), hp);
             s.write(QStringLiteral("SqlServer_User"), cs.user);

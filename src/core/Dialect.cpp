@@ -124,9 +124,10 @@ QString Dialect::bareName(const QString &name)
     if (n.size() >= 2 && ((n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']')))
                           || (n.startsWith(QLatin1Char('"')) && n.endsWith(QLatin1Char('"')))))
         n = n.mid(1, n.size() - 2);
-    const int dot = n.lastIndexOf(QLatin1Char('.'));
-    // "t.a" is an alias and a column; a name with a parenthesis keeps its dots.
-    if (dot >= 0 && !n.contains(QLatin1Char('('))) n = n.mid(dot + 1);
+    // "t.a" is an alias and a column; a dot inside a parenthesis belongs to the name.
+    const int dot = n.indexOf(QLatin1Char('.'));
+    const int paren = n.indexOf(QLatin1Char('('));
+    if (dot >= 0 && (paren < 0 || dot < paren)) n = n.mid(dot + 1);
     n.replace(QLatin1String("\"\""), QLatin1String("\""));
     return n.trimmed();
 }
@@ -138,7 +139,8 @@ QString Dialect::quoteIdent(const QString &name)
     if (n.size() >= 2 && n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']'))) {
         const QString inner = n.mid(1, n.size() - 2);
         const int dot = inner.indexOf(QLatin1Char('.'));
-        if (dot > 0 && !inner.contains(QLatin1Char('(')))
+        const int paren = inner.indexOf(QLatin1Char('('));
+        if (dot > 0 && (paren < 0 || dot < paren))
             return quoteIdent(inner.left(dot)) + QLatin1Char('.') + quoteIdent(inner.mid(dot + 1));
         return quoteIdent(inner);
     }

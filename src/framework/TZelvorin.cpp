@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 
 namespace {
@@ -526,16 +527,7 @@ QString TZelvorin::ColumnTypeName(const QString &table, const QString &column) c
         const QString c = Dialect::bareName(column);
         for (const auto &info : m_db->columns(table)) {
             if (info.name.compare(c, Qt::CaseInsensitive) != 0) continue;
-            switch (info.type) {
-            case ColType::Key:
-            case ColType::Integer:
-            case ColType::Real:
-            case ColType::Money: return QStringLiteral("数字型");
-            case ColType::DateTime: return QStringLiteral("时间型");
-            case ColType::Boolean: return QStringLiteral("布尔型");
-            case ColType::Image: return QStringLiteral("OLE型");
-            default: return QStringLiteral("文本型");
-            }
+            return zv::FieldTypeName(info.type);
         }
     }
     return QStringLiteral("文本型");
@@ -587,7 +579,10 @@ void TZelvorin::UpkeepMailAndSmsTables()
         }
         QSqlQuery r = m_db->exec(QStringLiteral("SELECT * FROM \"邮件参数\" ORDER BY \"ID\""));
         if (r.next()) {
-            const auto s = [&](const char *n) { return r.value(QString::fromUtf8(n)).toString(); };
+            const auto s = [&](const char *n) {
+                const QString name = QString::fromUtf8(n);
+                return r.record().indexOf(name) >= 0 ? r.value(name).toString() : QString();
+            };
             MailParameters.sender = s("发件电子邮箱");
             MailParameters.account = s("邮箱帐户名称");
             MailParameters.password = s("邮箱登录密码");

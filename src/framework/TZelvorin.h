@@ -1,5 +1,8 @@
 #pragma once
+#include "FieldTypes.h"
+#include "Pinyin.h"
 #include "SqlFragment.h"
+#include "TextHelpers.h"
 #include "core/Dialect.h"
 #include "core/IniFile.h"
 
@@ -114,6 +117,27 @@ public:
     // --- Field types of a table's columns -----------------------------------
     // One of "文本型", "数字型", "时间型", "布尔型", "OLE型" for a column.
     QString ColumnTypeName(const QString &table, const QString &column) const;
+
+    // --- Field-type words and text helpers (see FieldTypes.h, TextHelpers.h) --
+    static QString FieldTypeName(const QString &name) { return zv::FieldTypeName(name); }
+    static bool IsBooleanType(const QString &name) { return zv::IsBooleanType(name); }
+    static bool IsDateTimeType(const QString &name) { return zv::IsDateTimeType(name); }
+    static bool IsFloatType(const QString &name) { return zv::IsFloatType(name); }
+    static bool IsIntegerType(const QString &name) { return zv::IsIntegerType(name); }
+    static bool IsTextType(const QString &name) { return zv::IsTextType(name); }
+    static bool IsMemoType(const QString &name) { return zv::IsMemoType(name); }
+    static QStringList SplitText(const QString &t, const QString &d) { return zv::SplitText(t, d); }
+    static QString ReplaceText(const QString &t, const QString &o, const QString &n, bool all) { return zv::ReplaceText(t, o, n, all); }
+    static bool IsNumberText(const QString &t) { return zv::IsNumberText(t); }
+    static bool IsDigitsOnly(const QString &t) { return zv::IsDigitsOnly(t); }
+    static bool IsEmailText(const QString &t) { return zv::IsEmailText(t); }
+    static QString CenterText(const QString &t, int w) { return zv::CenterText(t, w); }
+    static QString RepeatText(const QString &t, int w) { return zv::RepeatText(t, w); }
+    static int LastPosOf(const QString &w, const QString &t) { return zv::LastPosOf(w, t); }
+    static QString PinyinInitials(const QString &t) { return zv::PinyinInitials(t); }
+    static QString NormalizeDateText(const QString &t) { return zv::NormalizeDateText(t); }
+    static QString NormalizeNumberText(const QString &t) { return zv::NormalizeNumberText(t); }
+    static QString CodePassword(const QString &t, const QString &k, bool encode) { return zv::CodePassword(t, k, encode); }
 
     // Creates or extends "邮件参数" and "短信参数" and reads their rows.
     void UpkeepMailAndSmsTables();
