@@ -7,6 +7,9 @@ root=$(pwd)
 
 ./scripts/install-deps.sh
 
+# Share compiled objects between checkouts in different folders.
+export CCACHE_NOHASHDIR=true CCACHE_BASEDIR="$(pwd)"
+
 build=${ZV_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$build"
