@@ -44,9 +44,12 @@ LoginResult Login(TDM &dm, const QString &nameIn, const QString &password)
 {
     Database &db = dm.db();
     const QString name = nameIn.trimmed();
+    // The list offers trimmed names, so a stored name with blanks around it
+    // must be found by its trimmed form too (exact matches first).
     QSqlQuery row = db.exec(
-        QStringLiteral("SELECT \"ID\",\"编号\",\"姓名\",\"密码\",\"权限类型\" FROM \"管理员档案\" WHERE \"姓名\"=?"),
-        {name});
+        QStringLiteral("SELECT \"ID\",\"编号\",\"姓名\",\"密码\",\"权限类型\" FROM \"管理员档案\" "
+                       "WHERE \"姓名\"=? OR TRIM(\"姓名\")=? ORDER BY CASE WHEN \"姓名\"=? THEN 0 ELSE 1 END, \"ID\""),
+        {name, name, name});
     if (!row.next()) return LoginResult::NoSuchOperator;
     const qint64 id = row.value(0).toLongLong();
     const QString no = row.value(1).toString().trimmed();
@@ -98,12 +101,12 @@ QString NextOperatorNo(TDM &dm)
 
 bool OperatorNoExists(Database &db, const QString &no)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"管理员档案\" WHERE \"编号\"=?"), {no.trimmed()}).toLongLong() > 0;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"管理员档案\" WHERE TRIM(\"编号\")=?"), {no.trimmed()}).toLongLong() > 0;
 }
 
 bool OperatorNameExists(Database &db, const QString &name)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"管理员档案\" WHERE \"姓名\"=?"), {name.trimmed()}).toLongLong()
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"管理员档案\" WHERE TRIM(\"姓名\")=?"), {name.trimmed()}).toLongLong()
            > 0;
 }
 
@@ -209,7 +212,7 @@ QList<RightsTypeRow> ListRightsTypes(Database &db)
 
 bool RightsTypeExists(Database &db, const QString &name)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作权限\" WHERE \"类型名称\"=?"), {name.trimmed()}).toLongLong()
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作权限\" WHERE TRIM(\"类型名称\")=?"), {name.trimmed()}).toLongLong()
            > 0;
 }
 

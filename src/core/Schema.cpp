@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Database.h"
+#include "GoodsSearch.h"
 #include "PasswordHash.h"
 #include "ZvError.h"
 
@@ -427,6 +428,9 @@ void CreateAll(Database &db)
         for (const QString &s : CreateStatements(t, db.dialect())) db.exec(s);
         db.invalidateCatalogue();
     }
+    // The goods search index (GoodsSearch.h): created, and filled from any
+    // goods already there, when the database does not have it yet.
+    GoodsSearch::EnsureIndex(db);
     tx.commit();
 }
 

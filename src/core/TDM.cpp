@@ -1,5 +1,6 @@
 #include "TDM.h"
 
+#include "GoodsSearch.h"
 #include "ZvError.h"
 
 #include <QDateTime>
@@ -8,18 +9,6 @@
 
 namespace {
 TDM *g_dm = nullptr;
-
-QString q(const QString &n) { return Dialect::quoteIdent(n); }
-
-// Escapes LIKE wildcards so that a typed "%" or "_" matches itself.
-QString likeContains(const QString &t)
-{
-    QString e = t;
-    e.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    e.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    e.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + e + QLatin1Char('%');
-}
 
 QVector<LookupField> buildLookupFields()
 {
@@ -65,6 +54,8 @@ TDM &DM()
 }
 
 void SetDM(TDM *dm) { g_dm = dm; }
+
+bool HasDM() { return g_dm != nullptr; }
 
 bool RightsRecord::open(Database &db, const QString &typeName)
 {
@@ -247,29 +238,13 @@ void TDM::LoadParameters()
 
 SqlFragment TDM::BuildGoodsSearchSql(const QString &text) const
 {
-    const QString t = text.trimmed();
-    const QString like = ADOConnection1 ? ADOConnection1->dialect().likeOperator() : QStringLiteral("LIKE");
-    const QString contains = QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(QStringLiteral("%1"), like);
-    QStringList conds;
-    QVariantList params;
-    const auto exact = [&](const char *col) {
-        conds << q(QString::fromUtf8(col)) + QStringLiteral(" = ?");
-        params << t;
-    };
-    const auto fragment = [&](const char *col) {
-        conds << contains.arg(q(QString::fromUtf8(col)));
-        params << likeContains(t);
-    };
-    GoodsFilter f = Filter;
-    if (!(f.编号 || f.条形码 || f.辅助条码 || f.名称 || f.拼音简码)) f = GoodsFilter{true, true, true, true, true};
-    if (f.编号) exact("编号");
-    if (f.条形码) exact("条形码");
-    if (f.辅助条码) exact("辅助条码");
-    if (f.名称) fragment("名称");
-    if (f.拼音简码) fragment("拼音简码");
-    return SqlFragment(QStringLiteral("SELECT * FROM \"商品档案\" WHERE (") + conds.join(QStringLiteral(" OR "))
-                           + QStringLiteral(")"),
-                       params);
+    // The spec's conditions; found through the goods search index when the
+    // database has one (GoodsSearch.h), with exactly the same rows.
+    if (!ADOConnection1) {
+        const std::unique_ptr<Dialect> sqlite = Dialect::create(Engine::SQLite);
+        return GoodsSearch::PlainSql(*sqlite, text, Filter);
+    }
+    return GoodsSearch::BuildSql(*ADOConnection1, text, Filter);
 }
 
 void TDM::WriteLog(const QString &event)

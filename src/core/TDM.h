@@ -148,3 +148,5 @@ public:
 // The data module of the running program.
 TDM &DM();
 void SetDM(TDM *dm);
+// True when a data module has been set (tools and tests may run without one).
+bool HasDM();

@@ -163,13 +163,7 @@ void TZelvorin::GetDefineIniValues()
     PrintTemplatePath = m_appPath + QStringLiteral("PrintTemplate/");
     LastLoginDate = IniReadString(QStringLiteral("ZELVORIN"), QStringLiteral("LASTLOGINDATE"));
 
-    WinPlacement.autoMax = ini().hasKey(QStringLiteral("WIN"), QStringLiteral("ISAUTOMAX"))
-                               ? IniReadBool(QStringLiteral("WIN"), QStringLiteral("ISAUTOMAX"))
-                               : true;
-    WinPlacement.width = IniReadInteger(QStringLiteral("WIN"), QStringLiteral("WIDTH"));
-    WinPlacement.height = IniReadInteger(QStringLiteral("WIN"), QStringLiteral("HEIGHT"));
-    WinPlacement.left = IniReadInteger(QStringLiteral("WIN"), QStringLiteral("LEFT"));
-    WinPlacement.top = IniReadInteger(QStringLiteral("WIN"), QStringLiteral("TOP"));
+    zv_SYS_WIN_GetWinShowAbbInfo();
 
     try {
         UpkeepMailAndSmsTables();

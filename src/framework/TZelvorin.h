@@ -139,6 +139,15 @@ public:
     static QString NormalizeNumberText(const QString &t) { return zv::NormalizeNumberText(t); }
     static QString CodePassword(const QString &t, const QString &k, bool encode) { return zv::CodePassword(t, k, encode); }
 
+    // --- Window placement, program folders, code columns (FormServices.cpp) --
+    // Reads section "WIN" into WinPlacement; a WIDTH of 0 or less (or none)
+    // gives the defaults (maximised, 1000 x 800 at 400, 140), written back.
+    void zv_SYS_WIN_GetWinShowAbbInfo();
+    void zv_SYS_WIN_SetWinShowAbbInfo();
+    // "Files", "Images" and "PrintTemplate" under Sys_AppPath when it exists.
+    bool EnsureAppFolders() const;
+    static bool IsCodeColumn(const QString &name);
+
     // Creates or extends "邮件参数" and "短信参数" and reads their rows.
     void UpkeepMailAndSmsTables();
 

@@ -3,7 +3,10 @@
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
 #include "core/SettingsDb.h"
+#include "core/ui/TfrmDbConfig.h"
+#include "core/ui/WidgetMessageService.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -91,6 +94,42 @@ ConnectionSettings connectionFromOptions(const QCommandLineParser &p, const QStr
     return cs;
 }
 
+// The first argument that is neither an option nor an option's value.
+QString firstCommand(int argc, char **argv)
+{
+    static const QStringList valued{"home", "engine", "file", "host", "port", "user", "database", "db-password-file",
+                                    "shop-no", "shop-name", "admin", "admin-password-file"};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith(QLatin1String("--"))) {
+            if (!a.contains(QLatin1Char('=')) && valued.contains(a.mid(2))) ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-'))) continue;
+        return a;
+    }
+    return QString();
+}
+
+// "window": the configuration window for the home.
+int runWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zvpos-dbtool"));
+    QCommandLineParser p;
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("window"));
+    p.addOption({QStringLiteral("home"), QStringLiteral("Program home (default: $ZVPOS_HOME or ~/.local/share/zvpos)."),
+                 QStringLiteral("dir")});
+    p.process(app);
+    const QString home = p.isSet(QStringLiteral("home"))
+        ? QFileInfo(p.value(QStringLiteral("home"))).absoluteFilePath() + QLatin1Char('/')
+        : AppHome::Resolve(QCoreApplication::applicationDirPath());
+    WidgetMessageService::install();
+    TfrmDbConfig window(home);
+    return window.exec() == QDialog::Accepted ? 0 : 1;
+}
+
 int usage(const QCommandLineParser &p)
 {
     err() << p.helpText();
@@ -101,6 +140,7 @@ int usage(const QCommandLineParser &p)
 
 int main(int argc, char **argv)
 {
+    if (firstCommand(argc, argv) == QLatin1String("window")) return runWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvpos-dbtool"));
     QCommandLineParser p;
@@ -112,9 +152,10 @@ int main(int argc, char **argv)
         "  list        print every settings item\n"
         "  get ITEM    print one settings item\n"
         "  set ITEM [VALUE]  write one settings item (SqlServer_Pwd is read from standard input)\n"
-        "  test        open the business database the settings name and check it"));
+        "  test        open the business database the settings name and check it\n"
+        "  window      open the configuration window"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, list, get, set or test"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, list, get, set, test or window"));
     p.addOptions({
         {QStringLiteral("home"), QStringLiteral("Program home (default: $ZVPOS_HOME or ~/.local/share/zvpos)."), QStringLiteral("dir")},
         {QStringLiteral("engine"), QStringLiteral("sqlite (default) or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},

@@ -1,0 +1,119 @@
+#pragma once
+#include "core/CommandTable.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPixmap>
+
+class QCheckBox;
+class QLabel;
+class QToolButton;
+class WindowRegistry;
+class TfrmLoad;
+
+// The client area of the main window: the MDI area with the background
+// picture scaled to fill it.
+class TMainClientArea : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit TMainClientArea(QWidget *parent = nullptr);
+    // False (and the built-in background kept) when the file is no picture.
+    bool setPicture(const QString &path);
+    const QString &picturePath() const { return m_path; }
+
+signals:
+    void resized();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPixmap m_picture;
+    QPixmap m_scaled;
+    QString m_path;
+};
+
+// The main window: the frame of every child window, with the menu bar, the
+// tool bar and the graphic menu built from the command table, the status
+// bar and the background picture. Its close request always goes to the exit
+// dialog.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    WindowRegistry &registry() { return *m_registry; }
+    TMainClientArea *clientArea() const { return m_client; }
+
+    // Runs the command with this caption (right check included); false when
+    // nothing was done.
+    bool RunCommand(const QString &caption);
+    bool RunCommand(const Command &command);
+
+    // Menu action and tool button of a command (tool button by its caption).
+    QAction *commandAction(const QString &caption) const { return m_actions.value(caption); }
+    QToolButton *toolButton(const QString &toolCaption) const { return m_toolButtons.value(toolCaption); }
+    QCheckBox *graphicMenuBox() const { return m_graphicBox; }
+    QLabel *statusPanel(int index) const;
+    int statusPanelCount() const { return m_panels.size(); }
+
+    // Enables each command whose window or action is present; the others
+    // stay disabled with the tooltip "功能建设中".
+    void RefreshCommandStates();
+
+    // Start-up steps after the login.
+    void SetBackground(const QString &path);
+    void ShowLoginStatus(const QString &operatorText, const QString &dateText);
+    // Sets the box and shows or closes the graphic menu (no INI write).
+    void ApplyGraphicMenuSetting(bool show);
+    // Opens the system alert window when any start-up alert is switched on
+    // and the window is present; a new window gets a request whose argument
+    // is StartupArgument().
+    void OpenStartupAlerts();
+    static QString StartupArgument() { return QStringLiteral("STARTUP"); }
+
+    // The graphic menu window when open.
+    TfrmLoad *graphicMenu() const;
+
+    // The graphic menu's close area: unchecks the box, remembers the choice
+    // in the INI file and closes the menu.
+    void CloseGraphicMenuByUser();
+
+    // The exit dialog; its result is carried out when it closes.
+    void ExitPrompt();
+    void CarryOutExitChoice(const QString &result);
+    // "开始交班": asks, then restarts the program for the next operator.
+    void StartShiftChange();
+    // Ends the program or restarts it (the close of the main window is then
+    // let through).
+    void EndProgram();
+    void RestartProgram();
+    bool isEnding() const { return m_ending; }
+
+    // Opens the help file.
+    void OpenHelp();
+    static QString HelpFilePath();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void graphicBoxClicked(bool checked);
+    void showGraphicMenu(bool show);
+
+    TMainClientArea *m_client;
+    WindowRegistry *m_registry;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QToolButton *> m_toolButtons;
+    QHash<QToolButton *, QVector<const Command *>> m_toolCommands;
+    QCheckBox *m_graphicBox = nullptr;
+    QVector<QLabel *> m_panels;
+    bool m_ending = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include "core/MessageService.h"
+
+#include <QMessageBox>
+
+// The message service of the running program: modal message boxes with the
+// system's Chinese buttons. An empty title gives the application title.
+class WidgetMessageService : public MessageService {
+public:
+    void error(const QString &text, const QString &title = QString()) override;
+    void information(const QString &text, const QString &title = QString()) override;
+    bool question(const QString &text, const QString &title = QString()) override;
+
+    // Installs one service for the whole run (idempotent).
+    static void install();
+    static QString DefaultTitle() { return QStringLiteral("泽沃商品销售管理系统"); }
+
+private:
+    static QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &text, const QString &title,
+                                            bool yesNo);
+};

@@ -1,0 +1,146 @@
+#include "WindowRegistry.h"
+
+#include "core/MessageService.h"
+#include "core/TDM.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+WindowRegistry::WindowRegistry(QWidget *mainWindow, QMdiArea *area)
+    : QObject(mainWindow), m_main(mainWindow), m_area(area)
+{
+}
+
+void WindowRegistry::registerWindow(const QString &windowClass, Factory factory)
+{
+    m_factories.insert(windowClass, std::move(factory));
+    emit registrationChanged();
+}
+
+void WindowRegistry::registerAction(const QString &name, Action action)
+{
+    m_actions.insert(name, std::move(action));
+    emit registrationChanged();
+}
+
+void WindowRegistry::setQueryDialog(QueryDialog dialog)
+{
+    m_queryDialog = std::move(dialog);
+    emit registrationChanged();
+}
+
+bool WindowRegistry::isAvailable(const Command &command) const
+{
+    if (command.isSeparator()) return false;
+    if (command.isAction()) return m_actions.contains(command.target);
+    if (!m_factories.contains(command.target)) return false;
+    if (command.mode == OpenMode::Query && !m_queryDialog) return false;
+    return true;
+}
+
+bool WindowRegistry::run(const Command &command)
+{
+    if (!isAvailable(command)) return false;
+    if (!CommandTable::Allowed(command, DM().ADOQuery1)) {
+        Messages().error(TDM::NoRightMessage());
+        return false;
+    }
+    if (command.isAction()) {
+        m_actions.value(command.target)(command);
+        return true;
+    }
+    CommandRequest request = CommandTable::Request(command);
+    if (command.mode == OpenMode::Query) {
+        const std::optional<SqlFragment> condition = m_queryDialog(command.table, QStringLiteral("ID"));
+        if (!condition || condition->isEmpty()) return false;
+        request.condition = *condition;
+    }
+    return open(command.target, command.placement, &request) != nullptr;
+}
+
+QWidget *WindowRegistry::window(const QString &windowClass) const { return m_open.value(windowClass).data(); }
+
+QMdiSubWindow *WindowRegistry::subWindow(const QString &windowClass) const
+{
+    QWidget *w = window(windowClass);
+    if (!w) return nullptr;
+    for (QMdiSubWindow *sub : m_area->subWindowList())
+        if (sub->widget() == w) return sub;
+    return nullptr;
+}
+
+QRect WindowRegistry::ListGeometry(const QSize &client)
+{
+    return QRect(0, 0, client.width() - 5, client.height() - 5);
+}
+
+QPoint WindowRegistry::CentredPosition(const QSize &client, const QSize &window)
+{
+    // Integer division truncates toward zero, as the placement rule says.
+    return QPoint((client.width() - window.width()) / 2, (client.height() - window.height()) / 2);
+}
+
+void WindowRegistry::bringToFront(QWidget *w)
+{
+    for (QMdiSubWindow *sub : m_area->subWindowList()) {
+        if (sub->widget() != w) continue;
+        sub->showNormal();
+        m_area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+}
+
+QWidget *WindowRegistry::open(const QString &windowClass, Placement placement, const CommandRequest *request)
+{
+    if (QWidget *w = window(windowClass)) {
+        bringToFront(w);
+        if (request && request->reapplyWhenOpen)
+            if (auto *cw = dynamic_cast<CommandWindow *>(w)) cw->applyCommand(*request);
+        return w;
+    }
+    const Factory factory = m_factories.value(windowClass);
+    if (!factory) return nullptr;
+    QWidget *w = factory();
+    if (!w) return nullptr;
+    if (w->objectName().isEmpty()) w->setObjectName(windowClass);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_open.insert(windowClass, w);
+    connect(w, &QObject::destroyed, this, [this, windowClass] {
+        m_open.remove(windowClass);
+        emit windowClosed(windowClass);
+    });
+
+    if (placement == Placement::Modal) {
+        w->setParent(m_main, w->windowFlags() | Qt::Dialog);
+        w->setWindowModality(Qt::ApplicationModal);
+        w->adjustSize();
+        const QRect frame = m_main->geometry();
+        w->move(frame.center() - QPoint(w->width() / 2, w->height() / 2));
+        w->show();
+    } else {
+        QMdiSubWindow *sub = m_area->addSubWindow(w, w->windowFlags() & Qt::FramelessWindowHint ? Qt::FramelessWindowHint
+                                                                                               : Qt::WindowFlags());
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A window that closes itself takes its frame with it (queued: the
+        // frame may itself be the one deleting the window).
+        connect(w, &QObject::destroyed, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
+        if (!w->testAttribute(Qt::WA_Resized)) w->adjustSize();
+        sub->adjustSize();
+        const QSize client = m_area->viewport()->size();
+        if (placement == Placement::List) {
+            sub->setGeometry(ListGeometry(client));
+        } else if (placement == Placement::Centred) {
+            sub->move(CentredPosition(client, sub->size()));
+        }
+        sub->show();
+        m_area->setActiveSubWindow(sub);
+    }
+    if (request)
+        if (auto *cw = dynamic_cast<CommandWindow *>(w)) cw->applyCommand(*request);
+    emit windowOpened(windowClass, w);
+    return w;
+}

@@ -1,0 +1,8 @@
+zv_add_test(tst_loginwindow DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_loginwindow.cpp)
+zv_add_test(tst_operatorwindow DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_operatorwindow.cpp)
+zv_add_test(tst_rightswindow DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rightswindow.cpp)
+zv_add_test(tst_passworddialogs DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_passworddialogs.cpp)
+zv_add_test(tst_dbconfig DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbconfig.cpp)
+zv_add_test(tst_prepareform WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_prepareform.cpp)
+zv_add_test(tst_photostore WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_photostore.cpp)
+zv_add_test(tst_messageservice WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_messageservice.cpp)
