@@ -249,6 +249,23 @@ QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &
 
 const QString kSelect = QStringLiteral("SELECT * FROM \"商品档案\" WHERE ");
 
+// The FTS5 query: for each enabled column, all grams of the text (ASCII
+// lower-cased like SQLite's lower()), as quoted tokens.
+QString sqliteMatch(const QString &t, const GoodsFilter &f)
+{
+    const QStringList grams = QueryGrams(t, true);
+    QStringList groups;
+    const auto group = [&](bool on, const QString &prefix) {
+        if (!on) return;
+        QStringList toks;
+        for (const QString &g : grams) toks << QLatin1Char('"') + prefix + QString::fromLatin1(g.toUtf8().toHex()) + QLatin1Char('"');
+        groups << QLatin1Char('(') + toks.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    };
+    group(f.名称, QStringLiteral("n"));
+    group(f.拼音简码, QStringLiteral("p"));
+    return groups.join(QStringLiteral(" OR "));
+}
+
 // The size of the goods table and, on PostgreSQL, the gram statistics;
 // read again after a few minutes.
 ConnectionState tableState(Database &db)
@@ -338,17 +355,7 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
     const ConnectionState st = tableState(db);
     const int limit = candidateLimit(st.rows);
     if (db.engine() == Engine::SQLite) {
-        const QStringList grams = QueryGrams(t, true);
-        QStringList groups;
-        const auto group = [&](bool on, const QString &prefix) {
-            if (!on) return;
-            QStringList toks;
-            for (const QString &g : grams) toks << QLatin1Char('"') + prefix + QString::fromLatin1(g.toUtf8().toHex()) + QLatin1Char('"');
-            groups << QLatin1Char('(') + toks.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-        };
-        group(f.名称, QStringLiteral("n"));
-        group(f.拼音简码, QStringLiteral("p"));
-        const QString match = groups.join(QStringLiteral(" OR "));
+        const QString match = sqliteMatch(t, f);
         // Counting the candidates, up to the limit, costs a fraction of a
         // millisecond in FTS5.
         if (st.rows > limit) {
@@ -403,6 +410,27 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
     return SqlFragment(kSelect + QLatin1Char('(') + group + QStringLiteral(" AND (") + codes.join(QStringLiteral(" OR "))
                            + QStringLiteral("))"),
                        params + codeParams);
+}
+
+SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFilter &filter)
+{
+    const GoodsFilter f = effective(filter);
+    const QString t = text.trimmed();
+    if (!(f.名称 || f.拼音简码)) return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE 1 = 0"));
+    // Every row may hold the empty text.
+    if (t.isEmpty()) return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\""));
+    if (db.engine() == Engine::SQLite)
+        return SqlFragment(QStringLiteral("SELECT rowid AS \"ID\" FROM %1 WHERE %1 MATCH ?").arg(QString::fromLatin1(kFts)),
+                           {sqliteMatch(t, f)});
+    QStringList conds;
+    QVariantList params;
+    for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
+        if (!on) continue;
+        conds << pgGramsExpr(col) + QStringLiteral(" @> zv_goods_query_grams(lower(?))");
+        params << t;
+    }
+    if (conds.isEmpty()) conds << QStringLiteral("FALSE");
+    return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE ") + conds.join(QStringLiteral(" OR ")), params);
 }
 
 QStringList CreateStatements(const Dialect &dialect)

@@ -63,6 +63,11 @@ void DropIndex(Database &db);
 // ... and creates and fills it again in one pass.
 void RebuildIndex(Database &db);
 
+// The keys of the rows whose indexed grams hold every gram of the text in an
+// enabled name or pinyin column (no code columns, no LIKE): a superset of the
+// rows the LIKE conditions find. For tests and diagnostics; needs the index.
+SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFilter &filter);
+
 // The lower-case one- and two-character grams a fragment needs (exposed for
 // tests): the fragment itself when it has one character, else its distinct
 // adjacent pairs. `asciiOnly` lower-cases ASCII letters only (SQLite's
