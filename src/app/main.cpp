@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(ZVPOS_VERSION));
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(13);
+    font.setPointSize(10);
     QApplication::setFont(font);
 
     WidgetMessageService::install();

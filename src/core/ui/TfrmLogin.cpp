@@ -21,7 +21,8 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
 
     auto *title = new QLabel(QStringLiteral("泽沃商品销售管理系统"), this);
     QFont tf = title->font();
-    tf.setPointSize(tf.pointSize() + 6);
+    if (tf.pointSize() > 0) tf.setPointSize(tf.pointSize() + 6);
+    else tf.setPixelSize(tf.pixelSize() + 8);
     tf.setBold(true);
     title->setFont(tf);
     title->setAlignment(Qt::AlignCenter);
