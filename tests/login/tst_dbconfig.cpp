@@ -20,27 +20,13 @@
 namespace {
 bool onServer() { return TestEngine() == Engine::PostgreSQL; }
 
-ConnectionSettings pgAdmin()
-{
-    ConnectionSettings s;
-    s.engine = Engine::PostgreSQL;
-    s.host = qEnvironmentVariable("ZV_PG_HOST");
-    s.port = qEnvironmentVariableIntValue("ZV_PG_PORT");
-    if (s.port <= 0) s.port = 5432;
-    s.user = qEnvironmentVariable("ZV_PG_USER");
-    s.database = QStringLiteral("postgres");
-    return s;
-}
 
 // Drops the server database a test created through the window.
 struct DropDatabase {
     QString name;
     ~DropDatabase()
     {
-        if (name.isEmpty() || !onServer()) return;
-        QString error;
-        if (auto admin = Database::open(pgAdmin(), &error))
-            admin->tryExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Dialect::quoteIdent(name)));
+        if (onServer()) DropTestPgDatabase(name);
     }
 };
 
@@ -61,7 +47,7 @@ void typeServer(TfrmDbConfig &w, const QString &database)
     QVERIFY(w.hostEdit()->isEnabled());
     retype(w.hostEdit(), qEnvironmentVariable("ZV_PG_HOST"));
     QLineEdit *port = w.portBox()->findChild<QLineEdit *>();
-    retype(port, QString::number(pgAdmin().port));
+    retype(port, QString::number(TestPgAdminSettings().port));
     retype(w.userEdit(), qEnvironmentVariable("ZV_PG_USER"));
     retype(w.dbNameEdit(), database);
 }

@@ -8,8 +8,9 @@
 
 namespace {
 QAtomicInt g_counter;
+}
 
-ConnectionSettings pgAdminSettings()
+ConnectionSettings TestPgAdminSettings()
 {
     ConnectionSettings s;
     s.engine = Engine::PostgreSQL;
@@ -20,7 +21,14 @@ ConnectionSettings pgAdminSettings()
     s.database = QStringLiteral("postgres");
     return s;
 }
-} // namespace
+
+void DropTestPgDatabase(const QString &name)
+{
+    if (TestEngine() != Engine::PostgreSQL || name.isEmpty()) return;
+    QString error;
+    if (auto admin = Database::open(TestPgAdminSettings(), &error))
+        admin->tryExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Dialect::quoteIdent(name)));
+}
 
 Engine TestEngine()
 {
@@ -41,9 +49,9 @@ TestDb::TestDb(Content content)
     } else {
         if (qEnvironmentVariableIsEmpty("ZV_PG_HOST"))
             qFatal("ZV_TEST_ENGINE=postgresql needs ZV_PG_HOST, ZV_PG_PORT and ZV_PG_USER (run the test command)");
-        m_settings = pgAdminSettings();
+        m_settings = TestPgAdminSettings();
         m_settings.database = QStringLiteral("zvt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddRelaxed(1));
-        auto admin = Database::open(pgAdminSettings(), &error);
+        auto admin = Database::open(TestPgAdminSettings(), &error);
         if (!admin) qFatal("cannot reach the test PostgreSQL server: %s", qPrintable(error));
         admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Dialect::quoteIdent(m_settings.database)));
         admin->exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8' TEMPLATE template0")
@@ -68,12 +76,7 @@ TestDb::TestDb(Content content)
 TestDb::~TestDb()
 {
     m_db.reset();
-    if (m_settings.engine == Engine::PostgreSQL) {
-        QString error;
-        auto admin = Database::open(pgAdminSettings(), &error);
-        if (admin)
-            admin->tryExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Dialect::quoteIdent(m_settings.database)));
-    }
+    if (m_settings.engine == Engine::PostgreSQL) DropTestPgDatabase(m_settings.database);
 }
 
 std::unique_ptr<Database> TestDb::openAnother() const

@@ -9,6 +9,11 @@
 Engine TestEngine();
 QString TestEngineName();
 
+// The test server's maintenance database (PostgreSQL only).
+ConnectionSettings TestPgAdminSettings();
+// Drops a server database a test created by other means (no-op on SQLite).
+void DropTestPgDatabase(const QString &name);
+
 // A fresh, empty business database of the test's engine, dropped at the end.
 // PostgreSQL comes from ZV_PG_HOST (socket folder or host), ZV_PG_PORT and
 // ZV_PG_USER, which the test command sets for its throw-away server.

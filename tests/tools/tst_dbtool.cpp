@@ -40,25 +40,13 @@ QStringList engineArgs(const QString &home, const QString &dbName)
 
 QString uniqueDbName() { return QStringLiteral("zvt_tool_%1").arg(QCoreApplication::applicationPid()); }
 
-void dropPg(const QString &name)
-{
-    if (TestEngine() != Engine::PostgreSQL) return;
-    ConnectionSettings s;
-    s.engine = Engine::PostgreSQL;
-    s.host = qEnvironmentVariable("ZV_PG_HOST");
-    s.port = qEnvironmentVariableIntValue("ZV_PG_PORT");
-    s.user = qEnvironmentVariable("ZV_PG_USER");
-    s.database = QStringLiteral("postgres");
-    if (auto db = Database::open(s, nullptr))
-        db->tryExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Dialect::quoteIdent(name)));
-}
 } // namespace
 
 class TstDbTool : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
-    void cleanup() { dropPg(uniqueDbName()); }
+    void cleanup() { DropTestPgDatabase(uniqueDbName()); }
 
     void initCreatesAWorkingHome()
     {
@@ -92,7 +80,7 @@ private slots:
         const Run again = dbtool(QStringList{"init", "--home", home, "--admin", "x", "--admin-password-file", pwFile}
                                  + engineArgs(home, uniqueDbName() + "_b"));
         QVERIFY(again.code != 0);
-        dropPg(uniqueDbName() + "_b");
+        DropTestPgDatabase(uniqueDbName() + "_b");
     }
 
     void settingsItems()
