@@ -37,11 +37,22 @@ bool EnsureFolders(const QString &home)
     return ok;
 }
 
+static void ensureDefaultBackground(const QString &home)
+{
+    const QString path = withSlash(home) + QStringLiteral("Param/definebackground.jpg");
+    if (QFileInfo::exists(path)) return;
+    initCoreResources();
+    QFile::copy(QStringLiteral(":/definebackground.jpg"), path);
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                               | QFileDevice::ReadOther);
+}
+
 bool EnsureIniFile(const QString &home)
 {
     const QString path = IniPath(home);
-    if (QFileInfo::exists(path)) return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    ensureDefaultBackground(home);
+    if (QFileInfo::exists(path)) return true;
     initCoreResources();
     QFile src(QStringLiteral(":/default-param.ini"));
     if (!src.open(QIODevice::ReadOnly)) return false;

@@ -242,6 +242,14 @@ private slots:
         QCOMPARE(dm.db().scalar("SELECT \"状态\" FROM \"会员档案\" WHERE \"编号\"='M1'").toString(), QStringLiteral("已到期"));
     }
 
+    void newHomeHasTheDefaultBackground()
+    {
+        TestHome home;
+        QImage img(home.path() + "Param/definebackground.jpg");
+        QVERIFY(!img.isNull());
+        QVERIFY(img.width() >= 800);
+    }
+
     void homeSettingsRoundTrip()
     {
         TestDb t;
