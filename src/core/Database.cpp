@@ -164,8 +164,21 @@ QVariant Database::bindValue(const QVariant &v) const
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
 {
+    // The server driver reads a forward-only result row by row and drops
+    // what is unread when the connection runs another statement, so there
+    // a result is read whole: callers may run statements while they walk it.
+    return run(sql, params, engine() == Engine::SQLite);
+}
+
+QSqlQuery Database::stream(const QString &sql, const QVariantList &params)
+{
+    return run(sql, params, true);
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &params, bool forwardOnly)
+{
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

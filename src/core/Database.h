@@ -47,8 +47,13 @@ public:
     QSqlDatabase &qdb() { return m_db; }
     const ConnectionSettings &settings() const { return m_settings; }
 
-    // Runs a statement with bound values (positional "?").
+    // Runs a statement with bound values (positional "?"). Other statements
+    // may run while the result is read.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    // The same, reading the result row by row as it is walked (long lists,
+    // exports): no other statement may run on this connection until the
+    // result has been read to its end.
+    QSqlQuery stream(const QString &sql, const QVariantList &params = {});
     // Runs a statement; false (and the message in *error) instead of raising.
     bool tryExec(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
     // First column of the first row, or an invalid QVariant without rows.
@@ -78,6 +83,7 @@ public:
 
 private:
     Database() = default;
+    QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
     QVariant bindValue(const QVariant &v) const;
 
     QString m_connectionName;

@@ -207,6 +207,25 @@ private slots:
         QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"商品类型\"").toInt(), 1);
     }
 
+    void statementsMayRunWhileAResultIsRead()
+    {
+        TestDb t;
+        for (int i = 0; i < 5; ++i) t.db().exec("INSERT INTO \"商品类型\" (\"类型名称\") VALUES (?)", {QString::number(i)});
+        QSqlQuery q = t.db().exec("SELECT \"类型名称\" FROM \"商品类型\" ORDER BY \"ID\"");
+        QStringList seen;
+        while (q.next()) {
+            seen << q.value(0).toString();
+            // A look-up per row, as list windows do.
+            t.db().scalar("SELECT COUNT(*) FROM \"商品类型\" WHERE \"类型名称\"=?", {seen.last()});
+        }
+        QCOMPARE(seen, (QStringList{"0", "1", "2", "3", "4"}));
+        // A streamed result is read to its end before the next statement.
+        QSqlQuery s = t.db().stream("SELECT \"类型名称\" FROM \"商品类型\" ORDER BY \"ID\"");
+        int n = 0;
+        while (s.next()) ++n;
+        QCOMPARE(n, 5);
+    }
+
     void datesRoundTrip()
     {
         TestDb t;
