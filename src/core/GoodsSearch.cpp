@@ -93,71 +93,72 @@ QString sqliteCreateTable()
         .arg(QString::fromLatin1(kFts));
 }
 
-// ---- PostgreSQL: gram functions and GIN indexes --------------------------
+// ---- PostgreSQL: GIN expression indexes ---------------------------------
 
-// Both are single-expression SQL functions, so PostgreSQL inlines them: the
-// index expression and the query's condition become the same built-in
-// calls (string_to_array, regexp_replace), a few microseconds per row. The
-// pairs come from two passes that cut the text into pairs from its first and
-// from its second character; chr(1) separates them, so a pair holding chr(1)
-// is lost: BuildSql never uses the index for a text holding chr(1).
-// Changing a body requires rebuilding the indexes (RebuildIndex).
-const char *const kPgPairs =
-    "string_to_array(regexp_replace(s, '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
-    "|| string_to_array(regexp_replace(substr(s, 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01')";
-const char *const kPgQueryPairs =
-    "string_to_array(regexp_replace(left(s, char_length(s) / 2 * 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
-    "|| string_to_array(regexp_replace(substr(s, 2, (char_length(s) - 1) / 2 * 2), '(..)', E'\\\\1\\x01', 'g'), "
-    "E'\\x01')";
-
-QStringList pgFunctions()
+// The grams of lower(column): string_to_array(s, NULL) gives every
+// character; two passes of regexp_replace cut s into pairs from its first
+// and from its second character, so every pair of adjacent characters is in
+// one of them. chr(1) separates the pairs, so a pair holding chr(1) is lost:
+// BuildSql never uses the index for a text holding chr(1). Built-in calls
+// only, a few microseconds per row; the query repeats the same expression,
+// which is how the planner matches it to the index. Changing it requires new
+// index names (and RebuildIndex).
+QString pgGramsExpr(const char *column)
 {
-    return {
-        // Every character and every pair of adjacent characters.
-        QStringLiteral("CREATE OR REPLACE FUNCTION zv_goods_grams(s text) RETURNS text[] LANGUAGE sql IMMUTABLE "
-                       "PARALLEL SAFE AS $$ SELECT array_remove(string_to_array(s, NULL) || %1, '') $$")
-            .arg(QString::fromLatin1(kPgPairs)),
-        // What a fragment needs: itself when one character, else its pairs
-        // (the same two passes, each cut to an even length).
-        QStringLiteral("CREATE OR REPLACE FUNCTION zv_goods_query_grams(s text) RETURNS text[] LANGUAGE sql IMMUTABLE "
-                       "PARALLEL SAFE AS $$ SELECT CASE WHEN char_length(s) <= 1 THEN array_remove(ARRAY[s], '') "
-                       "ELSE array_remove(%1, '') END $$")
-            .arg(QString::fromLatin1(kPgQueryPairs)),
-    };
+    const QString s = QStringLiteral("lower(%1)").arg(q(column));
+    return QStringLiteral("array_remove(string_to_array(%1, NULL) "
+                          "|| string_to_array(regexp_replace(%1, '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
+                          "|| string_to_array(regexp_replace(substr(%1, 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01'), '')")
+        .arg(s);
 }
 
-QString pgGramsExpr(const char *column) { return QStringLiteral("zv_goods_grams(lower(%1))").arg(q(column)); }
+const char *const kPgNameIndex = "zv_goods_search_name";
+const char *const kPgPinyinIndex = "zv_goods_search_pinyin";
+
+// The grams a fragment needs: itself when one character, else its pairs (the
+// same two passes, each cut to an even length). Used for a text whose
+// lower-casing only PostgreSQL can tell; otherwise BuildSql binds the grams.
+QString pgQueryFunction()
+{
+    const QString pairs = QStringLiteral(
+        "string_to_array(regexp_replace(left(s, char_length(s) / 2 * 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
+        "|| string_to_array(regexp_replace(substr(s, 2, (char_length(s) - 1) / 2 * 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01')");
+    return QStringLiteral("CREATE OR REPLACE FUNCTION zv_goods_query_grams(s text) RETURNS text[] LANGUAGE sql IMMUTABLE "
+                          "PARALLEL SAFE AS $$ SELECT CASE WHEN char_length(s) <= 1 THEN array_remove(ARRAY[s], '') "
+                          "ELSE array_remove(%1, '') END $$")
+        .arg(pairs);
+}
 
 QStringList pgIndexes()
 {
     return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS zv_goods_name_grams ON %1 USING gin (%2)").arg(q("商品档案"), pgGramsExpr("名称")),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS zv_goods_pinyin_grams ON %1 USING gin (%2)").arg(q("商品档案"), pgGramsExpr("拼音简码")),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3))")
+            .arg(QString::fromLatin1(kPgNameIndex), q("商品档案"), pgGramsExpr("名称")),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3))")
+            .arg(QString::fromLatin1(kPgPinyinIndex), q("商品档案"), pgGramsExpr("拼音简码")),
     };
 }
 
 // ---- what is known per connection ----------------------------------------
 
-// PostgreSQL's statistics of the gram indexes: the most common grams with
-// the share of rows holding each, and the share below which the others lie.
-struct PgGramStats {
-    QHash<QString, double> freq;
-    double minFreq = 0;
-    bool valid = false;
-};
-
 struct ConnectionState {
     bool knowsIndex = false, hasIndex = false;
-    qint64 statsLoadedMs = -1;
+    qint64 loadedMs = -1;
     double rows = -1;             // size of "商品档案" (its largest key)
-    PgGramStats name, pinyin;     // PostgreSQL only
+    // PostgreSQL: a sample of the lower-cased names and pinyin codes, each
+    // row ended by kSampleEnd, to tell how common a fragment is.
+    QString sampleNames, samplePinyin;
+    int sampleRows = 0;
+    bool asciiLower = false;      // PostgreSQL's lower() folds A-Z to a-z
 };
 
 QMutex g_lock;
 QHash<QString, ConnectionState> g_state;   // by connection name (never reused)
 QElapsedTimer g_clock;
 
-constexpr qint64 kStatsLifetimeMs = 5 * 60 * 1000;
+constexpr qint64 kStateLifetimeMs = 5 * 60 * 1000;
+constexpr int kSampleRows = 4000;
+const QChar kSampleEnd(0x1F);
 
 void forget(Database &db)
 {
@@ -173,10 +174,9 @@ bool probeIndex(Database &db)
                           QStringLiteral("zv_goods_search_au")})
                    .toInt()
             == 4;
-    return db.scalar(QStringLiteral("SELECT to_regprocedure('zv_goods_grams(text)') IS NOT NULL "
-                                    "AND to_regprocedure('zv_goods_query_grams(text)') IS NOT NULL "
-                                    "AND to_regclass('zv_goods_name_grams') IS NOT NULL "
-                                    "AND to_regclass('zv_goods_pinyin_grams') IS NOT NULL"))
+    return db.scalar(QStringLiteral("SELECT to_regprocedure('zv_goods_query_grams(text)') IS NOT NULL "
+                                    "AND to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL"),
+                     {QString::fromLatin1(kPgNameIndex), QString::fromLatin1(kPgPinyinIndex)})
         .toBool();
 }
 
@@ -224,10 +224,16 @@ QStringList QueryGrams(const QString &fragment, bool asciiOnly)
 }
 
 namespace {
-// The spec's conditions as one bracketed OR group, and their values.
-QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &f, QVariantList *params)
+// The look-up's own conditions as one bracketed OR group, and their values. With
+// `hidePatterns` the LIKE patterns are read through a sub-select, so that
+// PostgreSQL's planner does not try them on its statistics (a few tenths of
+// a millisecond per LIKE); for the candidate form, where they only check
+// the rows the index found.
+QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &f, QVariantList *params,
+                   bool hidePatterns = false)
 {
-    const QString contains = QStringLiteral("%1 ") + dialect.likeOperator() + QStringLiteral(" ? ESCAPE '\\'");
+    const QString contains = QStringLiteral("%1 ") + dialect.likeOperator()
+        + (hidePatterns ? QStringLiteral(" (SELECT CAST(? AS text)) ESCAPE '\\'") : QStringLiteral(" ? ESCAPE '\\'"));
     QStringList conds;
     const auto exact = [&](bool on, const char *col) {
         if (!on) return;
@@ -266,8 +272,8 @@ QString sqliteMatch(const QString &t, const GoodsFilter &f)
     return groups.join(QStringLiteral(" OR "));
 }
 
-// The size of the goods table and, on PostgreSQL, the gram statistics;
-// read again after a few minutes.
+// The size of the goods table and, on PostgreSQL, the sample; read again
+// after a few minutes.
 ConnectionState tableState(Database &db)
 {
     const QString key = db.qdb().connectionName();
@@ -275,46 +281,73 @@ ConnectionState tableState(Database &db)
         QMutexLocker l(&g_lock);
         if (!g_clock.isValid()) g_clock.start();
         const auto it = g_state.constFind(key);
-        if (it != g_state.constEnd() && it->statsLoadedMs >= 0 && g_clock.elapsed() - it->statsLoadedMs < kStatsLifetimeMs)
+        if (it != g_state.constEnd() && it->loadedMs >= 0 && g_clock.elapsed() - it->loadedMs < kStateLifetimeMs)
             return *it;
     }
     ConnectionState fresh;
     fresh.rows = db.scalar(QStringLiteral("SELECT MAX(\"ID\") FROM \"商品档案\"")).toDouble();
-    if (db.engine() == Engine::PostgreSQL) {
-        QSqlQuery s = db.exec(QStringLiteral(
-            "SELECT s.tablename, u.e, u.f FROM pg_stats s CROSS JOIN LATERAL "
-            "unnest(s.most_common_elems::text::text[], s.most_common_elem_freqs) WITH ORDINALITY AS u(e, f, n) "
-            "WHERE s.schemaname = current_schema() AND s.tablename IN ('zv_goods_name_grams', 'zv_goods_pinyin_grams') "
-            "ORDER BY s.tablename, u.n"));
+    if (db.engine() == Engine::PostgreSQL)
+        fresh.asciiLower = db.scalar(QStringLiteral("SELECT lower('ABCDEFGHIJKLMNOPQRSTUVWXYZ') = 'abcdefghijklmnopqrstuvwxyz'")).toBool();
+    if (db.engine() == Engine::PostgreSQL && fresh.rows > 0) {
+        // Whole pages at random (cheap); rows entered together share a
+        // page, which is good enough to tell common from rare.
+        const double percent = std::min(100.0, 100.0 * kSampleRows / fresh.rows);
+        QSqlQuery s = db.exec(QStringLiteral("SELECT lower(\"名称\"), lower(\"拼音简码\") FROM \"商品档案\" TABLESAMPLE SYSTEM (%1)")
+                                  .arg(percent, 0, 'f', 6));
         while (s.next()) {
-            PgGramStats &st = s.value(0).toString() == QLatin1String("zv_goods_name_grams") ? fresh.name : fresh.pinyin;
-            if (!s.value(1).isNull()) {
-                st.freq.insert(s.value(1).toString(), s.value(2).toDouble());
-            } else if (!st.valid) {
-                // The first value after the elements' is their lowest share.
-                st.minFreq = s.value(2).toDouble();
-                st.valid = true;
-            }
+            fresh.sampleNames += s.value(0).toString() + kSampleEnd;
+            fresh.samplePinyin += s.value(1).toString() + kSampleEnd;
+            ++fresh.sampleRows;
         }
     }
     QMutexLocker l(&g_lock);
     ConnectionState &st = g_state[key];
-    st.statsLoadedMs = g_clock.elapsed();
+    st.loadedMs = g_clock.elapsed();
     st.rows = fresh.rows;
-    st.name = fresh.name;
-    st.pinyin = fresh.pinyin;
+    st.sampleNames = fresh.sampleNames;
+    st.samplePinyin = fresh.samplePinyin;
+    st.sampleRows = fresh.sampleRows;
+    st.asciiLower = fresh.asciiLower;
     return st;
 }
 
-// About how many rows hold all the grams, by the rarest gram's share (a gram
-// missing from the statistics is rarer than those listed); -1 when the
-// statistics do not say.
-double gramEstimate(const PgGramStats &st, const QStringList &grams, double rows)
+// How many sample rows hold the text.
+int sampleHits(const QString &sample, const QString &t)
 {
-    if (!st.valid || rows < 0 || grams.isEmpty()) return -1;
-    double share = 1;
-    for (const QString &g : grams) share = std::min(share, st.freq.value(g, st.minFreq / 2));
-    return share * rows;
+    int hits = 0;
+    qsizetype from = 0;
+    while ((from = sample.indexOf(t, from)) >= 0) {
+        ++hits;
+        from = sample.indexOf(kSampleEnd, from + t.size());
+        if (from < 0) break;
+    }
+    return hits;
+}
+
+// The grams of a fragment as a PostgreSQL array literal, when its
+// lower-casing here is certainly PostgreSQL's: ASCII (when the database
+// folds A-Z as ASCII does; a Turkish locale does not) and caseless CJK
+// characters only. Then the planner gets a constant instead of folding
+// zv_goods_query_grams, a fraction of a millisecond per look-up.
+bool caseless(char32_t c)
+{
+    return c < 0x80 || (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x312F) || (c >= 0x3400 && c <= 0x4DBF)
+        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF20)
+        || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+bool pgGramsLiteral(const QString &t, QString *literal)
+{
+    for (char32_t c : t.toUcs4())
+        if (!caseless(c)) return false;
+    QStringList elems;
+    for (QString g : QueryGrams(t, true)) {
+        g.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        g.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        elems << QLatin1Char('"') + g + QLatin1Char('"');
+    }
+    *literal = QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
+    return true;
 }
 } // namespace
 
@@ -339,7 +372,7 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
     if (db.engine() == Engine::PostgreSQL && (t.contains(QChar(0)) || t.contains(QChar(1)))) return plain;
 
     // The candidates: rows equal on an enabled code column, or whose
-    // indexed grams hold every gram of the text. The spec's conditions then
+    // indexed grams hold every gram of the text. The look-up's own conditions then
     // decide among them, so the rows are exactly the plain statement's.
     QStringList codes;
     QVariantList codeParams;
@@ -369,47 +402,32 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
         codes << QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(QString::fromLatin1(kFts));
         codeParams << match;
     } else {
-        QStringList gramConds;
-        const auto grams = [&](bool on, const char *col) {
-            if (on) gramConds << pgGramsExpr(col) + QStringLiteral(" @> zv_goods_query_grams(lower(?))");
-        };
-        grams(f.名称, "名称");
-        grams(f.拼音简码, "拼音简码");
         if (st.rows > limit) {
-            // The statistics of the gram indexes tell how common a one- or
-            // two-character fragment is (its single gram). A longer one is
-            // at most as common as its rarest pair; when that is common
-            // too, the candidates are counted, up to the limit.
-            // (lower() here only guides the choice; the SQL lower-cases.)
-            const QStringList qg = QueryGrams(t.toLower(), false);
-            double estimate = 0;
-            bool known = true;
-            const auto add = [&](bool on, const PgGramStats &s) {
-                if (!on) return;
-                const double e = gramEstimate(s, qg, st.rows);
-                if (e < 0) known = false;
-                else estimate += e;
-            };
-            add(f.名称, st.name);
-            add(f.拼音简码, st.pinyin);
-            if (!known || estimate > limit) {
-                if (known && qg.size() == 1) return plain;
-                QVariantList probeParams;
-                for (int i = 0; i < gramConds.size(); ++i) probeParams << t;
-                const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"商品档案\" WHERE %1 LIMIT %2) AS c")
-                                               .arg(gramConds.join(QStringLiteral(" OR ")))
-                                               .arg(limit + 1),
-                                           probeParams)
-                                     .toLongLong();
-                if (n > limit) return plain;
+            // How common the fragment is, from the sample (lower() here only
+            // guides the choice; the statement lower-cases in SQL).
+            const QString lt = t.toLower();
+            double hits = 0;
+            if (!lt.contains(kSampleEnd)) {
+                if (f.名称) hits += sampleHits(st.sampleNames, lt);
+                if (f.拼音简码) hits += sampleHits(st.samplePinyin, lt);
             }
+            if (st.sampleRows > 0 && hits * st.rows / st.sampleRows > limit) return plain;
         }
-        codes += gramConds;
-        for (int i = 0; i < gramConds.size(); ++i) codeParams << t;
+        QString literal;
+        const bool constant = st.asciiLower && pgGramsLiteral(t, &literal);
+        for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
+            if (!on) continue;
+            codes << pgGramsExpr(col)
+                    + (constant ? QStringLiteral(" @> ?::text[]") : QStringLiteral(" @> zv_goods_query_grams(lower(?))"));
+            codeParams << (constant ? literal : t);
+        }
     }
-    return SqlFragment(kSelect + QLatin1Char('(') + group + QStringLiteral(" AND (") + codes.join(QStringLiteral(" OR "))
+    // The look-up's own conditions check the candidates.
+    QVariantList checkParams;
+    const QString check = plainGroup(db.dialect(), t, f, &checkParams, db.engine() == Engine::PostgreSQL);
+    return SqlFragment(kSelect + QLatin1Char('(') + check + QStringLiteral(" AND (") + codes.join(QStringLiteral(" OR "))
                            + QStringLiteral("))"),
-                       params + codeParams);
+                       checkParams + codeParams);
 }
 
 SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFilter &filter)
@@ -431,12 +449,6 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
     }
     if (conds.isEmpty()) conds << QStringLiteral("FALSE");
     return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE ") + conds.join(QStringLiteral(" OR ")), params);
-}
-
-QStringList CreateStatements(const Dialect &dialect)
-{
-    if (dialect.engine() == Engine::SQLite) return QStringList{sqliteCreateTable()} + sqliteTriggers();
-    return pgFunctions() + pgIndexes();
 }
 
 bool HasIndex(Database &db)
@@ -471,8 +483,8 @@ void DropIndex(Database &db)
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(t)));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(kFts)));
     } else {
-        db.exec(QStringLiteral("DROP INDEX IF EXISTS zv_goods_name_grams"));
-        db.exec(QStringLiteral("DROP INDEX IF EXISTS zv_goods_pinyin_grams"));
+        for (const char *i : {kPgNameIndex, kPgPinyinIndex})
+            db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(i)));
     }
     tx.commit();
     db.invalidateCatalogue();
@@ -489,7 +501,7 @@ void RebuildIndex(Database &db)
         db.exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('optimize')").arg(QString::fromLatin1(kFts)));
         for (const QString &s : sqliteTriggers()) db.exec(s);
     } else {
-        for (const QString &s : pgFunctions()) db.exec(s);
+        db.exec(pgQueryFunction());
         // Room for the GIN build; reverts at the end of the transaction.
         db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         for (const QString &s : pgIndexes()) db.exec(s);

@@ -8,17 +8,17 @@ class Database;
 class Dialect;
 struct GoodsFilter;
 
-// The goods look-up of the sale windows ("BuildGoodsSearchSql", spec Part
-// 1.1) made fast at a million goods without changing what it finds.
+// The goods look-up of the sale windows (`BuildGoodsSearchSql`) made fast
+// at a million goods without changing what it finds.
 //
-// The spec's statement matches 编号, 条形码 and 辅助条码 for equality and 名称
+// The plain statement matches 编号, 条形码 and 辅助条码 for equality and 名称
 // and 拼音简码 with a LIKE '%text%' (ILIKE on PostgreSQL); a LIKE with a
 // leading wildcard cannot use a B-tree, so every look-up read the whole
 // table. The search index holds, for every goods row, each character and
 // each pair of adjacent characters of its lower-cased name and pinyin code
 // (one- and two-character "grams"). A fragment is contained in a name only
 // if all its grams are, so the index yields a superset of the rows that can
-// match; the statement keeps the spec's conditions and checks every
+// match; the statement keeps the plain conditions and checks every
 // candidate with them, so the result is exactly the plain statement's.
 //
 //  * SQLite: a contentless FTS5 table (detail=none) "zv_goods_search", one
@@ -27,29 +27,37 @@ struct GoodsFilter;
 //    ordinary token), kept in step by triggers on "商品档案". An FTS5
 //    trigram table is not used: on SQLite 3.40 it answers patterns under
 //    three characters with no rows at all.
-//  * PostgreSQL: GIN expression indexes over zv_goods_grams(lower(column))
-//    for 名称 and 拼音简码; PostgreSQL maintains them itself. ILIKE is
-//    lower(text) LIKE lower(pattern), so grams of lower() fit it exactly.
+//  * PostgreSQL: GIN expression indexes "zv_goods_search_name" and
+//    "zv_goods_search_pinyin" over the array of grams of lower(名称) and
+//    lower(拼音简码), built from built-in functions; PostgreSQL maintains them
+//    itself. ILIKE is lower(text) LIKE lower(pattern), so grams of lower()
+//    fit it exactly. pg_trgm is not needed (and cannot help under three
+//    characters either).
 //
-// Very common fragments (more candidates than a page of the picker needs
-// to be read in 编号 order) use the plain conditions, so that a caller's
-// "ORDER BY 编号 LIMIT n" can stop early while walking the 编号 index.
+// Very common fragments (more candidates than about 4.5 * sqrt(goods rows))
+// use the plain conditions, so that a caller's "ORDER BY 编号 LIMIT n" stops
+// early while walking the 编号 index instead of sorting every match.
+//
+// The index objects are named zv_goods_* and are not business tables
+// (schema::Tables() does not list them): a backup or copy of the business
+// tables leaves them out, and the triggers / index rebuild them from the
+// goods rows written back. On SQLite a REPLACE conflict resolution on
+// "商品档案" fires no delete trigger (recursive_triggers is off); a stale
+// entry then only adds a candidate that the LIKE conditions reject.
 namespace GoodsSearch {
 
-// The spec's statement: SELECT * FROM "商品档案" WHERE (conditions of the
+// The plain statement: SELECT * FROM "商品档案" WHERE (conditions of the
 // enabled filter columns, all five when none is enabled), with LIKE
 // wildcards in the text escaped. Bracketed so a caller may append " AND ...".
 SqlFragment PlainSql(const Dialect &dialect, const QString &text, const GoodsFilter &filter);
 
 // The same rows as PlainSql, found through the search index when the
-// database has it; the plain statement otherwise. May read the database
-// (the size of the candidate set) to choose its form.
+// database has it; the plain statement otherwise. It may run small queries
+// on the connection to choose its form (the size of the goods table, the
+// gram statistics, the number of candidates), so on PostgreSQL it must not
+// be called while a forward-only result of the same connection is still
+// being read.
 SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter);
-
-// The statements that create the search index objects (SQLite: the FTS5
-// table and its triggers; PostgreSQL: the gram functions and GIN indexes).
-// All are idempotent (IF NOT EXISTS / OR REPLACE); they do not fill it.
-QStringList CreateStatements(const Dialect &dialect);
 
 // Whether the database has the search index (checked once per connection).
 bool HasIndex(Database &db);

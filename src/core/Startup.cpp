@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppHome.h"
+#include "GoodsSearch.h"
 #include "MessageService.h"
 #include "SettingsDb.h"
 #include "TDM.h"
@@ -93,6 +94,12 @@ Startup::Outcome Startup::ConnectDatabase()
         return Outcome::OpenConfiguration;
     }
     m_dm.setConnection(std::move(db));
+    try {
+        // A database made before the goods search index existed gets it
+        // once; without it the look-up still finds the same rows, slowly.
+        GoodsSearch::EnsureIndex(m_dm.db());
+    } catch (const ZvError &) {
+    }
 
     try {
         m_dm.LoadParameters();

@@ -238,7 +238,7 @@ void TDM::LoadParameters()
 
 SqlFragment TDM::BuildGoodsSearchSql(const QString &text) const
 {
-    // The spec's conditions; found through the goods search index when the
+    // The look-up's own conditions; found through the goods search index when the
     // database has one (GoodsSearch.h), with exactly the same rows.
     if (!ADOConnection1) {
         const std::unique_ptr<Dialect> sqlite = Dialect::create(Engine::SQLite);

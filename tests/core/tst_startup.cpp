@@ -1,5 +1,6 @@
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
+#include "core/GoodsSearch.h"
 #include "core/IniFile.h"
 #include "core/SettingsDb.h"
 #include "core/Startup.h"
@@ -240,6 +241,19 @@ private slots:
         QCOMPARE(s.ConnectDatabase(), Startup::Outcome::Continue);
         s.AfterLogin();
         QCOMPARE(dm.db().scalar("SELECT \"状态\" FROM \"会员档案\" WHERE \"编号\"='M1'").toString(), QStringLiteral("已到期"));
+    }
+
+    void anOlderDatabaseGetsTheGoodsSearchIndex()
+    {
+        TestDb t;
+        GoodsSearch::DropIndex(t.db());
+        QVERIFY(!GoodsSearch::HasIndex(t.db()));
+        TestHome home(&t);
+        MessageCapture msgs;
+        TDM dm;
+        Startup s(dm, home.path());
+        QCOMPARE(s.ConnectDatabase(), Startup::Outcome::Continue);
+        QVERIFY(GoodsSearch::HasIndex(dm.db()));
     }
 
     void newHomeHasTheDefaultBackground()

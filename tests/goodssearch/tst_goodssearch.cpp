@@ -1,5 +1,5 @@
 // The goods look-up (BuildGoodsSearchSql) through the goods search index:
-// for every input and filter it finds exactly the rows of the spec's plain
+// for every input and filter it finds exactly the rows of the plain
 // statement, on both engines, and the index follows every change of the
 // goods table. No timing is asserted anywhere.
 #include "core/GoodsSearch.h"
@@ -96,7 +96,8 @@ QSet<qint64> keys(Database &db, const SqlFragment &f)
     return r;
 }
 
-bool indexed(const SqlFragment &f) { return f.sql.contains(QLatin1String("zv_goods")); }
+// The indexed form names the FTS5 table (SQLite) or tests the gram arrays (PostgreSQL).
+bool indexed(const SqlFragment &f) { return f.sql.contains(QLatin1String("zv_goods")) || f.sql.contains(QLatin1String("@>")); }
 
 GoodsFilter filterOf(int mask)
 {
@@ -191,18 +192,20 @@ private slots:
             const SqlFragment built = GoodsSearch::BuildSql(db, input, f);
             QCOMPARE(codes(db, built), want);
             // Ordered and limited as the sale window reads it.
-            const QString page = QStringLiteral(" AND \"是否注销\" = ? ORDER BY \"编号\" LIMIT 100");
-            QSqlQuery a = db.exec(built.sql + page, built.params + QVariantList{false});
-            const SqlFragment plain = GoodsSearch::PlainSql(db.dialect(), input, f);
-            QSqlQuery b = db.exec(plain.sql + page, plain.params + QVariantList{false});
-            QStringList pa, pb;
-            while (a.next()) pa << a.value(QStringLiteral("编号")).toString();
-            while (b.next()) pb << b.value(QStringLiteral("编号")).toString();
-            QVERIFY2(pa == pb, qPrintable(maskName(m)));
+            const auto page = [&](const SqlFragment &s) {
+                // Read to the end before the next statement (PostgreSQL's
+                // forward-only results are not buffered).
+                QSqlQuery q = db.exec(s.sql + QStringLiteral(" AND \"是否注销\" = ? ORDER BY \"编号\" LIMIT 100"),
+                                      s.params + QVariantList{false});
+                QStringList r;
+                while (q.next()) r << q.value(QStringLiteral("编号")).toString();
+                return r;
+            };
+            QVERIFY2(page(built) == page(GoodsSearch::PlainSql(db.dialect(), input, f)), qPrintable(maskName(m)));
         }
     }
 
-    // The oracle itself finds what the spec says, and the short fragments
+    // The oracle itself finds what the plain statement must, and the short fragments
     // (one and two characters, where an FTS5 trigram table finds nothing) are
     // answered through the index.
     void knownRows_data()
@@ -258,6 +261,59 @@ private slots:
         QVERIFY(!indexed(GoodsSearch::BuildSql(db, QStringLiteral("常见茶饮"), all)));
         QVERIFY(indexed(GoodsSearch::BuildSql(db, QStringLiteral("常见茶饮12"), all)));
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("茶"), all)).size(), kCommonRows);
+    }
+
+    // The indexed form really reaches the index: the query's gram expression
+    // is the index expression (PostgreSQL), the FTS5 table is searched
+    // (SQLite). Sequential scans are switched off so that the small test
+    // table cannot hide a mismatch.
+    void indexedFormUsesTheIndex_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("1 char") << QStringLiteral("薯") << 31;
+        QTest::newRow("2 chars") << QStringLiteral("可乐") << 31;
+        QTest::newRow("3 chars, name") << QStringLiteral("可口可") << 8;
+        QTest::newRow("pinyin") << QStringLiteral("kkkl") << 16;
+        QTest::newRow("bar code") << QStringLiteral("6901111111111") << 31;
+        QTest::newRow("letters with case") << QStringLiteral("Éclair") << 31;
+    }
+    void indexedFormUsesTheIndex()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, mask);
+        Database &db = m_t->db();
+        const SqlFragment f = GoodsSearch::BuildSql(db, input, filterOf(mask));
+        QVERIFY(indexed(f));
+        QString plan;
+        if (db.engine() == Engine::SQLite) {
+            QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + f.sql, f.params);
+            while (q.next()) plan += q.value(3).toString() + QLatin1Char('\n');
+            QVERIFY2(plan.contains(QLatin1String("VIRTUAL TABLE")), qPrintable(plan));
+            return;
+        }
+        // PREPARE cannot be bound through the driver: number the markers and
+        // pass the values as literals.
+        QString sql = f.sql;
+        int n = 0;
+        for (qsizetype i = sql.indexOf(QLatin1Char('?')); i >= 0; i = sql.indexOf(QLatin1Char('?'), i)) {
+            const QString mark = QStringLiteral("$%1").arg(++n);
+            sql.replace(i, 1, mark);
+            i += mark.size();
+        }
+        QStringList values;
+        for (const QVariant &v : f.params) values << Dialect::textLiteral(v.toString());
+        db.exec(QStringLiteral("SET enable_seqscan = off"));
+        db.exec(QStringLiteral("SET enable_indexscan = off"));
+        db.exec(QStringLiteral("PREPARE zv_plan AS ") + sql);
+        QSqlQuery q = db.exec(QStringLiteral("EXPLAIN EXECUTE zv_plan (%1)").arg(values.join(QLatin1Char(','))));
+        while (q.next()) plan += q.value(0).toString() + QLatin1Char('\n');
+        db.exec(QStringLiteral("DEALLOCATE zv_plan"));
+        db.exec(QStringLiteral("RESET enable_seqscan"));
+        db.exec(QStringLiteral("RESET enable_indexscan"));
+        if (mask & 8) QVERIFY2(plan.contains(QLatin1String("zv_goods_search_name")), qPrintable(plan));
+        if (mask & 16) QVERIFY2(plan.contains(QLatin1String("zv_goods_search_pinyin")), qPrintable(plan));
+        QVERIFY2(!plan.contains(QLatin1String("Seq Scan")), qPrintable(plan));
     }
 
     // Results do not depend on the planner's statistics (PostgreSQL reads the

@@ -260,6 +260,8 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
 
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")).toLongLong() > 0)
         throw ZvError(QStringLiteral("商品档案 already holds rows; generate into a new database"));
+    // A page cache that holds the indexes being filled (this connection only).
+    if (db.engine() == Engine::SQLite) db.exec(QStringLiteral("PRAGMA cache_size = -524288"));
 
     // Reference tables.
     phase.start();
@@ -334,7 +336,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
             ins.add({memberCode(i), memberCard(i), memberName(o.seed, i), r.chance(0.55) ? QStringLiteral("女") : QStringLiteral("男"),
                      QDate(1950 + int(r.below(56)), 1 + int(r.below(12)), 1 + int(r.below(28))).toString(QStringLiteral("yyyy-MM-dd")),
                      type, state, QStringLiteral("0001"), QStringLiteral("13%1").arg(r.below(1000000000), 9, 10, QLatin1Char('0')),
-                     vocab::Origins()[r.below(vocab::Origins().size())] + QStringLiteral("市人民路%1号").arg(1 + r.below(999)),
+                     vocab::Cities()[r.below(vocab::Cities().size())] + QStringLiteral("市人民路%1号").arg(1 + r.below(999)),
                      stamp(reg), op, money(r.below(100000)), points, 0, double(r.below(2000)), money(bought),
                      int(r.below(20)), money(r.below(200000)), true, limited, limited ? QVariant(stamp(expiry)) : QVariant()});
         }

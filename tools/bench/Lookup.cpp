@@ -85,8 +85,20 @@ QVector<LookupCase> RunLookups(Database &db, const LookupOptions &o, QTextStream
     const int n = std::max(1, o.samples);
     QVector<LookupCase> cases;
     const auto add = [&](const char *name, const QStringList &inputs) {
-        if (!inputs.isEmpty()) cases.push_back({QString::fromUtf8(name), inputs, {}, 0, 0, 0, 0, 0});
+        if (!inputs.isEmpty()) {
+            LookupCase c;
+            c.name = QString::fromUtf8(name);
+            c.inputs = inputs;
+            cases.push_back(c);
+        }
     };
+    {
+        // The floor: one row by its key through the same Database::exec.
+        QStringList keys;
+        for (const auto &row : sampleRows(db, rng, n, QStringLiteral("\"ID\""))) keys << row[0];
+        add("(基准) 按ID读一行", keys);
+        if (!cases.isEmpty()) cases.last().floor = true;
+    }
     {
         QStringList codes, bars;
         for (const auto &row : sampleRows(db, rng, n, QStringLiteral("\"编号\",\"条形码\""))) {
@@ -121,10 +133,15 @@ QVector<LookupCase> RunLookups(Database &db, const LookupOptions &o, QTextStream
                              .arg(db.dialect().falseLiteral())
                              .arg(o.pageSize);
     QString lastForm;
+    double lastBuildMs = 0;
     const auto lookup = [&](const QString &text, int *rows) {
+        QElapsedTimer build;
+        build.start();
         const SqlFragment f = o.plain ? GoodsSearch::PlainSql(db.dialect(), text, allFlags())
                                       : GoodsSearch::BuildSql(db, text, allFlags());
-        lastForm = f.sql.contains(QLatin1String("zv_goods")) ? QStringLiteral("indexed") : QStringLiteral("plain");
+        lastBuildMs = build.nsecsElapsed() / 1e6;
+        lastForm = f.sql.contains(QLatin1String("zv_goods")) || f.sql.contains(QLatin1String("@>")) ? QStringLiteral("indexed")
+                                                                                               : QStringLiteral("plain");
         QSqlQuery s = db.exec(f.sql + tail, f.params);
         const int cols = s.record().count();
         int count = 0;
@@ -135,25 +152,45 @@ QVector<LookupCase> RunLookups(Database &db, const LookupOptions &o, QTextStream
         *rows = count;
     };
 
+    const auto byKey = [&](const QString &key, int *rows) {
+        lastForm = QStringLiteral("key");
+        lastBuildMs = 0;
+        QSqlQuery s = db.exec(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"ID\" = ?"), {key.toLongLong()});
+        const int cols = s.record().count();
+        int count = 0;
+        while (s.next()) {
+            for (int c = 0; c < cols; ++c) (void)s.value(c);
+            ++count;
+        }
+        *rows = count;
+    };
+
     for (LookupCase &c : cases) {
+        const auto lookupOrKey = [&](const QString &t, int *r) {
+            if (c.floor) byKey(t, r);
+            else lookup(t, r);
+        };
         // Warm-up: every input once, untimed.
         int rows = 0;
-        for (const QString &t : c.inputs) lookup(t, &rows);
+        for (const QString &t : c.inputs) lookupOrKey(t, &rows);
         qint64 rowSum = 0;
         for (int i = 0; i < n; ++i) {
             const QString &t = c.inputs[i % c.inputs.size()];
             QElapsedTimer timer;
             timer.start();
-            lookup(t, &rows);
+            lookupOrKey(t, &rows);
             c.ms << timer.nsecsElapsed() / 1e6;
+            c.buildMs << lastBuildMs;
             rowSum += rows;
             if (o.detail)
-                log << "    " << t << ": " << QString::number(c.ms.last(), 'f', 2) << " ms, " << rows << " rows, " << lastForm << "\n";
+                log << "    " << t << ": " << QString::number(c.ms.last(), 'f', 2) << " ms (build "
+                    << QString::number(lastBuildMs, 'f', 2) << " ms), " << rows << " rows, " << lastForm << "\n";
         }
         c.avgRows = double(rowSum) / n;
         c.median = percentile(c.ms, 0.5);
         c.p95 = percentile(c.ms, 0.95);
-        if (o.verify) {
+        c.buildMedian = percentile(c.buildMs, 0.5);
+        if (o.verify && !c.floor) {
             for (const QString &t : c.inputs) {
                 const QSet<qint64> want = ids(db, GoodsSearch::PlainSql(db.dialect(), t, allFlags()));
                 const QSet<qint64> got = ids(db, GoodsSearch::BuildSql(db, t, allFlags()));
@@ -176,11 +213,13 @@ void PrintLookupTable(const QVector<LookupCase> &cases, const QString &title, QT
 {
     out << "\n" << title << "\n";
     out << "look-up = BuildGoodsSearchSql(text) with all five 过滤项目 flags + \" AND 是否注销=false ORDER BY 编号 LIMIT 100\","
-           " run, every column of every row read; warm cache, wall time per look-up\n";
-    out << QStringLiteral("%1 %2 %3 %4  %5\n")
+           " run, every column of every row read; warm cache, wall time per look-up (median, 95th percentile;"
+           " \"build\" = the median part spent building the statement, its own queries included)\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
                .arg(QStringLiteral("case"), -16)
                .arg(QStringLiteral("median ms"), 10)
                .arg(QStringLiteral("p95 ms"), 10)
+               .arg(QStringLiteral("build ms"), 9)
                .arg(QStringLiteral("rows"), 7)
                .arg(QStringLiteral("inputs (first)"));
     for (const auto &c : cases) {
@@ -189,9 +228,10 @@ void PrintLookupTable(const QVector<LookupCase> &cases, const QString &title, QT
         int width = 0;
         for (QChar ch : label) width += ch.unicode() >= 0x2E80 ? 2 : 1;
         label += QString(std::max(0, 16 - width), QLatin1Char(' '));
-        out << label << QStringLiteral(" %1 %2 %3  %4")
+        out << label << QStringLiteral(" %1 %2 %3 %4  %5")
                             .arg(c.median, 10, 'f', 2)
                             .arg(c.p95, 10, 'f', 2)
+                            .arg(c.buildMedian, 9, 'f', 2)
                             .arg(c.avgRows, 7, 'f', 1)
                             .arg(QStringList(c.inputs.mid(0, 3)).join(QStringLiteral(" ")));
         if (c.verified) out << (c.mismatches ? QStringLiteral("  MISMATCH %1/%2").arg(c.mismatches).arg(c.verified)

@@ -17,7 +17,7 @@ namespace bench {
 struct LookupOptions {
     int samples = 30;          // timed look-ups per case
     quint32 seed = 7;          // choice of sampled rows
-    bool plain = false;        // time the spec's plain statement instead
+    bool plain = false;        // time the plain statement instead
     bool verify = false;       // also compare the full result with the plain statement's
     bool detail = false;       // print every input's time and the form of its statement
     int pageSize = 100;
@@ -26,9 +26,12 @@ struct LookupOptions {
 struct LookupCase {
     QString name;              // e.g. "名称 1字 常见"
     QStringList inputs;
+    bool floor = false;        // not a goods search: one row by key, the cost of any statement
     QVector<double> ms;        // one per timed look-up
     double avgRows = 0;
     double median = 0, p95 = 0;
+    double buildMedian = 0;    // of that, building the statement (BuildGoodsSearchSql)
+    QVector<double> buildMs;
     int verified = 0, mismatches = 0;
 };
 

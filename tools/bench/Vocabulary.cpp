@@ -82,6 +82,12 @@ const QStringList &Origins()
     return w;
 }
 
+const QStringList &Cities()
+{
+    static const QStringList w = words("北京 上海 广州 深圳 杭州 南京 成都 武汉 西安 重庆 天津 苏州 长沙 郑州 青岛 厦门 宁波 合肥 济南 昆明");
+    return w;
+}
+
 const QStringList &Shelves()
 {
     static const QStringList w = words("A区一排 A区二排 A区三排 B区一排 B区二排 B区三排 C区冷柜 C区冻柜 D区货架 仓库");

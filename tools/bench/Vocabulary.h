@@ -20,6 +20,7 @@ const QStringList &Brands();        // most common first
 const QStringList &RareBrands();    // uncommon characters, few goods each
 const QStringList &Qualifiers();    // flavour / variety words
 const QStringList &Origins();       // "产地类型"
+const QStringList &Cities();        // member addresses
 const QStringList &Shelves();       // "货位类型"
 const QStringList &SupplierWords(); // parts of supplier names
 const QStringList &Surnames();      // member names

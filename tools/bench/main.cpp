@@ -128,10 +128,10 @@ int lookup(const QCommandLineParser &p)
     const QString title = QStringLiteral("%1, %2 goods, %3 statement%4")
                               .arg(db->engine() == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
                               .arg(goods)
-                              .arg(o.plain ? QStringLiteral("plain (spec)")
+                              .arg(o.plain ? QStringLiteral("plain")
                                            : (GoodsSearch::HasIndex(*db) ? QStringLiteral("indexed") : QStringLiteral("indexed (no index in the database: plain)")))
                               .arg(QStringLiteral(", %1 samples per case").arg(o.samples));
-    out() << title << "\n" << Qt::flush;
+    out() << "running: " << title << "\n" << Qt::flush;
     const auto cases = bench::RunLookups(*db, o, out());
     bench::PrintLookupTable(cases, title, out());
     for (const auto &c : cases)
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
         {QStringLiteral("index"), QStringLiteral("generate: search index during the goods load: bulk (default), live, none."), QStringLiteral("mode")},
         {QStringLiteral("seed"), QStringLiteral("generate / lookup: random seed."), QStringLiteral("n")},
         {QStringLiteral("samples"), QStringLiteral("lookup: timed look-ups per case (30)."), QStringLiteral("n")},
-        {QStringLiteral("plain"), QStringLiteral("lookup: time the spec's plain statement (no search index).")},
+        {QStringLiteral("plain"), QStringLiteral("lookup: time the plain statement (no search index).")},
         {QStringLiteral("verify"), QStringLiteral("lookup: compare every result with the plain statement's.")},
         {QStringLiteral("detail"), QStringLiteral("lookup: print every look-up's time and statement form.")},
         {QStringLiteral("drop"), QStringLiteral("index: drop the search index.")},
