@@ -37,12 +37,13 @@ bool EnsureFolders(const QString &home)
     return ok;
 }
 
-static void ensureDefaultBackground(const QString &home)
+// Copies a file the program ships into the home when it is missing there.
+static void ensureShippedFile(const QString &resource, const QString &path)
 {
-    const QString path = withSlash(home) + QStringLiteral("Param/definebackground.jpg");
     if (QFileInfo::exists(path)) return;
     initCoreResources();
-    QFile::copy(QStringLiteral(":/definebackground.jpg"), path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::copy(resource, path);
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                | QFileDevice::ReadOther);
 }
@@ -51,7 +52,8 @@ bool EnsureIniFile(const QString &home)
 {
     const QString path = IniPath(home);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ensureDefaultBackground(home);
+    ensureShippedFile(QStringLiteral(":/definebackground.jpg"), withSlash(home) + QStringLiteral("Param/definebackground.jpg"));
+    ensureShippedFile(QStringLiteral(":/help-index.html"), withSlash(home) + QStringLiteral("Help/index.html"));
     if (QFileInfo::exists(path)) return true;
     initCoreResources();
     QFile src(QStringLiteral(":/default-param.ini"));

@@ -15,8 +15,9 @@ QString DefaultDatabasePath(const QString &home);  // Database/zvpos.db
 // Creates Param, Database, Images, Backup, Help and PrintTemplate with its
 // Files and Images folders; false when one cannot be made.
 bool EnsureFolders(const QString &home);
-// Writes the default INI file and the default background picture
-// (Param/definebackground.jpg) when they are missing; false on failure.
+// Writes the default INI file, the default background picture
+// (Param/definebackground.jpg) and the help page (Help/index.html) when
+// they are missing; false when the INI file cannot be written.
 bool EnsureIniFile(const QString &home);
 
 } // namespace AppHome

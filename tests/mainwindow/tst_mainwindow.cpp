@@ -648,6 +648,22 @@ private slots:
 
     // The main window as the cashier sees it after the login, with the
     // graphic menu; saved for a look when ZV_SCREENSHOT_DIR is set.
+    void helpOpensTheShippedPageOrSaysItIsMissing()
+    {
+        auto main = newMain();
+        QVERIFY(QFile::exists(TfrmMain::HelpFilePath()));
+        main->OpenHelp();
+        QCOMPARE(fx->opened, QStringList{TfrmMain::HelpFilePath()});
+        fx->opened.clear();
+        const QString moved = TfrmMain::HelpFilePath() + QStringLiteral(".away");
+        QVERIFY(QFile::rename(TfrmMain::HelpFilePath(), moved));
+        MessageCapture capture;
+        main->OpenHelp();
+        QCOMPARE(fx->opened, QStringList());
+        QCOMPARE(capture.texts("error"), QStringList{QStringLiteral("找不到帮助文件：") + TfrmMain::HelpFilePath()});
+        QVERIFY(QFile::rename(moved, TfrmMain::HelpFilePath()));
+    }
+
     void screenshot()
     {
         fx->grantOnly({QStringLiteral("操作权限设置"), QStringLiteral("管理员设置")});

@@ -11,6 +11,7 @@
 #include "core/ui/WindowRegistry.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -374,7 +375,12 @@ void TfrmMain::RestartProgram()
 
 QString TfrmMain::HelpFilePath() { return DM().Zelvorin1.Sys_AppPath() + QStringLiteral("Help/index.html"); }
 
-void TfrmMain::OpenHelp() { Shell::OpenDocument(HelpFilePath()); }
+void TfrmMain::OpenHelp()
+{
+    const QString path = HelpFilePath();
+    if (!QFileInfo::exists(path) || !Shell::OpenDocument(path))
+        Messages().error(QStringLiteral("找不到帮助文件：") + path);
+}
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
