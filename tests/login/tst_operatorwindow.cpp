@@ -116,48 +116,19 @@ private slots:
         QCOMPARE(operatorCount(f), 2);
     }
 
-    void emptyNumberOrNameRefused_data()
-    {
-        QTest::addColumn<QString>("no");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("focused");
-        QTest::newRow("no number") << QString() << QStringLiteral("李四") << QStringLiteral("no");
-        QTest::newRow("blank number") << QStringLiteral("   ") << QStringLiteral("李四") << QStringLiteral("no");
-        QTest::newRow("no name") << QStringLiteral("0007") << QString() << QStringLiteral("name");
-        QTest::newRow("blank name") << QStringLiteral("0007") << QStringLiteral("  ") << QStringLiteral("name");
-    }
-    void emptyNumberOrNameRefused()
-    {
-        QFETCH(QString, no);
-        QFETCH(QString, name);
-        QFETCH(QString, focused);
-        DmFixture f;
-        QVERIFY(f.loginAdmin());
-        MessageCapture mc;
-        TfrmUserClass w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        click(w, w.addAction_());
-        retype(w.noEdit(), no);
-        retype(w.nameEdit(), name);
-        TypeText(w.typeBox()->lineEdit(), QStringLiteral("系统管理员"));
-        bool seen = false;
-        cancelPassword(&seen);   // must not be needed
-        click(w, w.saveAction());
-        QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{QStringLiteral("管理员姓名不能为空，请你重新输入")});
-        QVERIFY(!seen);
-        QCoreApplication::processEvents();   // let the unused answer run out
-        QCOMPARE(w.mode(), TfrmUserClass::Mode::Insert);
-        QVERIFY((focused == QLatin1String("no") ? w.noEdit() : w.nameEdit())->hasFocus());
-        QCOMPARE(operatorCount(f), 1);
-    }
-
-    void duplicatesRefusedWhenAdding_data()
+    // A new operator is refused, before the password is asked, when its
+    // number or name is empty or already taken.
+    void addRefused_data()
     {
         QTest::addColumn<QString>("no");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focused");
+        const QString empty = QStringLiteral("管理员姓名不能为空，请你重新输入");
+        QTest::newRow("no number") << QString() << QStringLiteral("李四") << empty << QStringLiteral("no");
+        QTest::newRow("blank number") << QStringLiteral("   ") << QStringLiteral("李四") << empty << QStringLiteral("no");
+        QTest::newRow("no name") << QStringLiteral("0007") << QString() << empty << QStringLiteral("name");
+        QTest::newRow("blank name") << QStringLiteral("0007") << QStringLiteral("  ") << empty << QStringLiteral("name");
         QTest::newRow("number taken") << QStringLiteral("0001") << QStringLiteral("新人")
                                       << QStringLiteral("该管理员编号已经存在，请你重新输入") << QStringLiteral("no");
         QTest::newRow("name taken") << QStringLiteral("0009") << TestDb::adminName()
@@ -166,7 +137,7 @@ private slots:
                                                        << QStringLiteral("该管理员姓名已经存在，请你重新输入")
                                                        << QStringLiteral("name");
     }
-    void duplicatesRefusedWhenAdding()
+    void addRefused()
     {
         QFETCH(QString, no);
         QFETCH(QString, name);
@@ -183,11 +154,11 @@ private slots:
         retype(w.nameEdit(), name);
         TypeText(w.typeBox()->lineEdit(), QStringLiteral("系统管理员"));
         bool seen = false;
-        cancelPassword(&seen);
+        cancelPassword(&seen);   // must not be needed
         click(w, w.saveAction());
         QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{message});
         QVERIFY(!seen);
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();   // let the unused answer run out
         QCOMPARE(w.mode(), TfrmUserClass::Mode::Insert);
         QLineEdit *edit = focused == QLatin1String("no") ? w.noEdit() : w.nameEdit();
         QVERIFY(edit->hasFocus());
