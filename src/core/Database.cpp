@@ -56,6 +56,7 @@ void ConnectionSettings::setHostAndPort(const QString &hostPort)
 
 Database::~Database()
 {
+    m_prepared.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -194,6 +195,45 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &params, bool for
         throw ZvError(msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg);
     }
     return q;
+}
+
+RowSet Database::fetch(const QString &sql, const QVariantList &params, int maxRows)
+{
+    std::shared_ptr<QSqlQuery> &slot = m_prepared[sql];
+    if (!slot) {
+        // A small cache: a program runs a handful of such statements.
+        if (m_prepared.size() > 64) {
+            m_prepared.clear();
+            return fetch(sql, params, maxRows);
+        }
+        auto q = std::make_shared<QSqlQuery>(m_db);
+        q->setForwardOnly(engine() == Engine::SQLite);
+        if (!q->prepare(sql)) {
+            const QString msg = q->lastError().text();
+            m_prepared.remove(sql);
+            throw ZvError(msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg);
+        }
+        slot = q;
+    }
+    QSqlQuery &q = *slot;
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, bindValue(params[i]));
+    if (!q.exec()) {
+        const QString msg = q.lastError().text();
+        m_prepared.remove(sql);
+        throw ZvError(msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg);
+    }
+    RowSet r;
+    const QSqlRecord rec = q.record();
+    for (int c = 0; c < rec.count(); ++c) r.columns << rec.fieldName(c);
+    while (q.next()) {
+        if (maxRows >= 0 && r.rows.size() >= maxRows) continue;   // read to the end all the same
+        QVector<QVariant> row(rec.count());
+        for (int c = 0; c < rec.count(); ++c) row[c] = q.value(c);
+        r.rows.push_back(std::move(row));
+    }
+    // Ends the result but keeps the statement prepared.
+    q.finish();
+    return r;
 }
 
 bool Database::tryExec(const QString &sql, const QVariantList &params, QString *error)

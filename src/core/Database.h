@@ -2,11 +2,25 @@
 #include "Dialect.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QVector>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+
+// The rows of a result read whole (see Database::fetch).
+struct RowSet {
+    QStringList columns;
+    QVector<QVector<QVariant>> rows;
+    int indexOf(const QString &column) const { return int(columns.indexOf(column)); }
+    QVariant value(int row, const QString &column) const
+    {
+        const int c = indexOf(column);
+        return c < 0 ? QVariant() : rows[row][c];
+    }
+};
 
 // Where the business database is.
 struct ConnectionSettings {
@@ -54,6 +68,11 @@ public:
     // exports): no other statement may run on this connection until the
     // result has been read to its end.
     QSqlQuery stream(const QString &sql, const QVariantList &params = {});
+    // Runs a statement that the program runs again and again (the goods
+    // look-up of the sale window) through a statement kept prepared on the
+    // connection, and reads its result whole: one round trip to a server
+    // instead of three. At most maxRows rows are kept (all when negative).
+    RowSet fetch(const QString &sql, const QVariantList &params = {}, int maxRows = -1);
     // Runs a statement; false (and the message in *error) instead of raising.
     bool tryExec(const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
     // First column of the first row, or an invalid QVariant without rows.
@@ -86,6 +105,7 @@ private:
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
     QVariant bindValue(const QVariant &v) const;
 
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<Dialect> m_dialect;

@@ -134,6 +134,7 @@ public:
     void LoadParameters();
     // The goods look-up of the sale windows: the conditions of the enabled
     // filter columns, bracketed so that an appended condition applies to all.
+    // Windows run it with Database::fetch, which keeps it prepared.
     SqlFragment BuildGoodsSearchSql(const QString &text) const;
     // Appends one row to "操作日志"; a failure is dropped silently.
     void WriteLog(const QString &event);

@@ -226,6 +226,36 @@ private slots:
         QCOMPARE(n, 5);
     }
 
+    void fetchKeepsItsStatementPrepared()
+    {
+        TestDb t;
+        for (int i = 0; i < 5; ++i) t.db().exec("INSERT INTO \"商品类型\" (\"类型名称\") VALUES (?)", {QString::number(i)});
+        const QString sql = QStringLiteral("SELECT \"类型名称\",\"ID\" FROM \"商品类型\" WHERE \"ID\" >= ? ORDER BY \"ID\"");
+        const auto prepared = [&] {
+            return t.db().engine() == Engine::PostgreSQL
+                ? t.db().scalar("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE ?",
+                                {QStringLiteral("%\"ID\" >= $1%")}).toInt()
+                : 1;
+        };
+        RowSet a = t.db().fetch(sql, {2});
+        QCOMPARE(a.columns, (QStringList{"类型名称", "ID"}));
+        QCOMPARE(a.rows.size(), 4);
+        QCOMPARE(a.value(0, "类型名称").toString(), QStringLiteral("1"));
+        QCOMPARE(prepared(), 1);
+        for (int i = 1; i <= 5; ++i) {
+            RowSet r = t.db().fetch(sql, {i}, 2);
+            QCOMPARE(r.rows.size(), qMin(2, 6 - i));
+            QCOMPARE(r.value(0, "ID").toInt(), i);
+            // Other statements run between look-ups as they like.
+            QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM \"商品类型\"").toInt(), 5);
+        }
+        // The same statement served every call: nothing new was prepared on the server.
+        QCOMPARE(prepared(), 1);
+        QVERIFY_THROWS_EXCEPTION(ZvError, t.db().fetch("SELECT * FROM \"没有这个表\""));
+        // The connection is fine afterwards.
+        QCOMPARE(t.db().fetch(sql, {5}).rows.size(), 1);
+    }
+
     void datesRoundTrip()
     {
         TestDb t;

@@ -93,7 +93,7 @@ QVector<LookupCase> RunLookups(Database &db, const LookupOptions &o, QTextStream
         }
     };
     {
-        // The floor: one row by its key through the same Database::exec.
+        // The floor: one row by its key through the same Database::fetch.
         QStringList keys;
         for (const auto &row : sampleRows(db, rng, n, QStringLiteral("\"ID\""))) keys << row[0];
         add("(基准) 按ID读一行", keys);
@@ -142,27 +142,16 @@ QVector<LookupCase> RunLookups(Database &db, const LookupOptions &o, QTextStream
         lastBuildMs = build.nsecsElapsed() / 1e6;
         lastForm = f.sql.contains(QLatin1String("zv_goods")) || f.sql.contains(QLatin1String("@>")) ? QStringLiteral("indexed")
                                                                                                : QStringLiteral("plain");
-        QSqlQuery s = db.exec(f.sql + tail, f.params);
-        const int cols = s.record().count();
-        int count = 0;
-        while (s.next()) {
-            for (int c = 0; c < cols; ++c) (void)s.value(c);
-            ++count;
-        }
-        *rows = count;
+        // The sale window runs the look-up through a statement kept prepared.
+        const RowSet r = db.fetch(f.sql + tail, f.params);
+        *rows = int(r.rows.size());
     };
 
     const auto byKey = [&](const QString &key, int *rows) {
         lastForm = QStringLiteral("key");
         lastBuildMs = 0;
-        QSqlQuery s = db.exec(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"ID\" = ?"), {key.toLongLong()});
-        const int cols = s.record().count();
-        int count = 0;
-        while (s.next()) {
-            for (int c = 0; c < cols; ++c) (void)s.value(c);
-            ++count;
-        }
-        *rows = count;
+        const RowSet r = db.fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"ID\" = ?"), {key.toLongLong()});
+        *rows = int(r.rows.size());
     };
 
     for (LookupCase &c : cases) {
