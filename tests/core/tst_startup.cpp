@@ -186,28 +186,26 @@ private slots:
         QCOMPARE(s.ConnectDatabase(), Startup::Outcome::OpenConfiguration);
     }
 
-    void missingIniEndsTheProgram()
+    void endsTheProgram_data()
     {
-        TestDb t;
-        TestHome home(&t);
-        QVERIFY(QFile::remove(home.iniPath()));
-        MessageCapture msgs;
-        TDM dm;
-        Startup s(dm, home.path());
-        QCOMPARE(s.ConnectDatabase(), Startup::Outcome::EndProgram);
-        QCOMPARE(msgs.texts("error"), QStringList{"INI文件不存在,请先指定要访问的INI文件"});
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing INI file") << "ini" << "INI文件不存在,请先指定要访问的INI文件";
+        QTest::newRow("no parameter row") << "parameters" << "系统参数有误,没法正常运行";
     }
-
-    void brokenParametersEndTheProgram()
+    void endsTheProgram()
     {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
         TestDb t;
-        t.db().exec("DELETE FROM \"系统参数\"");
+        if (damage == QLatin1String("parameters")) t.db().exec("DELETE FROM \"系统参数\"");
         TestHome home(&t);
+        if (damage == QLatin1String("ini")) QVERIFY(QFile::remove(home.iniPath()));
         MessageCapture msgs;
         TDM dm;
         Startup s(dm, home.path());
         QCOMPARE(s.ConnectDatabase(), Startup::Outcome::EndProgram);
-        QCOMPARE(msgs.texts("error"), QStringList{"系统参数有误,没法正常运行"});
+        QCOMPARE(msgs.texts("error"), QStringList{message});
     }
 
     void backgroundPictureOnlyWhenTheFileExists()

@@ -3,15 +3,10 @@
 #include "core/Operators.h"
 
 #include <QMap>
-#include <QWidget>
 
-class QAction;
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class QToolBar;
 
 // "操作权限": the rights types and the rights each one grants.
 class TfrmUserRight : public TRecordEditWindow {
