@@ -9,7 +9,7 @@ PKGS=(
   qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl-dev
   libsodium-dev libxlsxwriter-dev libminizip-dev libfreexl-dev
   libcurl4-openssl-dev libzint-dev
-  fonts-wqy-microhei unicode-data
+  fonts-wqy-microhei unicode-data qt6-translations-l10n
   postgresql-15 postgresql-contrib
   poppler-utils python3-aiosmtpd python3-openpyxl python3-xlrd
 )

@@ -1,6 +1,6 @@
 #include "CommandTable.h"
 
-#include "Dialect.h"
+#include "db/Dialect.h"
 #include "TDM.h"
 
 namespace {

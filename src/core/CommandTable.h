@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/SqlFragment.h"
+#include "db/SqlFragment.h"
 
 #include <QDate>
 #include <QString>

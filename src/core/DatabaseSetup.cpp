@@ -2,10 +2,10 @@
 
 #include "AppHome.h"
 #include "MessageService.h"
-#include "SettingsDb.h"
+#include "db/SettingsDb.h"
 #include "TDM.h"
 #include "Startup.h"
-#include "ZvError.h"
+#include "db/ZvError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
-#include "Database.h"
-#include "Schema.h"
+#include "db/Database.h"
+#include "db/Schema.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Operators.h"
 
-#include "Database.h"
-#include "PasswordHash.h"
+#include "db/Database.h"
+#include "db/PasswordHash.h"
 #include "TDM.h"
 #include "framework/TextHelpers.h"
 

@@ -1,11 +1,11 @@
 #include "Startup.h"
 
 #include "AppHome.h"
-#include "GoodsSearch.h"
+#include "goods/GoodsSearch.h"
 #include "MessageService.h"
-#include "SettingsDb.h"
+#include "db/SettingsDb.h"
 #include "TDM.h"
-#include "ZvError.h"
+#include "db/ZvError.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "Database.h"
+#include "db/Database.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "TDM.h"
 
-#include "GoodsSearch.h"
-#include "ZvError.h"
+#include "goods/GoodsSearch.h"
+#include "db/ZvError.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

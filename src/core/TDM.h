@@ -1,7 +1,7 @@
 #pragma once
-#include "Database.h"
-#include "Money.h"
-#include "framework/SqlFragment.h"
+#include "db/Database.h"
+#include "db/Money.h"
+#include "db/SqlFragment.h"
 #include "framework/TZelvorin.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 // type of a column with a small vocabulary of Chinese words; a column is
 // described either by a data-access field class name ("TIntegerField"), by
 // such a word ("货币型"), or by our own column kind.
-#include "core/Dialect.h"
+#include "db/Dialect.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "PhotoStore.h"
 
 #include "FormServices.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 
 #include <QDateTime>
 #include <QDir>

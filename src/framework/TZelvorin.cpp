@@ -1,7 +1,7 @@
 #include "TZelvorin.h"
 
-#include "core/Database.h"
-#include "core/ZvError.h"
+#include "db/Database.h"
+#include "db/ZvError.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 #include "FieldTypes.h"
 #include "Pinyin.h"
-#include "SqlFragment.h"
+#include "db/SqlFragment.h"
 #include "TextHelpers.h"
-#include "core/Dialect.h"
+#include "db/Dialect.h"
 #include "core/IniFile.h"
 
 #include <QString>

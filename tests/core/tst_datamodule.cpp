@@ -1,7 +1,7 @@
 #include "core/AppHome.h"
 #include "core/IniFile.h"
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "support/TestDb.h"
 #include "support/TestHome.h"
 

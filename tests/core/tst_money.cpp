@@ -1,4 +1,4 @@
-#include "core/Money.h"
+#include "db/Money.h"
 
 #include <QTest>
 

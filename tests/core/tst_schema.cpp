@@ -1,7 +1,7 @@
-#include "core/Database.h"
-#include "core/PasswordHash.h"
-#include "core/Schema.h"
-#include "core/ZvError.h"
+#include "db/Database.h"
+#include "db/PasswordHash.h"
+#include "db/Schema.h"
+#include "db/ZvError.h"
 #include "support/TestDb.h"
 
 #include <QSqlQuery>

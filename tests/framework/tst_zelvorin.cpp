@@ -1,5 +1,5 @@
-#include "core/Database.h"
-#include "core/ZvError.h"
+#include "db/Database.h"
+#include "db/ZvError.h"
 #include "framework/TZelvorin.h"
 #include "support/TestDb.h"
 

@@ -1,6 +1,6 @@
 #include "core/AppHome.h"
 #include "core/IniFile.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "framework/TZelvorin.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // for every input and filter it finds exactly the rows of the plain
 // statement, on both engines, and the index follows every change of the
 // goods table. No timing is asserted anywhere.
-#include "core/GoodsSearch.h"
-#include "core/Schema.h"
+#include "goods/GoodsSearch.h"
+#include "db/Schema.h"
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "support/TestDb.h"
 
 #include <QSqlQuery>

@@ -3,7 +3,7 @@
 #include "LoginFixture.h"
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
-#include "core/SettingsDb.h"
+#include "db/SettingsDb.h"
 #include "core/Startup.h"
 #include "core/ui/TfrmDbConfig.h"
 #include "support/MessageCapture.h"

@@ -1,6 +1,6 @@
 // The login dialog driven with key presses on both engines.
 #include "LoginFixture.h"
-#include "core/PasswordHash.h"
+#include "db/PasswordHash.h"
 #include "core/ui/TfrmLogin.h"
 #include "framework/TextHelpers.h"
 #include "support/MessageCapture.h"

@@ -1,6 +1,6 @@
 // The operator window "管理员设置" driven with key presses on both engines.
 #include "LoginFixture.h"
-#include "core/PasswordHash.h"
+#include "db/PasswordHash.h"
 #include "core/ui/TfrmUserClass.h"
 #include "core/ui/TfrmUserSn.h"
 #include "support/MessageCapture.h"

@@ -1,7 +1,7 @@
 // The own password change, the operator password dialog and the
 // confirmation dialog.
 #include "LoginFixture.h"
-#include "core/PasswordHash.h"
+#include "db/PasswordHash.h"
 #include "core/ui/TfrmConf.h"
 #include "core/ui/TfrmRePwd.h"
 #include "core/ui/TfrmUserSn.h"

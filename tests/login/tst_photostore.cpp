@@ -1,6 +1,6 @@
 // Record photos: copies stay inside <home>/Images whatever the key or the
 // stored path says.
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "framework/PhotoStore.h"
 #include "framework/ui/FormServices.h"
 

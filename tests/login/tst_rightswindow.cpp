@@ -1,6 +1,6 @@
 // The rights-type window "操作权限" on both engines.
 #include "LoginFixture.h"
-#include "core/Schema.h"
+#include "db/Schema.h"
 #include "core/ui/TfrmUserRight.h"
 #include "support/MessageCapture.h"
 

@@ -4,7 +4,7 @@
 // logged-in operator whose rights type the test sets right by right. Ending
 // and restarting the program and opening documents are recorded instead of
 // done.
-#include "core/Schema.h"
+#include "db/Schema.h"
 #include "core/Shell.h"
 #include "core/Startup.h"
 #include "core/TDM.h"

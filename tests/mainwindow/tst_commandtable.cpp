@@ -2,9 +2,9 @@
 // menus' shape, the tool bar and graphic menu, and the statements the list
 // commands hand to their windows, run on the test's engine.
 #include "core/CommandTable.h"
-#include "core/Schema.h"
+#include "db/Schema.h"
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "support/TestDb.h"
 
 #include <QSet>

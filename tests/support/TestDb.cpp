@@ -1,6 +1,6 @@
 #include "TestDb.h"
 
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "db/Database.h"
+#include "db/Schema.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
-#include "core/SettingsDb.h"
+#include "db/SettingsDb.h"
 
 TestHome::TestHome(const TestDb *db)
 {

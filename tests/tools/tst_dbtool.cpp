@@ -1,5 +1,5 @@
 #include "core/AppHome.h"
-#include "core/PasswordHash.h"
+#include "db/PasswordHash.h"
 #include "core/Startup.h"
 #include "core/TDM.h"
 #include "support/MessageCapture.h"

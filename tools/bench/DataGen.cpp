@@ -1,8 +1,8 @@
 #include "DataGen.h"
 
 #include "Vocabulary.h"
-#include "core/GoodsSearch.h"
-#include "core/ZvError.h"
+#include "goods/GoodsSearch.h"
+#include "db/ZvError.h"
 #include "framework/Pinyin.h"
 
 #include <QDateTime>

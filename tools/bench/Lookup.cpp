@@ -1,9 +1,9 @@
 #include "Lookup.h"
 
 #include "Vocabulary.h"
-#include "core/GoodsSearch.h"
+#include "goods/GoodsSearch.h"
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 
 #include <QElapsedTimer>
 #include <QSet>

@@ -11,8 +11,8 @@
 #include "DataGen.h"
 #include "Lookup.h"
 #include "core/DatabaseSetup.h"
-#include "core/GoodsSearch.h"
-#include "core/ZvError.h"
+#include "goods/GoodsSearch.h"
+#include "db/ZvError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // initialises business databases of either kind and tests the connection.
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
-#include "core/SettingsDb.h"
+#include "db/SettingsDb.h"
 #include "core/ui/TfrmDbConfig.h"
 #include "core/ui/WidgetMessageService.h"
 

@@ -3,7 +3,7 @@
 #include "WindowHelpers.h"
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
-#include "core/Schema.h"
+#include "db/Schema.h"
 #include "framework/ui/FormServices.h"
 
 #include <QApplication>

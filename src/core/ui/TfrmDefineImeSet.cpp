@@ -3,7 +3,7 @@
 #include "core/MessageService.h"
 #include "framework/ui/FormServices.h"
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

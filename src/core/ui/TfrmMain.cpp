@@ -4,7 +4,7 @@
 #include "core/Shell.h"
 #include "core/Startup.h"
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "core/ui/CoreWindows.h"
 #include "core/ui/LoginWindows.h"
 #include "core/ui/TfrmLoad.h"

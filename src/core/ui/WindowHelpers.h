@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the operator and rights windows.
 #include "core/MessageService.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>

@@ -1,7 +1,7 @@
 #include "FormServices.h"
 
 #include "core/TDM.h"
-#include "core/ZvError.h"
+#include "db/ZvError.h"
 #include "framework/FieldTypes.h"
 #include "framework/FormServices.h"
 

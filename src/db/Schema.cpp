@@ -1,9 +1,9 @@
-#include "Schema.h"
+#include "db/Schema.h"
 
-#include "Database.h"
-#include "GoodsSearch.h"
-#include "PasswordHash.h"
-#include "ZvError.h"
+#include "db/Database.h"
+#include "goods/GoodsSearch.h"
+#include "db/PasswordHash.h"
+#include "db/ZvError.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "PasswordHash.h"
+#include "db/PasswordHash.h"
 
-#include "ZvError.h"
+#include "db/ZvError.h"
 
 #include <sodium.h>
 

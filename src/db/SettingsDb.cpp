@@ -1,7 +1,7 @@
-#include "SettingsDb.h"
+#include "db/SettingsDb.h"
 
-#include "Database.h"
-#include "ZvError.h"
+#include "db/Database.h"
+#include "db/ZvError.h"
 
 #include <QFile>
 #include <QFileInfo>

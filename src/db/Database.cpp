@@ -1,7 +1,7 @@
-#include "Database.h"
+#include "db/Database.h"
 
-#include "Money.h"
-#include "ZvError.h"
+#include "db/Money.h"
+#include "db/ZvError.h"
 
 #include <QAtomicInt>
 #include <QFile>

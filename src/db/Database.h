@@ -1,5 +1,5 @@
 #pragma once
-#include "Dialect.h"
+#include "db/Dialect.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -58,7 +58,8 @@ public:
 
     Engine engine() const { return m_dialect->engine(); }
     const Dialect &dialect() const { return *m_dialect; }
-    QSqlDatabase &qdb() { return m_db; }
+    // The connection's name (unique for the life of the program).
+    QString connectionName() const { return m_db.connectionName(); }
     const ConnectionSettings &settings() const { return m_settings; }
 
     // Runs a statement with bound values (positional "?"). Other statements

@@ -1,5 +1,5 @@
 #pragma once
-#include "Dialect.h"
+#include "db/Dialect.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "GoodsSearch.h"
+#include "goods/GoodsSearch.h"
 
-#include "Database.h"
-#include "TDM.h"
-#include "ZvError.h"
+#include "db/Database.h"
+#include "core/TDM.h"
+#include "db/ZvError.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -163,7 +163,7 @@ const QChar kSampleEnd(0x1F);
 void forget(Database &db)
 {
     QMutexLocker l(&g_lock);
-    g_state.remove(db.qdb().connectionName());
+    g_state.remove(db.connectionName());
 }
 
 bool probeIndex(Database &db)
@@ -276,7 +276,7 @@ QString sqliteMatch(const QString &t, const GoodsFilter &f)
 // after a few minutes.
 ConnectionState tableState(Database &db)
 {
-    const QString key = db.qdb().connectionName();
+    const QString key = db.connectionName();
     {
         QMutexLocker l(&g_lock);
         if (!g_clock.isValid()) g_clock.start();
@@ -453,7 +453,7 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
 
 bool HasIndex(Database &db)
 {
-    const QString key = db.qdb().connectionName();
+    const QString key = db.connectionName();
     {
         QMutexLocker l(&g_lock);
         const auto it = g_state.constFind(key);
