@@ -102,6 +102,7 @@ public:
     int transactionDepth() const { return m_depth; }
 
 private:
+    friend class BatchInsert;
     Database() = default;
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
     QVariant bindValue(const QVariant &v) const;

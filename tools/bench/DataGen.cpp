@@ -2,14 +2,13 @@
 
 #include "Vocabulary.h"
 #include "goods/GoodsSearch.h"
+#include "db/BatchInsert.h"
 #include "db/ZvError.h"
 #include "framework/Pinyin.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -95,71 +94,6 @@ QString supplierName(int k)
         + QStringLiteral("商贸有限公司");
 }
 constexpr int kSuppliers = 200;
-
-// Multi-row INSERT with one prepared statement for full batches and one for
-// the tail; values are converted as Database binds them.
-class BatchInserter {
-public:
-    BatchInserter(Database &db, const QString &table, const QStringList &columns, int rowsPerStatement)
-        : m_db(db), m_table(table), m_columns(columns), m_rows(std::max(1, std::min(rowsPerStatement, 30000 / int(columns.size()))))
-    {
-        m_full = prepare(m_rows);
-    }
-    void add(const QVariantList &row)
-    {
-        Q_ASSERT(row.size() == m_columns.size());
-        for (const QVariant &v : row) m_pending << convert(v);
-        if (m_pending.size() == m_rows * m_columns.size()) {
-            run(m_full, m_pending);
-            m_pending.clear();
-        }
-        ++m_count;
-    }
-    void finish()
-    {
-        if (m_pending.isEmpty()) return;
-        QSqlQuery tail = prepare(int(m_pending.size() / m_columns.size()));
-        run(tail, m_pending);
-        m_pending.clear();
-    }
-    qint64 count() const { return m_count; }
-
-private:
-    QSqlQuery prepare(int rows)
-    {
-        QStringList cols;
-        for (const QString &c : m_columns) cols << Dialect::quoteIdent(c);
-        const QString one = QLatin1Char('(') + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Dialect::quoteIdent(m_table), cols.join(QLatin1Char(',')));
-        sql.reserve(sql.size() + rows * (one.size() + 1));
-        for (int r = 0; r < rows; ++r) {
-            if (r) sql += QLatin1Char(',');
-            sql += one;
-        }
-        QSqlQuery q(m_db.qdb());
-        if (!q.prepare(sql)) throw ZvError(QStringLiteral("%1: %2").arg(m_table, q.lastError().text()));
-        return q;
-    }
-    void run(QSqlQuery &q, const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-        if (!q.exec()) throw ZvError(QStringLiteral("%1: %2").arg(m_table, q.lastError().text()));
-    }
-    QVariant convert(const QVariant &v) const
-    {
-        if (!v.isValid()) return QVariant(QMetaType(QMetaType::QString));
-        if (v.metaType().id() == QMetaType::Bool && m_db.engine() == Engine::SQLite) return v.toBool() ? 1 : 0;
-        return v;
-    }
-
-    Database &m_db;
-    QString m_table;
-    QStringList m_columns;
-    int m_rows;
-    QSqlQuery m_full;
-    QVariantList m_pending;
-    qint64 m_count = 0;
-};
 
 QStringList cols(const char *spaceSeparated)
 {
@@ -288,7 +222,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     if (o.indexMode != GenOptions::IndexMode::Live) GoodsSearch::DropIndex(db);
     {
         Transaction tx(db);
-        BatchInserter ins(db, QStringLiteral("商品档案"),
+        BatchInsert ins(db, QStringLiteral("商品档案"),
                           cols("编号 名称 条形码 辅助条码 拼音简码 类型 产地 供应商 货位 库存数量 库存下限 进货价 零售价 最低售价 "
                                "是否参与积分 是否参与打折 是否注销 登记日期 操作员"),
                           o.rowsPerStatement);
@@ -314,7 +248,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     phase.start();
     {
         Transaction tx(db);
-        BatchInserter ins(db, QStringLiteral("会员档案"),
+        BatchInsert ins(db, QStringLiteral("会员档案"),
                           cols("编号 卡号 姓名 性别 出生日期 类型 状态 店号 联系手机 住址 登记日期 操作员 卡内金额 积分 积分余数 "
                                "购买数量 购买总额 充值次数 充值总额 是否根据积分自动升级 是否有期限限制 到期日期"),
                           o.rowsPerStatement);
@@ -350,11 +284,11 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     phase.start();
     if (o.days > 0 && o.salesPerDay > 0 && o.goods > 0) {
         Transaction tx(db);
-        BatchInserter head(db, QStringLiteral("销售单"),
+        BatchInsert head(db, QStringLiteral("销售单"),
                            cols("单号 开单时间 店号 操作员 付款方式 会员编号 会员卡号 会员姓名 原卡内金额 数量 总金额 原总金额 折让金额 "
                                 "整单打折率 总利润 应收金额 现金支付 卡内支付 找零金额 现卡内余额"),
                            o.rowsPerStatement);
-        BatchInserter line(db, QStringLiteral("销售单信息"),
+        BatchInsert line(db, QStringLiteral("销售单信息"),
                            cols("销售单号 销售时间 商品编号 商品条形码 商品辅助条码 商品名称 商品类型 单价 数量 合计金额 原零售价 "
                                 "原合计金额 打折率 折让金额 进货单价 合计利润 是否赠送"),
                            o.rowsPerStatement);
