@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 #include "db/ZvError.h"
 #include "framework/FieldTypes.h"
+#include "framework/TextHelpers.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -489,6 +490,14 @@ QString ExpandExpression(const QString &expression, const QStringList &condition
     QString out;
     if (!reader.expression(&out, 0) || !reader.atEnd()) return QString();
     return QLatin1Char('(') + out + QLatin1Char(')');
+}
+
+QDate ReadDate(const QString &text)
+{
+    const QString t = zv::NormalizeDateText(text.trimmed());
+    if (t.isEmpty()) return QDate();
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+    return d;
 }
 
 QString Answer(const QString &condition, bool narrow, const QString &baseCondition)

@@ -136,6 +136,10 @@ QString DefaultExpression(const QStringList &connectors);
 // gives an empty text.
 QString ExpandExpression(const QString &expression, const QStringList &conditions);
 
+// A date as the operator types it ("2024-05-01", "2024-5-1", "20240501",
+// "2024年5月1日"); invalid when it is empty or no date.
+QDate ReadDate(const QString &text);
+
 // The dialog's answer: "N:"/"Y:" + condition with base "<NONE>"; with another
 // base the condition alone, or "(" + condition + ") And (" + base + ")" when
 // narrowing.

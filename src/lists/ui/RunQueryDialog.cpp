@@ -1,8 +1,35 @@
 #include "lists/ui/RunQueryDialog.h"
 
-// The dialogs themselves are being built on this branch; until they are in,
-// the call answers as if the operator cancelled, so callers see "no change".
-QString RunQueryDialog(QWidget *, const QueryDialogOptions &)
+#include "core/TDM.h"
+#include "core/ui/WindowHelpers.h"
+#include "lists/ui/TfrmFind_Multi.h"
+#include "lists/ui/TfrmFind_Single.h"
+
+QString RunQueryDialog(QWidget *parent, const QueryDialogOptions &options)
 {
-    return QString();
+    QueryDialogOptions o = options;
+    if (!o.db) o.db = &DM().db();
+    if (!o.lookups) o.lookups = &DM().LookupFields;
+    if (o.columns.isEmpty()) {
+        const bool read = zvui::Guarded([&] {
+            o.columns = QueryCondition::ReadColumns(*o.db, o.source, o.sourceIsStatement, o.tableOverride,
+                                                    o.excludedColumns, o.captionNames, o.captionTexts);
+        });
+        if (!read) return QString();
+    }
+    // The operator may switch between the two dialogs as often as wanted;
+    // each opens afresh with the same arguments.
+    bool single = o.single;
+    for (;;) {
+        if (single) {
+            TfrmFind_Single dialog(o, parent);
+            if (dialog.exec() == QDialog::Accepted) return dialog.answer();
+            if (!dialog.switchRequested()) return QString();
+        } else {
+            TfrmFind_Multi dialog(o, parent);
+            if (dialog.exec() == QDialog::Accepted) return dialog.answer();
+            if (!dialog.switchRequested()) return QString();
+        }
+        single = !single;
+    }
 }
