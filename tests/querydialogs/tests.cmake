@@ -1,1 +1,2 @@
 zv_add_test(tst_querycondition DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_querycondition.cpp)
+zv_add_test(tst_querydialogs DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_querydialogs.cpp)

@@ -204,7 +204,10 @@ void TfrmFind_Multi::addRow(const QString &caption)
         m_grid->setCellWidget(row, ValueColumn, cell);
     }
     m_rows.push_back(r);
-    if (r.date) setDateFormat(row, QStringLiteral("yyyy-MM-dd"));
+    if (r.date) {
+        setDateFormat(row, QStringLiteral("yyyy-MM-dd"));
+        r.date->setDateTime(QDateTime(QDate::currentDate(), QTime(1, 0, 0)));
+    }
     m_grid->setCurrentCell(row, ItemColumn);
     rebuildExpression();
 }
