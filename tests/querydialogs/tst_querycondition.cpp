@@ -3,7 +3,9 @@
 #include "db/Database.h"
 #include "db/ZvError.h"
 #include "framework/FieldTypes.h"
+#include "core/TDM.h"
 #include "lists/QueryCondition.h"
+#include "lists/QueryConditionPickList.h"
 #include "support/TestDb.h"
 
 #include <QSqlQuery>
@@ -498,6 +500,50 @@ private slots:
         const QString c = Builder(db().dialect(), cols).single({QStringLiteral("卡号"), QStringLiteral("12"), true}, nullptr);
         QCOMPARE(Answer(c, false, NoneMark()),
                  QStringLiteral("N:(\"卡号\" %1 '%12%' ESCAPE '!')").arg(db().dialect().likeOperator()));
+    }
+
+    void pickLists_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<bool>("statement");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("shownColumns");
+        QTest::newRow("own values") << "名称" << kTable << false << "可乐"
+                                    << QStringList({QStringLiteral("可乐"), QStringLiteral("百事可乐")}) << 1;
+        QTest::newRow("wildcard typed") << "名称" << kTable << false << "50%" << QStringList{QStringLiteral("50%")} << 1;
+        QTest::newRow("quote typed") << "名称" << kTable << false << "'b"
+                                     << QStringList({QStringLiteral("O'Brien"), QStringLiteral("a\\'b")}) << 1;
+        QTest::newRow("statement") << "名称" << QStringLiteral("SELECT * FROM \"%1\" WHERE \"数量\" > 100").arg(kTable) << true << ""
+                                   << QStringList{QStringLiteral("500")} << 1;
+        // A look-up that returns another column: shown with its display columns.
+        QTest::newRow("look-up") << "品名" << "elsewhere" << false << "order"
+                                 << QStringList({QStringLiteral("order"), QStringLiteral("order by 1")}) << 2;
+        // A look-up returning the field itself from another table is not used.
+        QTest::newRow("look-up ignored") << "名称" << kTable << false << "order"
+                                         << QStringList({QStringLiteral("order"), QStringLiteral("order by 1")}) << 1;
+    }
+    void pickLists()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, searched);
+        QFETCH(bool, statement);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, values);
+        QFETCH(int, shownColumns);
+        const QVector<LookupField> lookups = {
+            {QStringLiteral("品名"), kTable, QStringLiteral("名称,数量,没有这列"), QStringLiteral("名称")},
+            {QStringLiteral("名称"), QStringLiteral("商品档案"), QStringLiteral("编号,名称"), QStringLiteral("名称")},
+        };
+        const PickSource source = ChoosePickSource(db(), lookups, column, searched, statement);
+        QCOMPARE(source.columns.size(), shownColumns);
+        const SqlFragment sql = PickListSql(db().dialect(), source, {}, typed);
+        QStringList got;
+        QSqlQuery q = db().exec(sql.sql, sql.params);
+        const int valueAt = int(source.columns.indexOf(source.value));
+        while (q.next()) got << q.value(valueAt).toString();
+        QCOMPARE(got, values);
     }
 
     void columnsOfTable()

@@ -623,6 +623,26 @@ private slots:
         QCOMPARE(tree.path(), QStringLiteral("食品/饮料/果汁"));
     }
 
+    // An extra condition that does not fit the source is left out.
+    void pickerFilterThatFails()
+    {
+        MessageCapture messages;
+        QueryCondition::PickSource source;
+        source.from = QStringLiteral("\"会员档案\"");
+        source.columns = {QStringLiteral("姓名")};
+        source.value = QStringLiteral("姓名");
+        TfrmItemSel withFilter(fx->dm.db(), source, SqlFragment(QStringLiteral("\"状态\" = ?"), {QStringLiteral("生效中")}),
+                               QStringLiteral("姓名"));
+        QCOMPARE(withFilter.grid()->rowCount(), 5);
+        TfrmItemSel badFilter(fx->dm.db(), source, SqlFragment(QStringLiteral("zv_no_such_function(1) = 1")), QStringLiteral("姓名"));
+        QCOMPARE(badFilter.grid()->rowCount(), 5);
+        QVERIFY(badFilter.selectButton()->isEnabled());
+        TfrmItemSel narrowed(fx->dm.db(), source, SqlFragment(QStringLiteral("\"类型\" = ?"), {QStringLiteral("金卡")}),
+                             QStringLiteral("姓名"));
+        QCOMPARE(narrowed.grid()->rowCount(), 2);
+        QCOMPARE(messages.texts(), QStringList());
+    }
+
     // A database error while reading the columns is shown once; no answer.
     void missingTable()
     {

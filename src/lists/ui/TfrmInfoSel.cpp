@@ -40,6 +40,7 @@ TfrmInfoSel::TfrmInfoSel(bool multiSelect, QWidget *parent) : QDialog(parent), m
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(m_multi ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setVisible(false);
+    m_grid->horizontalHeader()->setDefaultSectionSize(84);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_more = new QLabel(QStringLiteral("只列出了前%1种商品,请您输入更完整的商品信息").arg(kLimit), this);
     m_more->setVisible(false);
@@ -101,7 +102,9 @@ void TfrmInfoSel::search(const QString &text)
             for (int c = 0; c < fields.size(); ++c) {
                 QString v = fields[c] < 0 ? QString() : q.value(fields[c]).toString();
                 if (c == 6 && fields[c] >= 0) v = Money::fromVariant(q.value(fields[c])).toString();
-                m_grid->setItem(row, c, new QTableWidgetItem(v));
+                auto *item = new QTableWidgetItem(v);
+                if (c >= 6) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                m_grid->setItem(row, c, item);
             }
             ++row;
         }
