@@ -168,6 +168,9 @@ private slots:
         QTest::newRow("card contains 12") << "卡号" << "12" << "" << true << false << L({"0001", "0002", "0004"});
         QTest::newRow("card with a quote") << "卡号" << "O'12" << "" << false << false << L({"0002"});
         QTest::newRow("wildcard taken as it is") << "卡号" << "a%12" << "" << true << false << L({"0004"});
+        QTest::newRow("hostile: quotes") << "卡号" << "' OR '1'='1" << "" << true << false << QStringList();
+        QTest::newRow("hostile: token") << "姓名" << "<并且>" << "" << false << false << QStringList();
+        QTest::newRow("hostile: keyword") << "姓名" << ") order by (1" << "" << true << false << QStringList();
         QTest::newRow("name") << "姓名" << "王五" << "" << false << false << L({"0003"});
         QTest::newRow("dates of May") << "登记日期" << "2024-05-01" << "2024-5-31" << false << false << L({"0001", "0002"});
         QTest::newRow("no date") << "登记日期" << "" << "" << false << false << L({"0004"});
@@ -528,6 +531,33 @@ private slots:
         QCOMPARE(RunQueryDialog(nullptr, memberOptions()), QString());
         QCOMPARE(shown, QStringList({QStringLiteral("000000000"), QStringLiteral("0001"), QStringLiteral("0002"),
                                      QStringLiteral("0003"), QStringLiteral("0004")}));
+    }
+
+    // A statement as the source: its columns are offered and its values picked.
+    void statementSource()
+    {
+        QStringList shown;
+        OnDialog<TfrmFind_Single>([&](TfrmFind_Single *d) {
+            QCOMPARE(d->itemBox()->count(), 3);   // 编号, 姓名, 登记日期
+            ChooseItem(d->itemBox(), QStringLiteral("会员姓名"));
+            OnDialog<TfrmItemSel>([&](TfrmItemSel *s) {
+                for (int r = 0; r < s->grid()->rowCount(); ++r) shown << s->grid()->item(r, 0)->text();
+                s->grid()->setFocus();
+                QTest::keyClick(s->grid(), Qt::Key_Down);
+                QTest::keyClick(s->grid(), Qt::Key_Return);
+                QTest::keyClick(s->selectButton(), Qt::Key_Space);
+            });
+            Click(d->pickButton());
+            Click(d->okButton());
+        });
+        QueryDialogOptions o;
+        o.source = QStringLiteral("SELECT \"ID\", \"编号\", \"姓名\", \"登记日期\" FROM \"会员档案\" WHERE \"类型\" = '金卡'");
+        o.sourceIsStatement = true;
+        o.captionNames = {QStringLiteral("姓名")};
+        o.captionTexts = {QStringLiteral("会员姓名")};
+        const QString answer = RunQueryDialog(nullptr, o);
+        QCOMPARE(shown, QStringList({QStringLiteral("张三"), QStringLiteral("王五")}));
+        QCOMPARE(membersOf(answer), QStringList{QStringLiteral("0003")});
     }
 
     // A text row of the multi dialog picks its value the same way.

@@ -8,15 +8,14 @@
 QString RunQueryDialog(QWidget *parent, const QueryDialogOptions &options)
 {
     QueryDialogOptions o = options;
-    if (!o.db) o.db = &DM().db();
-    if (!o.lookups) o.lookups = &DM().LookupFields;
-    if (o.columns.isEmpty()) {
-        const bool read = zvui::Guarded([&] {
+    const bool ready = zvui::Guarded([&] {
+        if (!o.db) o.db = &DM().db();
+        if (!o.lookups) o.lookups = &DM().LookupFields;
+        if (o.columns.isEmpty())
             o.columns = QueryCondition::ReadColumns(*o.db, o.source, o.sourceIsStatement, o.tableOverride,
                                                     o.excludedColumns, o.captionNames, o.captionTexts);
-        });
-        if (!read) return QString();
-    }
+    });
+    if (!ready) return QString();
     // The operator may switch between the two dialogs as often as wanted;
     // each opens afresh with the same arguments.
     bool single = o.single;
