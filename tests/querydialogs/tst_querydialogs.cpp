@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -671,6 +672,18 @@ private slots:
                              QStringLiteral("姓名"));
         QCOMPARE(narrowed.grid()->rowCount(), 2);
         QCOMPARE(messages.texts(), QStringList());
+        // A click on the column title sorts by it, descending and ascending in turn.
+        narrowed.show();
+        QHeaderView *header = narrowed.grid()->horizontalHeader();
+        const QPoint title(header->sectionViewportPosition(0) + 10, header->height() / 2);
+        QStringList orders;
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+            orders << narrowed.grid()->item(0, 0)->text() + QLatin1Char(',') + narrowed.grid()->item(1, 0)->text();
+        }
+        QCOMPARE(orders.size(), 2);
+        QVERIFY(orders[0] != orders[1]);
+        QVERIFY(orders.contains(QStringLiteral("张三,王五")));
     }
 
     // A database error while reading the columns is shown once; no answer.
