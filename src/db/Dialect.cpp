@@ -2,7 +2,7 @@
 
 namespace {
 
-QString q(const QString &column) { return Dialect::quoteIdent(column); }
+QString q(const QString &column) { return Dialect::columnRef(column); }
 
 class SqliteDialect final : public Dialect {
 public:
@@ -134,8 +134,16 @@ QString Dialect::bareName(const QString &name)
 
 QString Dialect::quoteIdent(const QString &name)
 {
+    // Every name is quoted whole, whatever it already looks like: a name
+    // that arrives as "a" OR 1=1 --" stays one (odd) identifier.
+    QString e = name;
+    e.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + e + QLatin1Char('"');
+}
+
+QString Dialect::columnRef(const QString &name)
+{
     const QString n = name.trimmed();
-    if (n.size() >= 2 && n.startsWith(QLatin1Char('"')) && n.endsWith(QLatin1Char('"'))) return n;
     if (n.size() >= 2 && n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']'))) {
         const QString inner = n.mid(1, n.size() - 2);
         const int dot = inner.indexOf(QLatin1Char('.'));
@@ -144,9 +152,7 @@ QString Dialect::quoteIdent(const QString &name)
             return quoteIdent(inner.left(dot)) + QLatin1Char('.') + quoteIdent(inner.mid(dot + 1));
         return quoteIdent(inner);
     }
-    QString e = n;
-    e.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + e + QLatin1Char('"');
+    return quoteIdent(n);
 }
 
 QString Dialect::textLiteral(const QString &text)

@@ -33,6 +33,12 @@ private slots:
                                             << "A10000010";
         QTest::newRow("99 carries to 100") << QStringList{"A100099"} << "00001" << 5 << "" << "" << "A100100";
         QTest::newRow("outgrows the width") << QStringList{"A199999"} << "00001" << 5 << "" << "" << "A1100000";
+        QTest::newRow("outgrown number counts")
+            << QStringList{"A199999", "A1100000"} << "00001" << 5 << "" << "" << "A1100001";
+        QTest::newRow("outgrown twice") << QStringList{"A199998", "A1100000", "A1100009", "A199999"} << "00001" << 5 << ""
+                                        << "" << "A1100010";
+        QTest::newRow("outgrown with a prefix") << QStringList{"0001A199999", "0001A1100000"} << "00001" << 5 << "0001" << ""
+                                                << "0001A1100001";
         QTest::newRow("longer and non-numeric ignored")
             << QStringList{"A100007", "A1000099", "A10000X", "B100050"} << "00001" << 5 << "" << "" << "A100008";
         QTest::newRow("NO forces start and width") << QStringList{} << "0001" << 4 << "" << "NO" << "A100001";
