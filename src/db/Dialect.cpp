@@ -29,6 +29,7 @@ public:
         if (k == QLatin1String("datetime")) return QStringLiteral("COALESCE(%1,'1901-01-01 08:08:08')").arg(q(c));
         return QString();
     }
+    QString searchFoldExpr(const QString &x) const override { return QStringLiteral("zv_fold(%1)").arg(x); }
     QString likeOperator() const override { return QStringLiteral("LIKE"); }
     QString integerPartExpr(const QString &x) const override
     {
@@ -83,6 +84,19 @@ public:
         if (k == QLatin1String("date")) return QStringLiteral("COALESCE(%1,TIMESTAMP '1901-01-01')").arg(q(c));
         if (k == QLatin1String("datetime")) return QStringLiteral("COALESCE(%1,TIMESTAMP '1901-01-01 08:08:08')").arg(q(c));
         return QString();
+    }
+    QString searchFoldExpr(const QString &x) const override
+    {
+        static const QString from = [] {
+            QString f;
+            for (char16_t c = 0xFF10; c <= 0xFF19; ++c) f += QChar(c);
+            for (char16_t c = 0xFF21; c <= 0xFF3A; ++c) f += QChar(c);
+            for (char16_t c = 0xFF41; c <= 0xFF5A; ++c) f += QChar(c);
+            for (char16_t c = 'A'; c <= 'Z'; ++c) f += QChar(c);
+            return f;
+        }();
+        static const QString to = QStringLiteral("0123456789") + QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(3);
+        return QStringLiteral("translate(%1, '%2', '%3')").arg(x, from, to);
     }
     QString likeOperator() const override { return QStringLiteral("ILIKE"); }
     QString integerPartExpr(const QString &x) const override { return QStringLiteral("floor(%1)").arg(x); }
@@ -153,6 +167,19 @@ QString Dialect::columnRef(const QString &name)
         return quoteIdent(inner);
     }
     return quoteIdent(n);
+}
+
+QString Dialect::foldForSearch(const QString &text)
+{
+    QString r = text;
+    for (QChar &c : r) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z') c = QChar(char16_t(u + 32));
+        else if (u >= 0xFF10 && u <= 0xFF19) c = QChar(char16_t('0' + (u - 0xFF10)));
+        else if (u >= 0xFF21 && u <= 0xFF3A) c = QChar(char16_t('a' + (u - 0xFF21)));
+        else if (u >= 0xFF41 && u <= 0xFF5A) c = QChar(char16_t('a' + (u - 0xFF41)));
+    }
+    return r;
 }
 
 QString Dialect::textLiteral(const QString &text)

@@ -44,6 +44,14 @@ public:
     virtual QString dateTextExpr(const QString &column) const = 0;   // 'yyyy-MM-dd'
     // kind: sum, string, number, date, datetime (any case); otherwise empty.
     virtual QString nullSafeExpr(const QString &column, const QString &kind) const = 0;
+    // The search form of a text, as the goods search compares it: full-width
+    // digits and Latin letters (U+FF10-FF19, FF21-FF3A, FF41-FF5A) become
+    // ASCII, ASCII letters lower case, every other character stays as it is.
+    // searchFoldExpr is the same folding in SQL on either engine (SQLite: the
+    // function zv_fold every connection of the gateway has; PostgreSQL:
+    // translate()), so both engines find the same rows.
+    static QString foldForSearch(const QString &text);
+    virtual QString searchFoldExpr(const QString &expr) const = 0;
     // Case-insensitive (for ASCII) LIKE operator.
     virtual QString likeOperator() const = 0;
     virtual QString integerPartExpr(const QString &expr) const = 0;
