@@ -152,7 +152,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, QString *e
     }
     d->m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (s.engine == Engine::SQLite && !QFileInfo::exists(s.sqlitePath)) {
-        if (error) *error = describeOpenError(s, QStringLiteral("file not found: %1").arg(s.sqlitePath));
+        if (error) *error = describeOpenError(s, QString());
         return nullptr;
     }
     QString driverText;
@@ -174,7 +174,7 @@ bool Database::openConnection(QString *driverText)
             // A file that is not a database opens; the first read tells.
             exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
             if (!m_settings.readOnly) {
-                exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                exec(m_settings.walJournal ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=DELETE"));
                 exec(QStringLiteral("PRAGMA synchronous=FULL"));
             }
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"));

@@ -35,6 +35,7 @@ struct ConnectionSettings {
     QString database;
     bool peerAuth = false;   // local socket with peer authentication, no password
     bool readOnly = false;   // SQLite: open the file for reading only (nothing is written to it)
+    bool walJournal = true;  // SQLite: write-ahead log (false: a rollback journal, no side files)
 
     // Parses "host[:port]"; a value starting with "/" is a socket folder.
     void setHostAndPort(const QString &hostPort);

@@ -203,6 +203,42 @@ private slots:
         QCOMPARE(db.transactionDepth(), 0);
     }
 
+    // The driver's texts of the usual set-up faults, as libpq and SQLite
+    // word them, lead to a Chinese sentence; the driver's text follows.
+    void openErrorsInChinese_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("wrong password") << true
+            << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  password authentication failed for user \"pos\" QPSQL: Unable to connect"
+            << "数据库服务器拒绝了用户“pos”的登录：用户名或密码不对，请在数据库配置中改正。";
+        QTest::newRow("server down") << true
+            << "connection to server at \"10.0.0.5\", port 5432 failed: Connection refused\n\tIs the server running on that host and accepting TCP/IP connections? QPSQL: Unable to connect"
+            << "连接不上数据库服务器（10.0.0.5，端口 5432）：请确认服务器已经启动，地址和端口正确，网络畅通。";
+        QTest::newRow("unknown host") << true
+            << "could not translate host name \"10.0.0.5\" to address: Name or service not known QPSQL: Unable to connect"
+            << "连接不上数据库服务器（10.0.0.5，端口 5432）：请确认服务器已经启动，地址和端口正确，网络畅通。";
+        QTest::newRow("missing database") << true
+            << "connection to server at \"10.0.0.5\", port 5432 failed: FATAL:  database \"shop\" does not exist QPSQL: Unable to connect"
+            << "服务器上没有数据库“shop”：请在数据库配置中改正数据库名称，或先建立这个数据库。";
+        QTest::newRow("not a database") << false << "file is not a database Unable to execute statement"
+            << "数据库文件“/tmp”已经损坏或不是本系统的数据库：请从备份恢复，或在数据库配置中选择正确的文件。";
+    }
+    void openErrorsInChinese()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, driverText);
+        QFETCH(QString, lead);
+        ConnectionSettings cs;
+        cs.engine = server ? Engine::PostgreSQL : Engine::SQLite;
+        cs.host = QStringLiteral("10.0.0.5");
+        cs.user = QStringLiteral("pos");
+        cs.database = QStringLiteral("shop");
+        cs.sqlitePath = QStringLiteral("/tmp");
+        QCOMPARE(Database::describeOpenError(cs, driverText), lead + QStringLiteral("\n详细信息：") + driverText.trimmed());
+    }
+
     // ---- a lost server connection (PostgreSQL) ---------------------------
 
     void lostConnectionBetweenStatements()
