@@ -89,10 +89,6 @@ void TDM::setConnection(std::unique_ptr<Database> database)
     Zelvorin1.setConnection(ADOConnection1.get());
     if (ADOConnection1) {
         Zelvorin1.setDatabaseClass(ADOConnection1->dialect().databaseClass());
-        SqlQuote = Zelvorin1.TextQuote();
-        SqlDateDelimiter = Zelvorin1.DateQuote();
-        SqlFalse = Zelvorin1.FalseLiteral();
-        SqlTrue = Zelvorin1.TrueLiteral();
     }
 }
 

@@ -111,6 +111,7 @@ void TZelvorin::IniWriteString(const QString &s, const QString &k, const QString
 
 QStringList TZelvorin::InstalledImes() const
 {
+    if (m_installedImes) return *m_installedImes;
     QStringList r{QStringLiteral("当前操作系统默认输入法")};
     // Ask the running input-method framework for its engines when it answers.
     const QString ibus = QStandardPaths::findExecutable(QStringLiteral("ibus"));
@@ -125,6 +126,7 @@ QStringList TZelvorin::InstalledImes() const
             p.waitForFinished(200);
         }
     }
+    m_installedImes = r;
     return r;
 }
 
@@ -165,11 +167,14 @@ void TZelvorin::GetDefineIniValues()
 
     zv_SYS_WIN_GetWinShowAbbInfo();
 
-    try {
-        UpkeepMailAndSmsTables();
-    } catch (...) {
-        // The mail and message settings are not used by any operation; a
-        // failure here must not stop the start.
+    if (m_db && m_upkeptConnection != m_db->connectionName()) {
+        try {
+            UpkeepMailAndSmsTables();
+            m_upkeptConnection = m_db->connectionName();
+        } catch (...) {
+            // The mail and message settings are not used by any operation; a
+            // failure here must not stop the start (and is tried next time).
+        }
     }
 }
 

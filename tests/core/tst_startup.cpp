@@ -33,8 +33,7 @@ private slots:
         QVERIFY(dm.isConnected());
         QCOMPARE(dm.db().engine(), TestEngine());
         QVERIFY(dm.ParametersLoaded);
-        QCOMPARE(dm.SqlQuote, QStringLiteral("'"));
-        QCOMPARE(dm.SqlTrue, dm.db().dialect().trueLiteral());
+        QCOMPARE(dm.Zelvorin1.Sys_DatabaseClass(), dm.db().dialect().databaseClass());
         QCOMPARE(s.Caption(), QStringLiteral("东门店"));
         dm.OperatorName = QStringLiteral("张三");
         QCOMPARE(s.OperatorStatusText(), QStringLiteral("当前管理员：张三"));

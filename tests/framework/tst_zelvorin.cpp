@@ -1,3 +1,4 @@
+#include "core/AppHome.h"
 #include "db/Database.h"
 #include "db/ZvError.h"
 #include "framework/TZelvorin.h"
@@ -5,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -237,6 +239,31 @@ private slots:
         tx.commit();
         QCOMPARE(t.db().scalar("SELECT \"备注\" FROM \"销售单\"").toString(), QStringLiteral("ok"));
         QCOMPARE(t.db().scalar("SELECT \"备注\" FROM \"退货单\"").toString(), QStringLiteral("ok"));
+    }
+
+    // The table upkeep of the INI reading runs once per connection.
+    void upkeepOncePerConnection()
+    {
+        TestDb t;
+        QTemporaryDir dir;
+        const QString home = dir.path() + '/';
+        QVERIFY(AppHome::EnsureIniFile(home));
+        TZelvorin z;
+        z.setAppPath(home);
+        z.setIniFilePath(AppHome::IniPath(home));
+        z.setConnection(&t.db());
+        z.GetDefineIniValues();
+        QVERIFY(z.TableExists("邮件参数"));
+        t.db().exec("DROP TABLE \"邮件参数\"");
+        t.db().invalidateCatalogue();
+        z.GetDefineIniValues();
+        QVERIFY(!z.TableExists("邮件参数"));
+        // Another connection gets its upkeep.
+        auto other = t.openAnother();
+        z.setConnection(other.get());
+        z.GetDefineIniValues();
+        QVERIFY(z.TableExists("邮件参数"));
+        z.setConnection(nullptr);
     }
 
     void mailAndMessageTables()
