@@ -418,6 +418,8 @@ RowSet Database::fetchOnce(const QString &sql, const QVariantList &params, int m
     RowSet r;
     const QSqlRecord rec = q.record();
     for (int c = 0; c < rec.count(); ++c) r.columns << rec.fieldName(c);
+    // Values are handed over as the engine gives them; money among them is
+    // read by the caller through Money::fromVariant (see the class comment).
     while (q.next()) {
         if (maxRows >= 0 && r.rows.size() >= maxRows) continue;   // read to the end all the same
         QVector<QVariant> row(rec.count());

@@ -5,3 +5,4 @@ zv_add_test(tst_datamodule DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datamodule.c
 zv_add_test(tst_startup DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_startup.cpp)
 zv_add_test(tst_database DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_database.cpp)
 zv_add_test(tst_dbconfigrepair DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dbconfigrepair.cpp)
+zv_add_test(tst_operatornumbers DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_operatornumbers.cpp)
