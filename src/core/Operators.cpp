@@ -120,16 +120,25 @@ void reopenOwnRights(TDM &dm, const QString &savedName)
 }
 } // namespace
 
-qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password)
+qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password, bool renumberIfTaken, QString *savedNo)
 {
     Database &db = dm.db();
     const QString hash = zv::HashPassword(password);
     Transaction tx(db);
     dm.WriteLog(QStringLiteral("添加新的[管理员],管理员姓名：") + row.name.trimmed());
-    const qint64 id = db.insert(
-        QStringLiteral("INSERT INTO \"管理员档案\" (\"编号\",\"姓名\",\"密码\",\"权限类型\") VALUES (?,?,?,?)"),
-        {row.no.trimmed(), row.name.trimmed(), hash, row.rightType.trimmed()});
+    qint64 id = 0;
+    QString no = row.no.trimmed();
+    if (renumberIfTaken) {
+        no = db.insertNumbered(QStringLiteral("管理员档案"), QStringLiteral("编号"), no,
+                               {QStringLiteral("姓名"), QStringLiteral("密码"), QStringLiteral("权限类型")},
+                               {row.name.trimmed(), hash, row.rightType.trimmed()}, &id);
+    } else {
+        id = db.insert(
+            QStringLiteral("INSERT INTO \"管理员档案\" (\"编号\",\"姓名\",\"密码\",\"权限类型\") VALUES (?,?,?,?)"),
+            {no, row.name.trimmed(), hash, row.rightType.trimmed()});
+    }
     tx.commit();
+    if (savedNo) *savedNo = no;
     reopenOwnRights(dm, row.name);
     return id;
 }

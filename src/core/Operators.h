@@ -64,8 +64,12 @@ bool OperatorNameExists(Database &db, const QString &name);
 
 // Adds the operator with the hash of `password` and writes the log line;
 // returns the new key. Number and name are stored trimmed. When the name is
-// that of the logged-in operator the rights record is re-opened.
-qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password);
+// that of the logged-in operator the rights record is re-opened. With
+// `renumberIfTaken` (the number is the one NextOperatorNo proposed) a number
+// that another workstation saved meanwhile gives way to the next free one;
+// *savedNo receives the number stored.
+qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password, bool renumberIfTaken = false,
+                   QString *savedNo = nullptr);
 // Stores number, name and rights type of the row with the same key.
 void UpdateOperator(TDM &dm, const OperatorRow &row);
 void DeleteOperator(TDM &dm, const OperatorRow &row);

@@ -81,7 +81,8 @@ Startup::Outcome Startup::ConnectDatabase()
     SettingsDb settings;
     QString error;
     if (!settings.open(AppHome::SettingsPath(m_home), &error)) {
-        Messages().information(DatabaseOpenFailedMessage());
+        // What is wrong in the system's words, the driver's after them.
+        Messages().information(error);
         return Outcome::OpenConfiguration;
     }
     ConnectionSettings cs;
@@ -90,7 +91,7 @@ Startup::Outcome Startup::ConnectDatabase()
     m_dm.setConnection(nullptr);
     auto db = Database::open(cs, &error);
     if (!db) {
-        Messages().information(DatabaseOpenFailedMessage());
+        Messages().information(error + QLatin1Char('\n') + ConfigureNextMessage());
         return Outcome::OpenConfiguration;
     }
     m_dm.setConnection(std::move(db));

@@ -29,6 +29,8 @@ public:
         return QStringLiteral("该网络路径:") + path
                + QStringLiteral(",找不到或是没有权限访问,请您从网络邻居中查看一下该路径是否存在,再运行本系统");
     }
+    // Said after a connection that could not be opened.
+    static QString ConfigureNextMessage() { return QStringLiteral("接下来打开数据库配置窗口，改正后再运行本系统。"); }
     static QString ItemMissingMessage() { return QStringLiteral("找不到对应的项目"); }
 
     // True when the home has a settings database (false: a first start).

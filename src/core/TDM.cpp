@@ -89,22 +89,20 @@ void TDM::setConnection(std::unique_ptr<Database> database)
     Zelvorin1.setConnection(ADOConnection1.get());
     if (ADOConnection1) {
         Zelvorin1.setDatabaseClass(ADOConnection1->dialect().databaseClass());
-        SqlQuote = Zelvorin1.TextQuote();
-        SqlDateDelimiter = Zelvorin1.DateQuote();
-        SqlFalse = Zelvorin1.FalseLiteral();
-        SqlTrue = Zelvorin1.TrueLiteral();
     }
 }
 
 void TDM::LoadParameters()
 {
     const QString failure = QStringLiteral("系统参数有误,没法正常运行");
-    QSqlQuery row;
-    try {
-        row = db().exec(QStringLiteral("SELECT * FROM \"系统参数\" ORDER BY \"ID\""));
-    } catch (const ZvError &) {
-        throw ZvError(failure);
-    }
+    QSqlQuery row = [&] {
+        try {
+            return db().exec(QStringLiteral("SELECT * FROM \"系统参数\" ORDER BY \"ID\""));
+        } catch (const ZvError &e) {
+            if (e.kind() == ZvError::Kind::ConnectionLost) throw;
+            throw ZvError(failure);
+        }
+    }();
     if (!row.next()) throw ZvError(failure);
     const QSqlRecord rec = row.record();
     const auto value = [&](const char *name) -> QVariant {

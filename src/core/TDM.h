@@ -117,8 +117,6 @@ public:
     QString PostState;
     bool ParametersLoaded = false;
     QString AccessDatabasePath, AccessDatabaseName, DatabaseName, databasepwd, BackupPath, BackupTitle;
-    QString SqlQuote = QStringLiteral("'"), SqlDateDelimiter = QStringLiteral("'"), SqlFalse = QStringLiteral("0"),
-            SqlTrue = QStringLiteral("1");
     SystemParameters Param;
     DeviceSettings Device;
     GoodsFilter Filter;

@@ -10,6 +10,9 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 namespace {
 QAtomicInt g_connectionCounter;
 
@@ -30,6 +33,68 @@ ColType typeFromDeclared(const QString &declared)
     if (d.contains(QLatin1String("INT"))) return ColType::Integer;
     if (d == QLatin1String("BLOB") || d == QLatin1String("BYTEA") || d == QLatin1String("IMAGE")) return ColType::Image;
     return ColType::Text;
+}
+// zv_fold(text): the search form of a text (Dialect::foldForSearch): full-width
+// digits and Latin letters become ASCII, ASCII letters lower case. Works on
+// the UTF-8 bytes: U+FF10-FF19 are EF BC 90-99, U+FF21-FF3A EF BC A1-BA,
+// U+FF41-FF5A EF BD 81-9A.
+void sqliteFold(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const unsigned char *in = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    if (!in) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QByteArray out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char b = in[i];
+        if (b >= 'A' && b <= 'Z') {
+            out.append(char(b + 32));
+        } else if (b == 0xEF && i + 2 < n && (in[i + 1] == 0xBC || in[i + 1] == 0xBD)) {
+            const unsigned char b1 = in[i + 1], b2 = in[i + 2];
+            if (b1 == 0xBC && b2 >= 0x90 && b2 <= 0x99) { out.append(char('0' + (b2 - 0x90))); i += 2; }
+            else if (b1 == 0xBC && b2 >= 0xA1 && b2 <= 0xBA) { out.append(char('a' + (b2 - 0xA1))); i += 2; }
+            else if (b1 == 0xBD && b2 >= 0x81 && b2 <= 0x9A) { out.append(char('a' + (b2 - 0x81))); i += 2; }
+            else out.append(char(b));
+        } else {
+            out.append(char(b));
+        }
+    }
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0)) return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+QString sqlErrorText(const QSqlError &e)
+{
+    const QString msg = e.text().trimmed();
+    return msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg;
+}
+
+bool isDuplicate(Engine engine, const QSqlError &e)
+{
+    if (engine == Engine::PostgreSQL) return e.nativeErrorCode() == QLatin1String("23505");
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("2067") || code == QLatin1String("1555")
+        || ((code == QLatin1String("19") || code.isEmpty()) && e.databaseText().contains(QLatin1String("UNIQUE constraint failed")));
 }
 } // namespace
 
@@ -73,7 +138,8 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, QString *e
     if (s.engine == Engine::SQLite) {
         d->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->m_connectionName);
         d->m_db.setDatabaseName(s.sqlitePath);
-        d->m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        d->m_db.setConnectOptions(s.readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
+                                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
         d->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->m_connectionName);
         d->m_db.setDatabaseName(s.database);
@@ -86,27 +152,90 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, QString *e
     }
     d->m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (s.engine == Engine::SQLite && !QFileInfo::exists(s.sqlitePath)) {
-        if (error) *error = QStringLiteral("数据库文件不存在: %1").arg(s.sqlitePath);
+        if (error) *error = describeOpenError(s, QString());
         return nullptr;
     }
-    if (!d->m_db.open()) {
-        if (error) *error = d->m_db.lastError().text();
-        return nullptr;
-    }
-    try {
-        if (s.engine == Engine::SQLite) {
-            d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            d->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        } else {
-            d->exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
-            d->exec(QStringLiteral("SET client_min_messages TO WARNING"));
-        }
-    } catch (const ZvError &e) {
-        if (error) *error = e.message();
+    QString driverText;
+    if (!d->openConnection(&driverText)) {
+        if (error) *error = describeOpenError(s, driverText);
         return nullptr;
     }
     return d;
+}
+
+bool Database::openConnection(QString *driverText)
+{
+    if (!m_db.open()) {
+        *driverText = m_db.lastError().text();
+        return false;
+    }
+    try {
+        if (m_settings.engine == Engine::SQLite) {
+            // A file that is not a database opens; the first read tells.
+            exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            if (!m_settings.readOnly) {
+                exec(m_settings.walJournal ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=DELETE"));
+                exec(QStringLiteral("PRAGMA synchronous=FULL"));
+            }
+            exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+            if (sqlite3 *h = sqliteHandle(m_db))
+                sqlite3_create_function_v2(h, "zv_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteFold,
+                                           nullptr, nullptr, nullptr);
+        } else {
+            exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+            exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        }
+    } catch (const ZvError &e) {
+        *driverText = e.message();
+        m_db.close();
+        return false;
+    }
+    return true;
+}
+
+QString Database::connectionLostMessage()
+{
+    return QStringLiteral("与数据库服务器的连接中断了，刚才的操作没有保存。连接已经重新建立，请重新操作一次。");
+}
+
+QString Database::describeOpenError(const ConnectionSettings &s, const QString &driverText)
+{
+    const QString t = driverText;
+    const auto has = [&](const char *w) { return t.contains(QLatin1String(w), Qt::CaseInsensitive); };
+    QString lead;
+    if (s.engine == Engine::SQLite) {
+        if (!QFileInfo::exists(s.sqlitePath))
+            lead = QStringLiteral("数据库文件“%1”不存在：请在数据库配置中选择正确的数据库文件，或新建一个数据库。").arg(s.sqlitePath);
+        else if (has("not a database") || has("malformed") || has("corrupt") || has("file is encrypted"))
+            lead = QStringLiteral("数据库文件“%1”已经损坏或不是本系统的数据库：请从备份恢复，或在数据库配置中选择正确的文件。")
+                       .arg(s.sqlitePath);
+        else if (has("locked") || has("busy"))
+            lead = QStringLiteral("数据库文件“%1”正被别的程序占用：请稍后再试，或关闭正在使用它的程序。").arg(s.sqlitePath);
+        else if (has("readonly") || has("read-only") || has("permission") || has("unable to open"))
+            lead = QStringLiteral("数据库文件“%1”打不开：请检查文件和所在文件夹的读写权限。").arg(s.sqlitePath);
+        else
+            lead = QStringLiteral("数据库文件“%1”打不开：请检查数据库配置。").arg(s.sqlitePath);
+    } else {
+        const QString server = s.host.isEmpty() ? QStringLiteral("本机") : s.host;
+        if (has("password authentication failed") || has("no password supplied") || has("authentication failed"))
+            lead = QStringLiteral("数据库服务器拒绝了用户“%1”的登录：用户名或密码不对，请在数据库配置中改正。").arg(s.user);
+        else if (has("does not exist") && has("database"))
+            lead = QStringLiteral("服务器上没有数据库“%1”：请在数据库配置中改正数据库名称，或先建立这个数据库。").arg(s.database);
+        else if (has("role") && has("does not exist"))
+            lead = QStringLiteral("数据库服务器上没有用户“%1”：请在数据库配置中改正用户名。").arg(s.user);
+        else if (has("could not connect") || has("connection refused") || has("no such file or directory")
+                 || has("could not translate host name") || has("timeout expired") || has("connection to server")
+                 || has("no route to host") || has("network is unreachable") || has("starting up") || has("shutting down"))
+            lead = QStringLiteral("连接不上数据库服务器（%1，端口 %2）：请确认服务器已经启动，地址和端口正确，网络畅通。")
+                       .arg(server)
+                       .arg(s.port);
+        else if (has("permission denied"))
+            lead = QStringLiteral("用户“%1”没有使用数据库“%2”的权限：请让数据库管理员授权。").arg(s.user, s.database);
+        else
+            lead = QStringLiteral("打不开服务器上的数据库“%1”：请检查数据库配置。").arg(s.database);
+    }
+    const QString detail = t.trimmed();
+    return detail.isEmpty() ? lead : lead + QStringLiteral("\n详细信息：") + detail;
 }
 
 QVariant Database::sqlDateTime(const QDateTime &dt)
@@ -176,55 +305,121 @@ QSqlQuery Database::stream(const QString &sql, const QVariantList &params)
     return run(sql, params, true);
 }
 
+bool Database::connectionLost() const
+{
+    if (engine() != Engine::PostgreSQL) return false;
+    PGconn *c = pgHandle(m_db);
+    return !c || PQstatus(c) == CONNECTION_BAD;
+}
+
+bool Database::engineInTransaction() const
+{
+    if (engine() == Engine::SQLite) {
+        sqlite3 *h = sqliteHandle(m_db);
+        return h && sqlite3_get_autocommit(h) == 0;
+    }
+    PGconn *c = pgHandle(m_db);
+    if (!c) return false;
+    const PGTransactionStatusType st = PQtransactionStatus(c);
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+void Database::checkNotLost() const
+{
+    if (m_transactionLost) throw ZvError(connectionLostMessage(), ZvError::Kind::ConnectionLost);
+}
+
+void Database::failed(const QSqlError &error)
+{
+    if (!connectionLost()) {
+        throw ZvError(sqlErrorText(error),
+                      isDuplicate(engine(), error) ? ZvError::Kind::Duplicate : ZvError::Kind::Other);
+    }
+    // The server is gone (restarted, or the connection was ended): every
+    // result and prepared statement of the old connection goes with it.
+    m_prepared.clear();
+    m_db.close();
+    QString driverText;
+    const bool reopened = openConnection(&driverText);
+    if (m_depth > 0) {
+        m_transactionLost = true;
+        throw ZvError(connectionLostMessage(), ZvError::Kind::ConnectionLost);
+    }
+    if (!reopened)
+        throw ZvError(QStringLiteral("与数据库服务器的连接中断了，重新连接没有成功，刚才的操作没有保存。")
+                          + QStringLiteral("\n详细信息：") + driverText,
+                      ZvError::Kind::ConnectionLost);
+    // No transaction was open: the caller runs the statement once more.
+}
+
 QSqlQuery Database::run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
-    QSqlQuery q(m_db);
-    q.setForwardOnly(forwardOnly);
-    bool ok;
-    if (params.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (int i = 0; i < params.size(); ++i) q.bindValue(i, bindValue(params[i]));
-            ok = q.exec();
+    checkNotLost();
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(forwardOnly);
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (int i = 0; i < params.size(); ++i) q.bindValue(i, bindValue(params[i]));
+                ok = q.exec();
+            }
         }
+        if (ok) return q;
+        const QSqlError e = q.lastError();
+        if (attempt > 0) throw ZvError(sqlErrorText(e));
+        q = QSqlQuery();
+        failed(e);   // raises unless the connection was reopened outside a transaction
     }
-    if (!ok) {
-        const QString msg = q.lastError().text();
-        throw ZvError(msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg);
-    }
-    return q;
 }
 
 RowSet Database::fetch(const QString &sql, const QVariantList &params, int maxRows)
+{
+    checkNotLost();
+    try {
+        return fetchOnce(sql, params, maxRows);
+    } catch (const QSqlError &e) {
+        m_prepared.remove(sql);
+        failed(e);   // raises unless the connection was reopened outside a transaction
+    }
+    try {
+        return fetchOnce(sql, params, maxRows);
+    } catch (const QSqlError &e) {
+        m_prepared.remove(sql);
+        throw ZvError(sqlErrorText(e));
+    }
+}
+
+RowSet Database::fetchOnce(const QString &sql, const QVariantList &params, int maxRows)
 {
     std::shared_ptr<QSqlQuery> &slot = m_prepared[sql];
     if (!slot) {
         // A small cache: a program runs a handful of such statements.
         if (m_prepared.size() > 64) {
             m_prepared.clear();
-            return fetch(sql, params, maxRows);
+            return fetchOnce(sql, params, maxRows);
         }
         auto q = std::make_shared<QSqlQuery>(m_db);
         q->setForwardOnly(engine() == Engine::SQLite);
         if (!q->prepare(sql)) {
-            const QString msg = q->lastError().text();
+            const QSqlError e = q->lastError();
             m_prepared.remove(sql);
-            throw ZvError(msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg);
+            throw e;
         }
         slot = q;
     }
-    QSqlQuery &q = *slot;
+    std::shared_ptr<QSqlQuery> keep = slot;
+    QSqlQuery &q = *keep;
     for (int i = 0; i < params.size(); ++i) q.bindValue(i, bindValue(params[i]));
-    if (!q.exec()) {
-        const QString msg = q.lastError().text();
-        m_prepared.remove(sql);
-        throw ZvError(msg.isEmpty() ? QStringLiteral("数据库操作失败") : msg);
-    }
+    if (!q.exec()) throw q.lastError();
     RowSet r;
     const QSqlRecord rec = q.record();
     for (int c = 0; c < rec.count(); ++c) r.columns << rec.fieldName(c);
+    // Values are handed over as the engine gives them; money among them is
+    // read by the caller through Money::fromVariant (see the class comment).
     while (q.next()) {
         if (maxRows >= 0 && r.rows.size() >= maxRows) continue;   // read to the end all the same
         QVector<QVariant> row(rec.count());
@@ -247,6 +442,7 @@ bool Database::tryExec(const QString &sql, const QVariantList &params, QString *
         if (guard) exec(QStringLiteral("RELEASE SAVEPOINT zv_try"));
         return true;
     } catch (const ZvError &e) {
+        if (e.kind() == ZvError::Kind::ConnectionLost) throw;
         if (guard) {
             try {
                 exec(QStringLiteral("ROLLBACK TO SAVEPOINT zv_try"));
@@ -351,8 +547,25 @@ bool Database::columnExists(const QString &table, const QString &column)
     return false;
 }
 
+QString Database::columnName(const QString &table, const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty()) return QString();
+    for (const auto &info : columns(table))
+        if (info.name.compare(n, Qt::CaseInsensitive) == 0) return info.name;
+    return QString();
+}
+
+QString Database::checkedColumn(const QString &table, const QString &name)
+{
+    const QString c = columnName(table, name);
+    if (c.isEmpty()) throw ZvError(QStringLiteral("表\"%1\"没有列\"%2\"").arg(table, name));
+    return Dialect::quoteIdent(c);
+}
+
 void Database::begin()
 {
+    checkNotLost();
     if (m_depth == 0) {
         if (engine() == Engine::SQLite) exec(QStringLiteral("BEGIN IMMEDIATE"));
         else exec(QStringLiteral("BEGIN"));
@@ -365,18 +578,95 @@ void Database::begin()
 void Database::commit()
 {
     if (m_depth <= 0) return;
-    --m_depth;
-    if (m_depth == 0) exec(QStringLiteral("COMMIT"));
-    else exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(m_depth));
+    checkNotLost();
+    if (m_depth == 1) {
+        try {
+            exec(QStringLiteral("COMMIT"));
+        } catch (const ZvError &e) {
+            // A refused COMMIT (a deferred constraint, a busy file) leaves
+            // SQLite in the transaction, which the caller then rolls back;
+            // PostgreSQL has ended it.
+            if (e.kind() != ZvError::Kind::ConnectionLost && !engineInTransaction()) m_depth = 0;
+            throw;
+        }
+        m_depth = 0;
+    } else {
+        exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(m_depth - 1));
+        --m_depth;
+    }
 }
 
 void Database::rollback()
 {
     if (m_depth <= 0) return;
     --m_depth;
+    if (m_transactionLost) {
+        // The server ended the transaction with the connection.
+        if (m_depth == 0) m_transactionLost = false;
+        return;
+    }
     if (m_depth == 0) exec(QStringLiteral("ROLLBACK"));
     else {
         exec(QStringLiteral("ROLLBACK TO SAVEPOINT zv_sp%1").arg(m_depth));
         exec(QStringLiteral("RELEASE SAVEPOINT zv_sp%1").arg(m_depth));
+    }
+}
+
+QString Database::followingNumber(const QString &number)
+{
+    qsizetype end = number.size();
+    while (end > 0 && !number[end - 1].isDigit()) --end;
+    if (end == 0) return number + QLatin1Char('1');
+    // With a suffix after a dash ("12-3"), the suffix counts.
+    qsizetype begin = end;
+    while (begin > 0 && number[begin - 1] >= QLatin1Char('0') && number[begin - 1] <= QLatin1Char('9')) --begin;
+    QString digits = number.mid(begin, end - begin);
+    int i = int(digits.size()) - 1;
+    while (i >= 0) {
+        if (digits[i] == QLatin1Char('9')) {
+            digits[i] = QLatin1Char('0');
+            --i;
+        } else {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            break;
+        }
+    }
+    if (i < 0) digits.prepend(QLatin1Char('1'));
+    return number.left(begin) + digits + number.mid(end);
+}
+
+QString Database::insertNumbered(const QString &table, const QString &numberColumn, const QString &firstNumber,
+                                 const QStringList &columns, const QVariantList &values, qint64 *newId,
+                                 const std::function<QString(const QString &)> &nextNumber, int maxAttempts)
+{
+    QStringList cols{Dialect::quoteIdent(numberColumn)};
+    QStringList marks{QStringLiteral("?")};
+    for (const QString &c : columns) {
+        cols << Dialect::quoteIdent(c);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(Dialect::quoteIdent(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString taken = QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(Dialect::quoteIdent(table), Dialect::quoteIdent(numberColumn));
+    QString number = firstNumber;
+    for (int attempt = 1;; ++attempt) {
+        begin();   // a savepoint inside the caller's transaction
+        try {
+            const qint64 id = insert(sql, QVariantList{number} + values);
+            commit();
+            if (newId) *newId = id;
+            return number;
+        } catch (const ZvError &e) {
+            if (e.kind() == ZvError::Kind::ConnectionLost) throw;
+            rollback();
+            // Only a number that is really there now counts as taken; any
+            // other unique key refused (a name) goes to the caller.
+            if (e.kind() != ZvError::Kind::Duplicate || !scalar(taken, {number}).isValid()) throw;
+            if (attempt >= maxAttempts)
+                throw ZvError(QStringLiteral("找不到空闲的编号（最后试的是 %1），请稍后再试").arg(number));
+            QString next = nextNumber ? nextNumber(number) : followingNumber(number);
+            if (next.isEmpty() || next == number) next = followingNumber(number);
+            number = next;
+        }
     }
 }

@@ -5,9 +5,11 @@
 #include <QHash>
 #include <QVector>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // The rows of a result read whole (see Database::fetch).
@@ -32,6 +34,8 @@ struct ConnectionSettings {
     QString password;
     QString database;
     bool peerAuth = false;   // local socket with peer authentication, no password
+    bool readOnly = false;   // SQLite: open the file for reading only (nothing is written to it)
+    bool walJournal = true;  // SQLite: write-ahead log (false: a rollback journal, no side files)
 
     // Parses "host[:port]"; a value starting with "/" is a socket folder.
     void setHostAndPort(const QString &hostPort);
@@ -47,14 +51,36 @@ struct ColumnInfo {
 // One connection to the business database and the only way SQL reaches it.
 // Every value is bound; unexpected failures raise ZvError with the database's
 // message.
+//
+// Money read from the database: every money value read from a result (a
+// column, a SUM(), an expression over money) is turned into Money with
+// Money::fromVariant, never with toDouble() or toString() arithmetic. SQLite
+// keeps NUMERIC values with decimals as binary floating point (ten rows of
+// 0.10 sum to 0.9999999999999999) and PostgreSQL hands NUMERIC over as text;
+// fromVariant rounds both to the fen.
+//
+// A lost server connection: when a statement fails because the connection
+// to the server is gone, the connection is opened again (statements kept
+// prepared included). Outside a transaction the statement then runs once
+// more; inside one the work of the transaction is lost, so ZvError of kind
+// ConnectionLost is raised with a message saying that nothing was saved, and
+// every statement of the interrupted transaction fails the same way until
+// the caller's Transaction objects have rolled back.
 class Database {
 public:
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens the database; on failure returns null and sets *error.
+    // Opens the database; on failure returns null and sets *error to a
+    // Chinese sentence saying what is wrong and what to do, followed by the
+    // driver's text as a detail line (see describeOpenError).
     static std::unique_ptr<Database> open(const ConnectionSettings &settings, QString *error);
+    // The message for a connection that could not be opened: what is wrong
+    // and what to do, then "详细信息：" and the driver's text.
+    static QString describeOpenError(const ConnectionSettings &settings, const QString &driverText);
+    // The message shown when the server connection was lost in a transaction.
+    static QString connectionLostMessage();
 
     Engine engine() const { return m_dialect->engine(); }
     const Dialect &dialect() const { return *m_dialect; }
@@ -81,6 +107,24 @@ public:
     // The key of the row just inserted (statement must be an INSERT).
     qint64 insert(const QString &sql, const QVariantList &params = {});
 
+    // Inserts a row under a fresh number. The row is columns/values plus
+    // numberColumn = a number: firstNumber first; when the database refuses
+    // it as taken (another workstation saved the same number since it was
+    // worked out), the next one (nextNumber(refused), by default
+    // followingNumber) and so on. Each try runs in a savepoint of the
+    // caller's transaction (or in a transaction of its own), so a refused
+    // try leaves nothing behind. Returns the number the row got; *newId
+    // receives its key. A refusal for any other reason, or after
+    // maxAttempts tries, raises ZvError.
+    QString insertNumbered(const QString &table, const QString &numberColumn, const QString &firstNumber,
+                           const QStringList &columns, const QVariantList &values, qint64 *newId = nullptr,
+                           const std::function<QString(const QString &refused)> &nextNumber = {},
+                           int maxAttempts = 100);
+    // The number after a record number: its last run of digits counts up,
+    // growing past its width when it must ("A0099" -> "A0100", "A99" ->
+    // "A100", "12-3" -> "12-4"); a number without digits gets "1" appended.
+    static QString followingNumber(const QString &number);
+
     // The value bound for a date-time / date on this engine.
     static QVariant sqlDateTime(const QDateTime &dt);
     static QVariant sqlDate(const QDate &d);
@@ -93,6 +137,14 @@ public:
     QList<ColumnInfo> columns(const QString &table);
     bool tableExists(const QString &table);
     bool columnExists(const QString &table, const QString &column);
+    // A column name that comes from outside the code (a query dialog, an
+    // export template, a setting) compared with the table's columns in the
+    // database: the column's own spelling, or empty when the table has no
+    // such column. The name is taken as it is: no quotes or brackets are
+    // stripped, so nothing but a real column name passes.
+    QString columnName(const QString &table, const QString &name);
+    // The same, quoted for SQL; raises ZvError when it is not a column.
+    QString checkedColumn(const QString &table, const QString &name);
     void invalidateCatalogue() { m_tablesCache.clear(); }
 
     // Transactions: nested begin() calls use savepoints.
@@ -104,8 +156,18 @@ public:
 private:
     friend class BatchInsert;
     Database() = default;
+    bool openConnection(QString *driverText);
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
+    RowSet fetchOnce(const QString &sql, const QVariantList &params, int maxRows);
     QVariant bindValue(const QVariant &v) const;
+    // Raises the ZvError for a failed statement; when the connection was
+    // lost, reopens it first and returns (the caller runs the statement once
+    // more) if no transaction was open.
+    void failed(const QSqlError &error);
+    bool connectionLost() const;
+    // Whether the engine still holds a transaction on this connection.
+    bool engineInTransaction() const;
+    void checkNotLost() const;
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QString m_connectionName;
@@ -114,6 +176,9 @@ private:
     ConnectionSettings m_settings;
     QStringList m_tablesCache;
     int m_depth = 0;
+    // The server connection was lost inside a transaction: the depth is
+    // wound down by the callers' rollbacks, every other statement fails.
+    bool m_transactionLost = false;
 };
 
 // Runs a multi-row write as one unit: rolls back on destruction unless

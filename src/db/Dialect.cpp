@@ -2,7 +2,7 @@
 
 namespace {
 
-QString q(const QString &column) { return Dialect::quoteIdent(column); }
+QString q(const QString &column) { return Dialect::columnRef(column); }
 
 class SqliteDialect final : public Dialect {
 public:
@@ -29,6 +29,7 @@ public:
         if (k == QLatin1String("datetime")) return QStringLiteral("COALESCE(%1,'1901-01-01 08:08:08')").arg(q(c));
         return QString();
     }
+    QString searchFoldExpr(const QString &x) const override { return QStringLiteral("zv_fold(%1)").arg(x); }
     QString likeOperator() const override { return QStringLiteral("LIKE"); }
     QString integerPartExpr(const QString &x) const override
     {
@@ -84,6 +85,19 @@ public:
         if (k == QLatin1String("datetime")) return QStringLiteral("COALESCE(%1,TIMESTAMP '1901-01-01 08:08:08')").arg(q(c));
         return QString();
     }
+    QString searchFoldExpr(const QString &x) const override
+    {
+        static const QString from = [] {
+            QString f;
+            for (char16_t c = 0xFF10; c <= 0xFF19; ++c) f += QChar(c);
+            for (char16_t c = 0xFF21; c <= 0xFF3A; ++c) f += QChar(c);
+            for (char16_t c = 0xFF41; c <= 0xFF5A; ++c) f += QChar(c);
+            for (char16_t c = 'A'; c <= 'Z'; ++c) f += QChar(c);
+            return f;
+        }();
+        static const QString to = QStringLiteral("0123456789") + QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(3);
+        return QStringLiteral("translate(%1, '%2', '%3')").arg(x, from, to);
+    }
     QString likeOperator() const override { return QStringLiteral("ILIKE"); }
     QString integerPartExpr(const QString &x) const override { return QStringLiteral("floor(%1)").arg(x); }
     QString currentDateExpr() const override { return QStringLiteral("CURRENT_DATE"); }
@@ -134,8 +148,16 @@ QString Dialect::bareName(const QString &name)
 
 QString Dialect::quoteIdent(const QString &name)
 {
+    // Every name is quoted whole, whatever it already looks like: a name
+    // that arrives as "a" OR 1=1 --" stays one (odd) identifier.
+    QString e = name;
+    e.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + e + QLatin1Char('"');
+}
+
+QString Dialect::columnRef(const QString &name)
+{
     const QString n = name.trimmed();
-    if (n.size() >= 2 && n.startsWith(QLatin1Char('"')) && n.endsWith(QLatin1Char('"'))) return n;
     if (n.size() >= 2 && n.startsWith(QLatin1Char('[')) && n.endsWith(QLatin1Char(']'))) {
         const QString inner = n.mid(1, n.size() - 2);
         const int dot = inner.indexOf(QLatin1Char('.'));
@@ -144,9 +166,20 @@ QString Dialect::quoteIdent(const QString &name)
             return quoteIdent(inner.left(dot)) + QLatin1Char('.') + quoteIdent(inner.mid(dot + 1));
         return quoteIdent(inner);
     }
-    QString e = n;
-    e.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + e + QLatin1Char('"');
+    return quoteIdent(n);
+}
+
+QString Dialect::foldForSearch(const QString &text)
+{
+    QString r = text;
+    for (QChar &c : r) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z') c = QChar(char16_t(u + 32));
+        else if (u >= 0xFF10 && u <= 0xFF19) c = QChar(char16_t('0' + (u - 0xFF10)));
+        else if (u >= 0xFF21 && u <= 0xFF3A) c = QChar(char16_t('a' + (u - 0xFF21)));
+        else if (u >= 0xFF41 && u <= 0xFF5A) c = QChar(char16_t('a' + (u - 0xFF41)));
+    }
+    return r;
 }
 
 QString Dialect::textLiteral(const QString &text)

@@ -26,20 +26,32 @@ public:
     virtual QString trueLiteral() const = 0;
     virtual QString falseLiteral() const = 0;
 
-    // Quotes a table or column name with double quotes. A name already in
-    // double quotes is kept; one in square brackets ("[a]" or "[t.a]") is
-    // converted.
+    // Quotes a table or column name with double quotes, doubling the quotes
+    // inside it. Every name is quoted, whatever it holds. Names that come
+    // from outside the code (query dialogs, export templates) are first
+    // checked against the table's columns (Database::checkedColumn).
     static QString quoteIdent(const QString &name);
+    // A column reference written in code: "a" or the bracket form "[a]" /
+    // "[t.a]" (table alias and column), each part quoted by quoteIdent.
+    static QString columnRef(const QString &name);
     // Strips quoting: "[a]", "[t.a]", "\"a\"" and "t.a" give "a".
     static QString bareName(const QString &name);
     // A text literal with embedded quotes doubled; only for fixed texts in code.
     static QString textLiteral(const QString &text);
 
-    // Expressions over a column (quoted unless it is quoted already).
+    // Expressions over a column reference (see columnRef).
     virtual QString dateOnlyExpr(const QString &column) const = 0;   // 'yyyy-MM-dd', NULL as 1901-01-01
     virtual QString dateTextExpr(const QString &column) const = 0;   // 'yyyy-MM-dd'
     // kind: sum, string, number, date, datetime (any case); otherwise empty.
     virtual QString nullSafeExpr(const QString &column, const QString &kind) const = 0;
+    // The search form of a text, as the goods search compares it: full-width
+    // digits and Latin letters (U+FF10-FF19, FF21-FF3A, FF41-FF5A) become
+    // ASCII, ASCII letters lower case, every other character stays as it is.
+    // searchFoldExpr is the same folding in SQL on either engine (SQLite: the
+    // function zv_fold every connection of the gateway has; PostgreSQL:
+    // translate()), so both engines find the same rows.
+    static QString foldForSearch(const QString &text);
+    virtual QString searchFoldExpr(const QString &expr) const = 0;
     // Case-insensitive (for ASCII) LIKE operator.
     virtual QString likeOperator() const = 0;
     virtual QString integerPartExpr(const QString &expr) const = 0;

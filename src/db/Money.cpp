@@ -20,8 +20,20 @@ Money Money::fromDouble(double yuan)
 Money Money::fromString(const QString &text, bool *ok)
 {
     QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
     if (ok) *ok = false;
+    // Thousands separators only between groups of three digits of the whole
+    // part ("1,234.50", "-12,345,678"): "1,5" or "12,34" is not an amount.
+    if (t.contains(QLatin1Char(','))) {
+        const qsizetype dot = t.indexOf(QLatin1Char('.'));
+        const QString whole = dot < 0 ? t : t.left(dot);
+        if (dot >= 0 && t.indexOf(QLatin1Char(','), dot) >= 0) return Money();
+        const qsizetype sign = whole.startsWith(QLatin1Char('-')) || whole.startsWith(QLatin1Char('+')) ? 1 : 0;
+        const QStringList groups = whole.mid(sign).split(QLatin1Char(','));
+        if (groups.first().isEmpty() || groups.first().size() > 3) return Money();
+        for (qsizetype g = 1; g < groups.size(); ++g)
+            if (groups[g].size() != 3) return Money();
+        t.remove(QLatin1Char(','));
+    }
     if (t.isEmpty()) return Money();
     bool neg = false;
     int i = 0;

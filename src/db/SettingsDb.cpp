@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/ZvError.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -34,6 +35,7 @@ bool SettingsDb::create(const QString &path, QString *error)
     ConnectionSettings cs;
     cs.engine = Engine::SQLite;
     cs.sqlitePath = path;
+    cs.walJournal = false;
     auto db = Database::open(cs, error);
     if (!db) return false;
     try {
@@ -49,22 +51,83 @@ bool SettingsDb::create(const QString &path, QString *error)
     return true;
 }
 
-bool SettingsDb::open(const QString &path, QString *error)
+namespace {
+QString damagedMessage(const QString &path, const QString &detail)
+{
+    QString m = QStringLiteral("设置数据库“%1”已经损坏，不能读取：请打开数据库配置窗口重新设置（损坏的文件会改名保存在原处）。")
+                    .arg(QDir::toNativeSeparators(path));
+    // The driver's own words, after the gateway's sentence.
+    const qsizetype at = detail.indexOf(QStringLiteral("详细信息："));
+    if (at >= 0) m += QLatin1Char('\n') + detail.mid(at);
+    return m;
+}
+
+std::unique_ptr<Database> openFile(const QString &path, bool readOnly, QString *detail, bool *damaged)
+{
+    *damaged = false;
+    ConnectionSettings cs;
+    cs.engine = Engine::SQLite;
+    cs.sqlitePath = path;
+    cs.readOnly = readOnly;
+    cs.walJournal = false;   // a tiny file written seldom: no side files
+    auto db = Database::open(cs, detail);
+    if (!db) {
+        // A locked or unreadable file is not a damaged one.
+        for (const char *w : {"not a database", "malformed", "corrupt", "encrypted"})
+            if (detail && detail->contains(QLatin1String(w), Qt::CaseInsensitive)) *damaged = true;
+        return nullptr;
+    }
+    try {
+        if (!db->tableExists(QStringLiteral("system"))) {
+            *damaged = true;
+            if (detail) *detail = QStringLiteral("详细信息：no table \"system\"");
+            return nullptr;
+        }
+    } catch (const ZvError &e) {
+        *damaged = true;
+        if (detail) *detail = QStringLiteral("详细信息：") + e.message();
+        return nullptr;
+    }
+    return db;
+}
+} // namespace
+
+bool SettingsDb::open(const QString &path, QString *error, bool readOnly)
 {
     m_db.reset();
     if (!QFileInfo::exists(path)) {
         if (error) *error = QStringLiteral("设置数据库不存在: %1").arg(path);
         return false;
     }
-    ConnectionSettings cs;
-    cs.engine = Engine::SQLite;
-    cs.sqlitePath = path;
-    m_db = Database::open(cs, error);
-    if (m_db && !m_db->tableExists(QStringLiteral("system"))) {
-        if (error) *error = QStringLiteral("设置数据库格式不对: %1").arg(path);
-        m_db.reset();
-    }
+    QString detail;
+    bool damaged = false;
+    m_db = openFile(path, readOnly, &detail, &damaged);
+    if (!m_db && error) *error = damaged ? damagedMessage(path, detail) : detail;
     return m_db != nullptr;
+}
+
+bool SettingsDb::isDamaged(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) return false;
+    QString detail;
+    bool damaged = false;
+    const auto db = openFile(path, true, &detail, &damaged);
+    return !db && damaged;
+}
+
+bool SettingsDb::setAside(const QString &path, QString *movedTo, QString *error)
+{
+    const QString target = path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (!QFile::rename(path, target)) {
+        if (error) *error = QStringLiteral("不能把损坏的设置数据库改名为“%1”，请检查文件夹的写权限").arg(target);
+        return false;
+    }
+    // Side files of the damaged file go with it.
+    for (const char *side : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(side))) QFile::rename(path + QLatin1String(side), target + QLatin1String(side));
+    if (movedTo) *movedTo = target;
+    return true;
 }
 
 QString SettingsDb::read(const QString &item, bool *found) const

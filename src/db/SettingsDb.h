@@ -17,8 +17,16 @@ public:
 
     // Creates the file (owner-only) with every item present and empty.
     static bool create(const QString &path, QString *error);
-    // Opens an existing file; false with a message otherwise.
-    bool open(const QString &path, QString *error);
+    // Opens an existing file; false with a message otherwise. Read-only
+    // writes nothing at all to the file or beside it (for tools that only
+    // look).
+    bool open(const QString &path, QString *error, bool readOnly = false);
+    // The file is there but is no settings database (not a database at all,
+    // or one without the settings table).
+    static bool isDamaged(const QString &path);
+    // Moves a damaged file aside (same folder, "<name>.damaged-<time>") so
+    // that the settings can be set up again; *movedTo gets the new path.
+    static bool setAside(const QString &path, QString *movedTo, QString *error);
     bool isOpen() const { return m_db != nullptr; }
 
     // The trimmed value; *found is false when the item is missing or unreadable.

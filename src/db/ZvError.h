@@ -5,10 +5,20 @@
 // An unexpected failure (database, file) carrying the text shown to the user.
 class ZvError : public std::runtime_error {
 public:
-    explicit ZvError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    enum class Kind {
+        Other,
+        // The database refused a value as taken (a unique key).
+        Duplicate,
+        // The connection to the server was lost; it has been opened again
+        // where that was possible. Nothing of the interrupted work was saved.
+        ConnectionLost,
+    };
+    explicit ZvError(const QString &message, Kind kind = Kind::Other)
+        : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind) {}
     const QString &message() const { return m_message; }
+    Kind kind() const { return m_kind; }
 
 private:
     QString m_message;
+    Kind m_kind;
 };

@@ -111,6 +111,7 @@ void TZelvorin::IniWriteString(const QString &s, const QString &k, const QString
 
 QStringList TZelvorin::InstalledImes() const
 {
+    if (m_installedImes) return *m_installedImes;
     QStringList r{QStringLiteral("当前操作系统默认输入法")};
     // Ask the running input-method framework for its engines when it answers.
     const QString ibus = QStandardPaths::findExecutable(QStringLiteral("ibus"));
@@ -125,6 +126,7 @@ QStringList TZelvorin::InstalledImes() const
             p.waitForFinished(200);
         }
     }
+    m_installedImes = r;
     return r;
 }
 
@@ -165,11 +167,14 @@ void TZelvorin::GetDefineIniValues()
 
     zv_SYS_WIN_GetWinShowAbbInfo();
 
-    try {
-        UpkeepMailAndSmsTables();
-    } catch (...) {
-        // The mail and message settings are not used by any operation; a
-        // failure here must not stop the start.
+    if (m_db && m_upkeptConnection != m_db->connectionName()) {
+        try {
+            UpkeepMailAndSmsTables();
+            m_upkeptConnection = m_db->connectionName();
+        } catch (...) {
+            // The mail and message settings are not used by any operation; a
+            // failure here must not stop the start (and is tried next time).
+        }
     }
 }
 
@@ -242,31 +247,44 @@ QString TZelvorin::NextRecordNo(const QString &table, const QString &startIn, in
         where += QStringLiteral("%1%2 >= ? AND %1%2 < ?").arg(col, collate);
         params << stem << (stem + QChar(0xFFFF));
     }
+    // Numbers of the width, and numbers that have outgrown it (a counter of
+    // 99999 goes on as 100000): longest first, then highest.
     if (!where.isEmpty()) where += QStringLiteral(" AND ");
-    where += QStringLiteral("%1 IS NOT NULL AND %1 <> '' AND %2 = ?").arg(col, d.lengthExpr(col));
+    where += QStringLiteral("%1 IS NOT NULL AND %1 <> '' AND %2 >= ?").arg(col, d.lengthExpr(col));
     params << int(stem.size() + width);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4 DESC")
-                            .arg(col, q(Dialect::bareName(table)), where, collate);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %5 DESC, %1%4 DESC")
+                            .arg(col, q(Dialect::bareName(table)), where, collate, d.lengthExpr(col));
 
     QString counter;
     try {
         QSqlQuery query = m_db->exec(sql, params);
+        qulonglong best = 0;
+        bool found = false;
         while (query.next()) {
             const QString v = query.value(0).toString();
             if (!v.startsWith(stem)) continue;
             const QString tail = v.mid(stem.size());
+            const bool plain = allDigits(tail);
             QString number;
-            if (allDigits(tail)) number = tail;
+            if (plain) number = tail;
             else if (tail.contains(QLatin1Char('-')) && allDigits(tail.left(tail.indexOf(QLatin1Char('-')))))
                 number = tail.left(tail.indexOf(QLatin1Char('-')));
             else continue;
+            // Longer than the width only when the counter grew past it; a
+            // longer text with a leading zero is some other numbering.
+            if (number.size() > width && number.startsWith(QLatin1Char('0'))) continue;
             bool ok = false;
             const qulonglong n = number.toULongLong(&ok);
             if (!ok) continue;
-            counter = QString::number(n + 1);
-            break;
+            if (!found || n > best) best = n;
+            found = true;
+            // Rows come longest first, then highest: the first plain
+            // number is the highest; a dashed one may only precede it.
+            if (plain) break;
         }
-    } catch (const ZvError &) {
+        if (found) counter = QString::number(best + 1);
+    } catch (const ZvError &e) {
+        if (e.kind() == ZvError::Kind::ConnectionLost) throw;
         throw ZvError(QStringLiteral("SQL内容:\"") + sql + QStringLiteral("\"参数有误"));
     }
     if (counter.isEmpty()) counter = start.isEmpty() ? QStringLiteral("1") : start;

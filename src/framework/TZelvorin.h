@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class Database;
 
@@ -61,8 +62,12 @@ public:
     // Screen height used when the INI gives no info window height.
     int screenHeight = 768;
     // The input methods the machine offers (first: the system default).
+    // Asked of the input-method framework once (up to 1.5 s); later calls
+    // give the same list.
     QStringList InstalledImes() const;
 
+    // Reads the settings of the INI file. The mail and message tables are
+    // kept up once per connection, not on every call.
     void GetDefineIniValues();
     bool IniFileExists() const;
     bool IniReadBool(const QString &section, const QString &key) const;
@@ -161,4 +166,6 @@ private:
     QString m_appPath;
     QString m_iniPath;
     std::unique_ptr<IniFile> m_ini;
+    mutable std::optional<QStringList> m_installedImes;
+    QString m_upkeptConnection;   // the connection whose tables were kept up
 };

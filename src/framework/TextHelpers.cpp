@@ -186,9 +186,16 @@ QString NormalizeDateText(const QString &text, const QString &shortDateFormat)
         if (s.size() == 8) {
             s = s.left(4) + u'-' + s.mid(4, 2) + u'-' + s.mid(6, 2);
         } else if (s.size() == 7) {
-            if (monthPair > 12)          // yyyymdd
+            // Seven digits are either yyyyMMd or yyyyMdd ("2024111" could be
+            // 11 January or 1 November). The rule: when the fifth and sixth
+            // digits make a month (01-12) they are the month and the last
+            // digit is the day ("2024125" is 2024-12-05, "2024111" is
+            // 2024-11-01); otherwise the fifth digit is the month and the
+            // last two the day ("2024315" is 2024-03-15). No digit typed is
+            // ever dropped.
+            if (monthPair > 12)          // yyyyMdd
                 s = s.left(4) + QStringLiteral("-0") + s.mid(4, 1) + u'-' + s.mid(5, 2);
-            else if (monthPair >= 1)     // yyyymmd
+            else if (monthPair >= 1)     // yyyyMMd
                 s = s.left(4) + u'-' + s.mid(4, 2) + QStringLiteral("-0") + s.mid(6, 1);
         } else if (s.size() == 6) {
             if (monthPair > 12)          // yyyymd

@@ -52,12 +52,12 @@ GoodsFilter effective(const GoodsFilter &f)
 // ---- SQLite: the FTS5 document of a row ---------------------------------
 
 // Space-separated tokens: the prefix and the hexadecimal UTF-8 of every
-// character and every pair of adjacent characters of lower(expr). SQLite's
-// lower() folds ASCII letters only, as its LIKE does. A CTE inside a scalar
+// character and every pair of adjacent characters of zv_fold(expr), the
+// search form the look-up compares (Dialect::foldForSearch). A CTE inside a scalar
 // subquery is accepted in trigger bodies (SQLite 3.40; the tests cover it).
 QString sqliteGramsExpr(const QString &expr, const QString &prefix)
 {
-    const QString x = QStringLiteral("lower(%1)").arg(expr);
+    const QString x = QStringLiteral("zv_fold(%1)").arg(expr);
     return QStringLiteral("(WITH RECURSIVE zv_i(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM zv_i WHERE i < length(%1)) "
                           "SELECT group_concat('%2' || hex(substr(%1, i, 1)) || ' %2' || hex(substr(%1, i, 2)), ' ') FROM zv_i)")
         .arg(x, prefix);
@@ -95,7 +95,7 @@ QString sqliteCreateTable()
 
 // ---- PostgreSQL: GIN expression indexes ---------------------------------
 
-// The grams of lower(column): string_to_array(s, NULL) gives every
+// The grams of the search form of a column: string_to_array(s, NULL) gives every
 // character; two passes of regexp_replace cut s into pairs from its first
 // and from its second character, so every pair of adjacent characters is in
 // one of them. chr(1) separates the pairs, so a pair holding chr(1) is lost:
@@ -103,9 +103,15 @@ QString sqliteCreateTable()
 // only, a few microseconds per row; the query repeats the same expression,
 // which is how the planner matches it to the index. Changing it requires new
 // index names (and RebuildIndex).
+QString pgFold(const QString &expr)
+{
+    static const std::unique_ptr<Dialect> pg = Dialect::create(Engine::PostgreSQL);
+    return pg->searchFoldExpr(expr);
+}
+
 QString pgGramsExpr(const char *column)
 {
-    const QString s = QStringLiteral("lower(%1)").arg(q(column));
+    const QString s = pgFold(q(column));
     return QStringLiteral("array_remove(string_to_array(%1, NULL) "
                           "|| string_to_array(regexp_replace(%1, '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
                           "|| string_to_array(regexp_replace(substr(%1, 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01'), '')")
@@ -114,20 +120,6 @@ QString pgGramsExpr(const char *column)
 
 const char *const kPgNameIndex = "zv_goods_search_name";
 const char *const kPgPinyinIndex = "zv_goods_search_pinyin";
-
-// The grams a fragment needs: itself when one character, else its pairs (the
-// same two passes, each cut to an even length). Used for a text whose
-// lower-casing only PostgreSQL can tell; otherwise BuildSql binds the grams.
-QString pgQueryFunction()
-{
-    const QString pairs = QStringLiteral(
-        "string_to_array(regexp_replace(left(s, char_length(s) / 2 * 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
-        "|| string_to_array(regexp_replace(substr(s, 2, (char_length(s) - 1) / 2 * 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01')");
-    return QStringLiteral("CREATE OR REPLACE FUNCTION zv_goods_query_grams(s text) RETURNS text[] LANGUAGE sql IMMUTABLE "
-                          "PARALLEL SAFE AS $$ SELECT CASE WHEN char_length(s) <= 1 THEN array_remove(ARRAY[s], '') "
-                          "ELSE array_remove(%1, '') END $$")
-        .arg(pairs);
-}
 
 QStringList pgIndexes()
 {
@@ -145,11 +137,11 @@ struct ConnectionState {
     bool knowsIndex = false, hasIndex = false;
     qint64 loadedMs = -1;
     double rows = -1;             // size of "商品档案" (its largest key)
-    // PostgreSQL: a sample of the lower-cased names and pinyin codes, each
+    // PostgreSQL: a sample of the names and pinyin codes in search form, each
     // row ended by kSampleEnd, to tell how common a fragment is.
     QString sampleNames, samplePinyin;
     int sampleRows = 0;
-    bool asciiLower = false;      // PostgreSQL's lower() folds A-Z to a-z
+    qint64 indexCheckedMs = -1;   // PostgreSQL: when the index was last looked for
 };
 
 QMutex g_lock;
@@ -166,18 +158,23 @@ void forget(Database &db)
     g_state.remove(db.connectionName());
 }
 
+// Whether the index is there in its present form (grams of the search form
+// of the texts); an index of an older form counts as missing, and
+// EnsureIndex builds it again.
 bool probeIndex(Database &db)
 {
     if (db.engine() == Engine::SQLite)
-        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN (?,?,?,?)"),
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN (?,?,?,?) "
+                                        "AND (type = 'table' OR sql LIKE '%zv_fold(%')"),
                          {QString::fromLatin1(kFts), QStringLiteral("zv_goods_search_ai"), QStringLiteral("zv_goods_search_ad"),
                           QStringLiteral("zv_goods_search_au")})
                    .toInt()
             == 4;
-    return db.scalar(QStringLiteral("SELECT to_regprocedure('zv_goods_query_grams(text)') IS NOT NULL "
-                                    "AND to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL"),
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                                    "AND indexname IN (?,?) AND indexdef LIKE '%translate(%'"),
                      {QString::fromLatin1(kPgNameIndex), QString::fromLatin1(kPgPinyinIndex)})
-        .toBool();
+               .toInt()
+        == 2;
 }
 
 // The characters of a text as code points (SQLite and PostgreSQL count
@@ -196,19 +193,15 @@ QStringList codePoints(const QString &s)
     return r;
 }
 
-QString asciiLower(const QString &s)
-{
-    QString r = s;
-    for (QChar &c : r)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
-
 } // namespace
 
 QStringList QueryGrams(const QString &fragment, bool asciiOnly)
 {
-    const QStringList cps = codePoints(asciiOnly ? asciiLower(fragment) : fragment);
+    QString t = fragment;
+    if (asciiOnly)
+        for (QChar &c : t)
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
+    const QStringList cps = codePoints(t);
     if (cps.isEmpty()) return {};
     if (cps.size() == 1) return cps;
     QStringList r;
@@ -232,8 +225,12 @@ namespace {
 QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &f, QVariantList *params,
                    bool hidePatterns = false)
 {
-    const QString contains = QStringLiteral("%1 ") + dialect.likeOperator()
+    // Names and pinyin codes are compared in their search form on both
+    // engines (Dialect::foldForSearch): a full-width "ｋｌ" finds what "kl"
+    // finds, and neither engine folds more than the other.
+    const QString contains = QStringLiteral("%1 LIKE")
         + (hidePatterns ? QStringLiteral(" (SELECT CAST(? AS text)) ESCAPE '\\'") : QStringLiteral(" ? ESCAPE '\\'"));
+    const QString folded = Dialect::foldForSearch(t);
     QStringList conds;
     const auto exact = [&](bool on, const char *col) {
         if (!on) return;
@@ -242,8 +239,8 @@ QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &
     };
     const auto fragment = [&](bool on, const char *col) {
         if (!on) return;
-        conds << contains.arg(q(col));
-        *params << likeContains(t);
+        conds << contains.arg(dialect.searchFoldExpr(q(col)));
+        *params << likeContains(folded);
     };
     exact(f.编号, "编号");
     exact(f.条形码, "条形码");
@@ -255,11 +252,11 @@ QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &
 
 const QString kSelect = QStringLiteral("SELECT * FROM \"商品档案\" WHERE ");
 
-// The FTS5 query: for each enabled column, all grams of the text (ASCII
-// lower-cased like SQLite's lower()), as quoted tokens.
+// The FTS5 query: for each enabled column, all grams of the search form of
+// the text, as quoted tokens.
 QString sqliteMatch(const QString &t, const GoodsFilter &f)
 {
-    const QStringList grams = QueryGrams(t, true);
+    const QStringList grams = QueryGrams(Dialect::foldForSearch(t), false);
     QStringList groups;
     const auto group = [&](bool on, const QString &prefix) {
         if (!on) return;
@@ -286,14 +283,13 @@ ConnectionState tableState(Database &db)
     }
     ConnectionState fresh;
     fresh.rows = db.scalar(QStringLiteral("SELECT MAX(\"ID\") FROM \"商品档案\"")).toDouble();
-    if (db.engine() == Engine::PostgreSQL)
-        fresh.asciiLower = db.scalar(QStringLiteral("SELECT lower('ABCDEFGHIJKLMNOPQRSTUVWXYZ') = 'abcdefghijklmnopqrstuvwxyz'")).toBool();
     if (db.engine() == Engine::PostgreSQL && fresh.rows > 0) {
         // Whole pages at random (cheap); rows entered together share a
         // page, which is good enough to tell common from rare.
         const double percent = std::min(100.0, 100.0 * kSampleRows / fresh.rows);
-        QSqlQuery s = db.exec(QStringLiteral("SELECT lower(\"名称\"), lower(\"拼音简码\") FROM \"商品档案\" TABLESAMPLE SYSTEM (%1)")
-                                  .arg(percent, 0, 'f', 6));
+        QSqlQuery s = db.exec(QStringLiteral("SELECT %2, %3 FROM \"商品档案\" TABLESAMPLE SYSTEM (%1)")
+                                  .arg(percent, 0, 'f', 6)
+                                  .arg(pgFold(q("名称")), pgFold(q("拼音简码"))));
         while (s.next()) {
             fresh.sampleNames += s.value(0).toString() + kSampleEnd;
             fresh.samplePinyin += s.value(1).toString() + kSampleEnd;
@@ -307,7 +303,6 @@ ConnectionState tableState(Database &db)
     st.sampleNames = fresh.sampleNames;
     st.samplePinyin = fresh.samplePinyin;
     st.sampleRows = fresh.sampleRows;
-    st.asciiLower = fresh.asciiLower;
     return st;
 }
 
@@ -324,30 +319,17 @@ int sampleHits(const QString &sample, const QString &t)
     return hits;
 }
 
-// The grams of a fragment as a PostgreSQL array literal, when its
-// lower-casing here is certainly PostgreSQL's: ASCII (when the database
-// folds A-Z as ASCII does; a Turkish locale does not) and caseless CJK
-// characters only. Then the planner gets a constant instead of folding
-// zv_goods_query_grams, a fraction of a millisecond per look-up.
-bool caseless(char32_t c)
+// The grams of the search form of a fragment as a PostgreSQL array literal:
+// the folding is the same here and in SQL, so the planner gets a constant.
+QString pgGramsLiteral(const QString &t)
 {
-    return c < 0x80 || (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x312F) || (c >= 0x3400 && c <= 0x4DBF)
-        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF20)
-        || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65) || (c >= 0x20000 && c <= 0x3FFFF);
-}
-
-bool pgGramsLiteral(const QString &t, QString *literal)
-{
-    for (char32_t c : t.toUcs4())
-        if (!caseless(c)) return false;
     QStringList elems;
-    for (QString g : QueryGrams(t, true)) {
+    for (QString g : QueryGrams(Dialect::foldForSearch(t), false)) {
         g.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
         g.replace(QLatin1Char('"'), QLatin1String("\\\""));
         elems << QLatin1Char('"') + g + QLatin1Char('"');
     }
-    *literal = QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
-    return true;
+    return QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 } // namespace
 
@@ -392,20 +374,26 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
         // Counting the candidates, up to the limit, costs a fraction of a
         // millisecond in FTS5.
         if (st.rows > limit) {
-            const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)")
+            qint64 n = 0;
+            try {
+                n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)")
                                            .arg(QString::fromLatin1(kFts))
                                            .arg(limit + 1),
                                        {match})
                                  .toLongLong();
+            } catch (const ZvError &) {
+                // Dropped by another connection since it was looked for.
+                if (!probeIndex(db)) return plain;
+                throw;
+            }
             if (n > limit) return plain;
         }
         codes << QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(QString::fromLatin1(kFts));
         codeParams << match;
     } else {
         if (st.rows > limit) {
-            // How common the fragment is, from the sample (lower() here only
-            // guides the choice; the statement lower-cases in SQL).
-            const QString lt = t.toLower();
+            // How common the fragment is, from the sample.
+            const QString lt = Dialect::foldForSearch(t);
             double hits = 0;
             if (!lt.contains(kSampleEnd)) {
                 if (f.名称) hits += sampleHits(st.sampleNames, lt);
@@ -413,13 +401,11 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
             }
             if (st.sampleRows > 0 && hits * st.rows / st.sampleRows > limit) return plain;
         }
-        QString literal;
-        const bool constant = st.asciiLower && pgGramsLiteral(t, &literal);
+        const QString literal = pgGramsLiteral(t);
         for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
             if (!on) continue;
-            codes << pgGramsExpr(col)
-                    + (constant ? QStringLiteral(" @> ?::text[]") : QStringLiteral(" @> zv_goods_query_grams(lower(?))"));
-            codeParams << (constant ? literal : t);
+            codes << pgGramsExpr(col) + QStringLiteral(" @> ?::text[]");
+            codeParams << literal;
         }
     }
     // The look-up's own conditions check the candidates.
@@ -444,8 +430,8 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
     QVariantList params;
     for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
         if (!on) continue;
-        conds << pgGramsExpr(col) + QStringLiteral(" @> zv_goods_query_grams(lower(?))");
-        params << t;
+        conds << pgGramsExpr(col) + QStringLiteral(" @> ?::text[]");
+        params << pgGramsLiteral(t);
     }
     if (conds.isEmpty()) conds << QStringLiteral("FALSE");
     return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE ") + conds.join(QStringLiteral(" OR ")), params);
@@ -453,18 +439,47 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
 
 bool HasIndex(Database &db)
 {
+    // SQLite: asked on every look-up (a read of the file's schema, a few
+    // microseconds): another connection may have dropped the index (before a
+    // bulk load) or built it again. PostgreSQL keeps answering without the
+    // index (the gram expressions are plain functions), only slower, so
+    // there the answer is kept for a few minutes.
+    if (db.engine() == Engine::SQLite) return probeIndex(db);
     const QString key = db.connectionName();
     {
         QMutexLocker l(&g_lock);
+        if (!g_clock.isValid()) g_clock.start();
         const auto it = g_state.constFind(key);
-        if (it != g_state.constEnd() && it->knowsIndex) return it->hasIndex;
+        if (it != g_state.constEnd() && it->knowsIndex && g_clock.elapsed() - it->indexCheckedMs < kStateLifetimeMs)
+            return it->hasIndex;
     }
     const bool has = probeIndex(db);
     QMutexLocker l(&g_lock);
     ConnectionState &st = g_state[key];
     st.knowsIndex = true;
     st.hasIndex = has;
+    st.indexCheckedMs = g_clock.elapsed();
     return has;
+}
+
+RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const QString &tail,
+            const QVariantList &tailParams, int maxRows)
+{
+    const SqlFragment built = BuildSql(db, text, filter);
+    try {
+        return db.fetch(built.sql + tail, built.params + tailParams, maxRows);
+    } catch (const ZvError &e) {
+        // (On PostgreSQL a failed statement ends the caller's transaction.)
+        if (e.kind() == ZvError::Kind::ConnectionLost || (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0))
+            throw;
+        // The index went away between the look-up's choice and its run (a
+        // bulk load on another workstation): the plain statement finds the
+        // same rows.
+        forget(db);
+        if (probeIndex(db)) throw;
+    }
+    const SqlFragment plain = PlainSql(db.dialect(), text, filter);
+    return db.fetch(plain.sql + tail, plain.params + tailParams, maxRows);
 }
 
 void EnsureIndex(Database &db)
@@ -485,6 +500,8 @@ void DropIndex(Database &db)
     } else {
         for (const char *i : {kPgNameIndex, kPgPinyinIndex})
             db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(i)));
+        // Left by an older form of the index.
+        db.exec(QStringLiteral("DROP FUNCTION IF EXISTS zv_goods_query_grams(text)"));
     }
     tx.commit();
     db.invalidateCatalogue();
@@ -501,7 +518,6 @@ void RebuildIndex(Database &db)
         db.exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('optimize')").arg(QString::fromLatin1(kFts)));
         for (const QString &s : sqliteTriggers()) db.exec(s);
     } else {
-        db.exec(pgQueryFunction());
         // Room for the GIN build; reverts at the end of the transaction.
         db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         for (const QString &s : pgIndexes()) db.exec(s);

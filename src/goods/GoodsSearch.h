@@ -1,4 +1,5 @@
 #pragma once
+#include "db/Database.h"
 #include "db/SqlFragment.h"
 
 #include <QString>
@@ -12,11 +13,13 @@ struct GoodsFilter;
 // at a million goods without changing what it finds.
 //
 // The plain statement matches 编号, 条形码 and 辅助条码 for equality and 名称
-// and 拼音简码 with a LIKE '%text%' (ILIKE on PostgreSQL); a LIKE with a
-// leading wildcard cannot use a B-tree, so every look-up read the whole
-// table. The search index holds, for every goods row, each character and
-// each pair of adjacent characters of its lower-cased name and pinyin code
-// (one- and two-character "grams"). A fragment is contained in a name only
+// and 拼音简码 with a LIKE '%text%' on their search form
+// (Dialect::foldForSearch: full-width digits and letters as ASCII, ASCII in
+// lower case; the same folding on both engines, so both find the same rows);
+// a LIKE with a leading wildcard cannot use a B-tree, so every look-up read
+// the whole table. The search index holds, for every goods row, each
+// character and each pair of adjacent characters of the search form of its
+// name and pinyin code (one- and two-character "grams"). A fragment is contained in a name only
 // if all its grams are, so the index yields a superset of the rows that can
 // match; the statement keeps the plain conditions and checks every
 // candidate with them, so the result is exactly the plain statement's.
@@ -28,11 +31,10 @@ struct GoodsFilter;
 //    trigram table is not used: on SQLite 3.40 it answers patterns under
 //    three characters with no rows at all.
 //  * PostgreSQL: GIN expression indexes "zv_goods_search_name" and
-//    "zv_goods_search_pinyin" over the array of grams of lower(名称) and
-//    lower(拼音简码), built from built-in functions; PostgreSQL maintains them
-//    itself. ILIKE is lower(text) LIKE lower(pattern), so grams of lower()
-//    fit it exactly. pg_trgm is not needed (and cannot help under three
-//    characters either).
+//    "zv_goods_search_pinyin" over the array of grams of the search form
+//    (translate()) of 名称 and 拼音简码, built from built-in functions;
+//    PostgreSQL maintains them itself. pg_trgm is not needed (and cannot
+//    help under three characters either).
 //
 // Very common fragments (more candidates than about 4.5 * sqrt(goods rows))
 // use the plain conditions, so that a caller's "ORDER BY 编号 LIMIT n" stops
@@ -59,8 +61,17 @@ SqlFragment PlainSql(const Dialect &dialect, const QString &text, const GoodsFil
 // being read.
 SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter);
 
-// Whether the database has the search index (checked once per connection).
+// Whether the database has the search index in its present form (asked on
+// every look-up on SQLite, every few minutes on PostgreSQL).
 bool HasIndex(Database &db);
+
+// Runs the look-up: BuildSql with the caller's tail appended (" AND ...
+// ORDER BY ... LIMIT ..."), read whole (at most maxRows rows). When the
+// statement fails because the index was dropped meanwhile by another
+// connection, the plain statement is run instead: a look-up never fails
+// for the index.
+RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const QString &tail = QString(),
+            const QVariantList &tailParams = {}, int maxRows = -1);
 
 // Creates the search index when missing and fills it from "商品档案" (a
 // no-op when it exists). Called by schema::CreateAll.
@@ -78,8 +89,8 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
 
 // The lower-case one- and two-character grams a fragment needs (exposed for
 // tests): the fragment itself when it has one character, else its distinct
-// adjacent pairs. `asciiOnly` lower-cases ASCII letters only (SQLite's
-// lower()); otherwise the text is taken as already lower-cased.
+// adjacent pairs. `asciiOnly` lower-cases ASCII letters first; the look-up
+// passes the search form (Dialect::foldForSearch) as it is.
 QStringList QueryGrams(const QString &fragment, bool asciiOnly);
 
 } // namespace GoodsSearch

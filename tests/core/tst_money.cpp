@@ -17,6 +17,17 @@ private slots:
         QTest::newRow("third decimal rounds down") << "2.674" << true << 267LL;
         QTest::newRow("negative rounds away from zero") << "-0.125" << true << -13LL;
         QTest::newRow("thousands separator") << "1,234.50" << true << 123450LL;
+        QTest::newRow("separators in every group") << "12,345,678.9" << true << 1234567890LL;
+        QTest::newRow("separator with sign") << "-1,000" << true << -100000LL;
+        QTest::newRow("decimal comma is not a number") << "1,5" << false << 0LL;
+        QTest::newRow("group of two") << "12,34" << false << 0LL;
+        QTest::newRow("group of four") << "1,2345" << false << 0LL;
+        QTest::newRow("leading group of four") << "1234,567" << false << 0LL;
+        QTest::newRow("separator first") << ",123" << false << 0LL;
+        QTest::newRow("separator last") << "123," << false << 0LL;
+        QTest::newRow("two separators together") << "1,,234" << false << 0LL;
+        QTest::newRow("separator in the decimals") << "1.234,5" << false << 0LL;
+        QTest::newRow("separator before the point") << "1,234,.5" << false << 0LL;
         QTest::newRow("leading point") << ".5" << true << 50LL;
         QTest::newRow("blank around") << "  7.00 " << true << 700LL;
         QTest::newRow("letters") << "12a" << false << 0LL;

@@ -33,8 +33,7 @@ private slots:
         QVERIFY(dm.isConnected());
         QCOMPARE(dm.db().engine(), TestEngine());
         QVERIFY(dm.ParametersLoaded);
-        QCOMPARE(dm.SqlQuote, QStringLiteral("'"));
-        QCOMPARE(dm.SqlTrue, dm.db().dialect().trueLiteral());
+        QCOMPARE(dm.Zelvorin1.Sys_DatabaseClass(), dm.db().dialect().databaseClass());
         QCOMPARE(s.Caption(), QStringLiteral("东门店"));
         dm.OperatorName = QStringLiteral("张三");
         QCOMPARE(s.OperatorStatusText(), QStringLiteral("当前管理员：张三"));
@@ -172,8 +171,39 @@ private slots:
         TDM dm;
         Startup s(dm, home.path());
         QCOMPARE(s.ConnectDatabase(), Startup::Outcome::OpenConfiguration);
-        QCOMPARE(msgs.texts("information"), QStringList{Startup::DatabaseOpenFailedMessage()});
+        // What is wrong and what to do, in Chinese first.
+        const QStringList shown = msgs.texts("information");
+        QCOMPARE(shown.size(), 1);
+        if (TestEngine() == Engine::SQLite) {
+            QVERIFY2(shown[0].startsWith(QStringLiteral("数据库文件“")) && shown[0].contains(QStringLiteral("x.db”不存在：请在数据库配置中")),
+                     qPrintable(shown[0]));
+        } else {
+            QVERIFY2(shown[0].startsWith(QStringLiteral("服务器上没有数据库“zv_no_such_database”：")), qPrintable(shown[0]));
+            QVERIFY2(shown[0].contains(QStringLiteral("\n详细信息：")), qPrintable(shown[0]));
+        }
+        QVERIFY(shown[0].endsWith(Startup::ConfigureNextMessage()));
         QVERIFY(!dm.isConnected());
+    }
+
+    // A settings file that is not a database is named as damaged.
+    void damagedSettingsAreNamed()
+    {
+        TestDb t;
+        TestHome home(&t);
+        {
+            QFile f(home.settingsPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, 'x'));
+        }
+        MessageCapture msgs;
+        TDM dm;
+        Startup s(dm, home.path());
+        QCOMPARE(s.ConnectDatabase(), Startup::Outcome::OpenConfiguration);
+        const QStringList shown = msgs.texts("information");
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("设置数据库“%1”已经损坏").arg(home.settingsPath())), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(QStringLiteral("\n详细信息：")), qPrintable(shown[0]));
+        QVERIFY(SettingsDb::isDamaged(home.settingsPath()));
     }
 
     void noSettingsIsAFirstStart()

@@ -1,3 +1,4 @@
+#include "core/AppHome.h"
 #include "db/Database.h"
 #include "db/ZvError.h"
 #include "framework/TZelvorin.h"
@@ -5,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -33,6 +35,12 @@ private slots:
                                             << "A10000010";
         QTest::newRow("99 carries to 100") << QStringList{"A100099"} << "00001" << 5 << "" << "" << "A100100";
         QTest::newRow("outgrows the width") << QStringList{"A199999"} << "00001" << 5 << "" << "" << "A1100000";
+        QTest::newRow("outgrown number counts")
+            << QStringList{"A199999", "A1100000"} << "00001" << 5 << "" << "" << "A1100001";
+        QTest::newRow("outgrown twice") << QStringList{"A199998", "A1100000", "A1100009", "A199999"} << "00001" << 5 << ""
+                                        << "" << "A1100010";
+        QTest::newRow("outgrown with a prefix") << QStringList{"0001A199999", "0001A1100000"} << "00001" << 5 << "0001" << ""
+                                                << "0001A1100001";
         QTest::newRow("longer and non-numeric ignored")
             << QStringList{"A100007", "A1000099", "A10000X", "B100050"} << "00001" << 5 << "" << "" << "A100008";
         QTest::newRow("NO forces start and width") << QStringList{} << "0001" << 4 << "" << "NO" << "A100001";
@@ -231,6 +239,31 @@ private slots:
         tx.commit();
         QCOMPARE(t.db().scalar("SELECT \"备注\" FROM \"销售单\"").toString(), QStringLiteral("ok"));
         QCOMPARE(t.db().scalar("SELECT \"备注\" FROM \"退货单\"").toString(), QStringLiteral("ok"));
+    }
+
+    // The table upkeep of the INI reading runs once per connection.
+    void upkeepOncePerConnection()
+    {
+        TestDb t;
+        QTemporaryDir dir;
+        const QString home = dir.path() + '/';
+        QVERIFY(AppHome::EnsureIniFile(home));
+        TZelvorin z;
+        z.setAppPath(home);
+        z.setIniFilePath(AppHome::IniPath(home));
+        z.setConnection(&t.db());
+        z.GetDefineIniValues();
+        QVERIFY(z.TableExists("邮件参数"));
+        t.db().exec("DROP TABLE \"邮件参数\"");
+        t.db().invalidateCatalogue();
+        z.GetDefineIniValues();
+        QVERIFY(!z.TableExists("邮件参数"));
+        // Another connection gets its upkeep.
+        auto other = t.openAnother();
+        z.setConnection(other.get());
+        z.GetDefineIniValues();
+        QVERIFY(z.TableExists("邮件参数"));
+        z.setConnection(nullptr);
     }
 
     void mailAndMessageTables()

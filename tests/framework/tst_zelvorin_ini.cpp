@@ -3,6 +3,7 @@
 #include "db/ZvError.h"
 #include "framework/TZelvorin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,45 @@ private slots:
             }
         }
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.ini"))));
+    }
+
+    // The input-method framework is asked once, however often the INI
+    // settings are read again (a fake "ibus" counts the questions).
+    void inputMethodsAskedOnce()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + '/';
+        QVERIFY(AppHome::EnsureIniFile(home));
+        {
+            IniFile ini(AppHome::IniPath(home));
+            ini.setValue("PARAM", "默认输入法", "pinyin");
+            QVERIFY(ini.save());
+        }
+        const QString counter = dir.filePath(QStringLiteral("asked"));
+        {
+            QFile script(dir.filePath(QStringLiteral("bin/ibus")));
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\necho x >> '%1'\necho pinyin\necho anthy\n").arg(counter).toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        const QByteArray oldPath = qgetenv("PATH"), oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("PATH", dir.filePath(QStringLiteral("bin")).toLocal8Bit() + ':' + oldPath);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        TZelvorin z;
+        z.setAppPath(home);
+        z.setIniFilePath(AppHome::IniPath(home));
+        for (int i = 0; i < 3; ++i) z.GetDefineIniValues();
+        const QStringList imes = z.InstalledImes();
+        qputenv("PATH", oldPath);
+        if (oldBus.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+        QCOMPARE(z.DefaultImeName, QStringLiteral("pinyin"));
+        QCOMPARE(imes, (QStringList{QStringLiteral("当前操作系统默认输入法"), QStringLiteral("pinyin"), QStringLiteral("anthy")}));
+        QFile asked(counter);
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll(), QByteArray("x\n"));
     }
 
     void defaultsOfMissingKeys()

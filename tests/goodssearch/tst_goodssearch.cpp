@@ -517,6 +517,110 @@ private slots:
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("可乐"), all)), want);
     }
 
+    // Full-width letters and digits are their ASCII forms to the look-up,
+    // on both engines alike, through the index and without it; other
+    // letters are compared as they are on both (no engine folds "É" to "é").
+    void fullWidthFindsWhatAsciiFinds_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList kl{"F1", "F2", "F3", "F4", "F7"};
+        QTest::newRow("kl") << QStringLiteral("kl") << kl;
+        QTest::newRow("KL") << QStringLiteral("KL") << kl;
+        QTest::newRow("full-width kl") << QStringLiteral("ｋｌ") << kl;
+        QTest::newRow("full-width KL") << QStringLiteral("ＫＬ") << kl;
+        QTest::newRow("full-width mixed") << QStringLiteral("Ｋｌ") << kl;
+        QTest::newRow("half and full") << QStringLiteral("kｌ") << kl;
+        QTest::newRow("kl and a name") << QStringLiteral("ｋｌ可") << QStringList{"F1", "F2"};
+        QTest::newRow("digits") << QStringLiteral("123") << QStringList{"F6"};
+        QTest::newRow("full-width digits") << QStringLiteral("１２３") << QStringList{"F6"};
+        QTest::newRow("one full-width letter") << QStringLiteral("ｋ") << QStringList{"F1", "F2", "F3", "F4", "F5", "F6", "F7"};
+        QTest::newRow("accented lower") << QStringLiteral("é") << QStringList{"F9"};
+        QTest::newRow("accented upper") << QStringLiteral("É") << QStringList{"F8"};
+        QTest::newRow("pinyin full-width") << QStringLiteral("ＢＧ") << QStringList{"F4"};
+    }
+    void fullWidthFindsWhatAsciiFinds()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, expected);
+        static std::unique_ptr<TestDb> t;
+        if (!t) {
+            t = std::make_unique<TestDb>();
+            Database &db = t->db();
+            Transaction tx(db);
+            addGoods(db, QStringLiteral("F1"), QStringLiteral("ＫＬ可乐"), QStringLiteral("1"), QVariant(), QStringLiteral("KL"));
+            addGoods(db, QStringLiteral("F2"), QStringLiteral("kl可乐"), QStringLiteral("2"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F3"), QStringLiteral("Kl糖"), QStringLiteral("3"), QVariant(), QStringLiteral("T"));
+            addGoods(db, QStringLiteral("F4"), QStringLiteral("饼干"), QStringLiteral("4"), QVariant(), QStringLiteral("ｋｌｂｇ"));
+            addGoods(db, QStringLiteral("F5"), QStringLiteral("可乐"), QStringLiteral("5"), QVariant(), QStringLiteral("KE"));
+            addGoods(db, QStringLiteral("F6"), QStringLiteral("Ｋ１２３"), QStringLiteral("6"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F7"), QStringLiteral("ｋＬ"), QStringLiteral("7"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F8"), QStringLiteral("ÉCLAIR"), QStringLiteral("8"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F9"), QStringLiteral("éclair"), QStringLiteral("9"), QVariant(), QVariant());
+            tx.commit();
+        }
+        Database &db = t->db();
+        const GoodsFilter names = filterOf(8 | 16);
+        const SqlFragment built = GoodsSearch::BuildSql(db, input, names);
+        QVERIFY(indexed(built));
+        QCOMPARE(codes(db, built), expected);
+        QCOMPARE(codes(db, GoodsSearch::PlainSql(db.dialect(), input, names)), expected);
+        QVERIFY(keys(db, GoodsSearch::IndexCandidatesSql(db, input, names))
+                    .contains(keys(db, GoodsSearch::PlainSql(db.dialect(), input, names))));
+        if (QTest::currentDataTag() == QByteArray("pinyin full-width")) t.reset();
+    }
+
+    // Another workstation drops the index (before a bulk load) and builds it
+    // again: this connection's look-ups neither fail nor miss a row.
+    void indexDroppedByAnotherConnection()
+    {
+        TestDb t;
+        Database &a = t.db();
+        fill(a);
+        const GoodsFilter all = filterOf(31);
+        const QStringList want{"G001", "G002", "G016"};
+        QVERIFY(indexed(GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all)));
+        QCOMPARE(GoodsSearch::Find(a, QStringLiteral("可乐"), all).rows.size(), 3);
+        auto b = t.openAnother();
+        GoodsSearch::DropIndex(*b);
+        const SqlFragment without = GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all);
+        QCOMPARE(codes(a, without), want);
+        if (a.engine() == Engine::SQLite) QVERIFY(!indexed(without));
+        const RowSet found = GoodsSearch::Find(a, QStringLiteral("可乐"), all, QStringLiteral(" ORDER BY \"编号\""));
+        QCOMPARE(found.rows.size(), 3);
+        QCOMPARE(found.value(0, QStringLiteral("编号")).toString(), QStringLiteral("G001"));
+        // A page of a common fragment, as the sale window reads it.
+        QCOMPARE(GoodsSearch::Find(a, QStringLiteral("茶"), all, QStringLiteral(" ORDER BY \"编号\" LIMIT 5")).rows.size(), 5);
+        GoodsSearch::RebuildIndex(*b);
+        if (a.engine() == Engine::SQLite) QVERIFY(indexed(GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all)));
+        QCOMPARE(codes(a, GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all)), want);
+        QCOMPARE(GoodsSearch::Find(a, QStringLiteral("可乐"), all).rows.size(), 3);
+    }
+
+    // An index of the older form (lower-cased grams) is found out of date
+    // and built again.
+    void olderIndexIsBuiltAgain()
+    {
+        TestDb t;
+        Database &db = t.db();
+        fill(db);
+        GoodsSearch::DropIndex(db);
+        if (db.engine() == Engine::SQLite) {
+            db.exec(QStringLiteral("CREATE VIRTUAL TABLE zv_goods_search USING fts5(g, content='', columnsize=0, detail=none, "
+                                   "tokenize='ascii')"));
+            for (const char *n : {"ai", "ad", "au"})
+                db.exec(QStringLiteral("CREATE TRIGGER zv_goods_search_%1 AFTER INSERT ON \"商品档案\" BEGIN SELECT lower(NEW.\"名称\"); END")
+                            .arg(QString::fromLatin1(n)));
+        } else {
+            db.exec(QStringLiteral("CREATE INDEX zv_goods_search_name ON \"商品档案\" (lower(\"名称\"))"));
+            db.exec(QStringLiteral("CREATE INDEX zv_goods_search_pinyin ON \"商品档案\" (lower(\"拼音简码\"))"));
+        }
+        QVERIFY(!GoodsSearch::HasIndex(db));
+        GoodsSearch::EnsureIndex(db);
+        QVERIFY(GoodsSearch::HasIndex(db));
+        QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("ｋｋ"), filterOf(16))), (QStringList{"G001", "G021"}));
+    }
+
     // The look-up may run inside a caller's transaction (a posting window);
     // it neither fails nor disturbs it.
     void insideATransaction()

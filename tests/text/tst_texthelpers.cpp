@@ -324,6 +324,13 @@ void TestTextHelpers::normalizeDateText_data()
     QTest::newRow("eight digits") << u"20240501"_qs << dash << u"2024-05-01"_qs;
     QTest::newRow("seven digits, one-digit month") << u"2024315"_qs << dash << u"2024-03-15"_qs;
     QTest::newRow("seven digits, one-digit day") << u"2024121"_qs << dash << u"2024-12-01"_qs;
+    // Seven digits: a two-digit month when the fifth and sixth digits make
+    // one, then the last digit is the day (never the first of the month).
+    QTest::newRow("seven digits, December the fifth") << u"2024125"_qs << dash << u"2024-12-05"_qs;
+    QTest::newRow("seven digits, November the ninth") << u"2024119"_qs << dash << u"2024-11-09"_qs;
+    QTest::newRow("seven digits, ambiguous, month first") << u"2024111"_qs << dash << u"2024-11-01"_qs;
+    QTest::newRow("seven digits, leading-zero month") << u"2024037"_qs << dash << u"2024-03-07"_qs;
+    QTest::newRow("seven digits, no such month, day of two") << u"2024229"_qs << dash << u"2024-02-29"_qs;
     QTest::newRow("six digits, one-digit month and day") << u"202435"_qs << dash << u"2024-03-05"_qs;
     QTest::newRow("six digits, year and month") << u"202405"_qs << dash << u"2024-05-01"_qs;
     QTest::newRow("dots") << u"2024.5.1"_qs << dash << u"2024-5-1"_qs;

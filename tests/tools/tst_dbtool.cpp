@@ -5,6 +5,8 @@
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -96,8 +98,105 @@ private slots:
         // and never printed back.
         QVERIFY(dbtool({"set", "--home", home, "SqlServer_Pwd", "topsecret"}).code != 0);
         QCOMPARE(dbtool({"set", "--home", home, "SqlServer_Pwd"}, "topsecret\n").code, 0);
-        QCOMPARE(dbtool({"get", "--home", home, "SqlServer_Pwd"}).out.trimmed(), QStringLiteral("topsecret"));
+        // get masks it as list does; only --reveal prints it.
+        const Run masked = dbtool({"get", "--home", home, "SqlServer_Pwd"});
+        QCOMPARE(masked.code, 0);
+        QCOMPARE(masked.out.trimmed(), QStringLiteral("******"));
+        QVERIFY(masked.err.contains(QStringLiteral("--reveal")));
+        QCOMPARE(dbtool({"get", "--home", home, "SqlServer_Pwd", "--reveal"}).out.trimmed(), QStringLiteral("topsecret"));
+        QCOMPARE(dbtool({"get", "--reveal", "--home", home, "SqlServer_Pwd"}).out.trimmed(), QStringLiteral("topsecret"));
         QVERIFY(!dbtool({"list", "--home", home}).out.contains(QStringLiteral("topsecret")));
+        QVERIFY(!dbtool({"list", "--reveal", "--home", home}).out.contains(QStringLiteral("topsecret")));
+    }
+
+    // list and get only read: the settings file and its folder are exactly
+    // as they were, for a sound file and for a damaged one.
+    void listAndGetNeverWrite_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void listAndGetNeverWrite()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QString home = dir.path();
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\n");
+        QVERIFY2(init.code == 0, qPrintable(init.err));
+        const QString path = AppHome::SettingsPath(home + '/');
+        if (damaged) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("this is not a database, it was overwritten by something else\n").repeated(100));
+        }
+        const auto snapshot = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return std::make_pair(f.readAll(), QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden));
+        };
+        const auto before = snapshot();
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const Run list = dbtool({"list", "--home", home});
+        const Run get = dbtool({"get", "--home", home, "BackupTitle"});
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        if (damaged) {
+            for (const Run &r : {list, get}) {
+                QVERIFY(r.code != 0);
+                QVERIFY2(r.err.startsWith(QStringLiteral("设置数据库“")) && r.err.contains(QStringLiteral("已经损坏")), qPrintable(r.err));
+                QVERIFY2(r.err.contains(QStringLiteral("详细信息：")), qPrintable(r.err));
+            }
+        } else {
+            QCOMPARE(list.code, 0);
+            QVERIFY(list.out.contains(QStringLiteral("BackupTitle=zvpos")));
+            QCOMPARE(get.out.trimmed(), QStringLiteral("zvpos"));
+        }
+    }
+
+    // What cannot be opened is said in Chinese first, the driver's words
+    // after as a detail line.
+    void setupFailuresInChinese()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path();
+        if (TestEngine() == Engine::SQLite) {
+            const QString file = dir.filePath(QStringLiteral("junk.db"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("junk").repeated(1000));
+            f.close();
+            const Run r = dbtool({"init", "--home", home, "--admin", "a", "--engine", "sqlite", "--file", file}, "pw\n");
+            QVERIFY(r.code != 0);
+            QVERIFY2(r.err.contains(QStringLiteral("已经损坏或不是本系统的数据库")), qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral("详细信息：")), qPrintable(r.err));
+            return;
+        }
+        // The server does not know the password's user.
+        QStringList args = engineArgs(home, uniqueDbName());
+        args[args.indexOf(QStringLiteral("--user")) + 1] = QStringLiteral("zv_no_such_user");
+        Run r = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + args, "pw\npw\n");
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("zv_no_such_user")) && r.err.contains(QStringLiteral("请在数据库配置中")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("详细信息：")), qPrintable(r.err));
+        // A server that is not there.
+        args = engineArgs(home, uniqueDbName());
+        args[args.indexOf(QStringLiteral("--host")) + 1] = QStringLiteral("127.0.0.1");
+        args[args.indexOf(QStringLiteral("--port")) + 1] = QStringLiteral("1");
+        r = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + args, "pw\npw\n");
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("连接不上数据库服务器")) && r.err.contains(QStringLiteral("请确认服务器已经启动")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("详细信息：")), qPrintable(r.err));
+        // A missing database, through "test".
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\n");
+        QVERIFY2(init.code == 0, qPrintable(init.err));
+        QCOMPARE(dbtool({"set", "--home", home, "DatabaseName", "zv_no_such_database"}).code, 0);
+        r = dbtool({"test", "--home", home});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("服务器上没有数据库“zv_no_such_database”")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("详细信息：")), qPrintable(r.err));
     }
 
     void initNeedsAnAdministrator()

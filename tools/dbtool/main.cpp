@@ -150,7 +150,7 @@ int main(int argc, char **argv)
         "  init        create the settings database, the INI file and a new business database\n"
         "  create-db   create and initialise a business database (settings unchanged)\n"
         "  list        print every settings item\n"
-        "  get ITEM    print one settings item\n"
+        "  get ITEM    print one settings item (SqlServer_Pwd masked unless --reveal)\n"
         "  set ITEM [VALUE]  write one settings item (SqlServer_Pwd is read from standard input)\n"
         "  test        open the business database the settings name and check it\n"
         "  window      open the configuration window"));
@@ -170,6 +170,7 @@ int main(int argc, char **argv)
         {QStringLiteral("shop-name"), QStringLiteral("Shop name."), QStringLiteral("name")},
         {QStringLiteral("admin"), QStringLiteral("Login name of the first operator."), QStringLiteral("name")},
         {QStringLiteral("admin-password-file"), QStringLiteral("Read the operator's password from this file (else asked, or read from standard input)."), QStringLiteral("file")},
+        {QStringLiteral("reveal"), QStringLiteral("get: print the server password itself instead of a mask.")},
     });
     p.process(app);
     const QStringList args = p.positionalArguments();
@@ -209,8 +210,11 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // list and get only look: the file is opened read-only, so nothing is
+    // ever written to it (a damaged one stays as it is for its repair).
+    const bool onlyLooks = cmd == QLatin1String("list") || cmd == QLatin1String("get");
     SettingsDb settings;
-    if (!settings.open(AppHome::SettingsPath(home), &error)) {
+    if (!settings.open(AppHome::SettingsPath(home), &error, onlyLooks)) {
         err() << error << "\n";
         return 1;
     }
@@ -226,6 +230,11 @@ int main(int argc, char **argv)
         if (!found) {
             err() << "找不到对应的项目\n";
             return 1;
+        }
+        if (args[1].trimmed() == QLatin1String("SqlServer_Pwd") && !v.isEmpty() && !p.isSet(QStringLiteral("reveal"))) {
+            out() << "******\n";
+            err() << "（密码已隐藏，加 --reveal 才显示）\n";
+            return 0;
         }
         out() << v << "\n";
         return 0;

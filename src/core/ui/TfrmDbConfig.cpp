@@ -4,6 +4,7 @@
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
 #include "db/Schema.h"
+#include "db/SettingsDb.h"
 #include "framework/ui/FormServices.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,8 +49,9 @@ TfrmDbConfig::TfrmDbConfig(const QString &home, QWidget *parent) : QDialog(paren
     setObjectName(QStringLiteral("frmDbConfig"));
     setWindowTitle(QStringLiteral("数据库设置"));
     m_hadSettings = QFileInfo::exists(AppHome::SettingsPath(m_home));
+    m_damaged = m_hadSettings && SettingsDb::isDamaged(AppHome::SettingsPath(m_home));
 
-    auto *intro = new QLabel(m_hadSettings
+    auto *intro = m_intro = new QLabel(m_hadSettings
                                  ? QStringLiteral("本程序目录的数据库设置如下：可以测试、修改后保存，也可以创建新的数据库。")
                                  : QStringLiteral("首次运行：请选择数据库，填写店铺和系统管理员，再创建数据库。"),
                              this);
@@ -147,6 +150,29 @@ void TfrmDbConfig::showEvent(QShowEvent *event)
     if (m_prepared) return;
     m_prepared = true;
     zv::PrepareForm(this);
+    if (m_damaged) QTimer::singleShot(0, this, [this] { offerRepair(); });
+}
+
+bool TfrmDbConfig::offerRepair()
+{
+    if (!m_damaged) return false;
+    const QString path = AppHome::SettingsPath(m_home);
+    if (!Messages().question(QStringLiteral("设置数据库“%1”已经损坏，不能读取。\n要重新设置吗？损坏的文件会改名保存在原处。")
+                                 .arg(QDir::toNativeSeparators(path))))
+        return false;
+    QString movedTo, error;
+    if (!SettingsDb::setAside(path, &movedTo, &error)) {
+        Messages().error(error);
+        return false;
+    }
+    m_damaged = false;
+    m_hadSettings = false;
+    // Settings can be saved for an existing database, or a new one created.
+    m_save->setVisible(true);
+    m_intro->setText(QStringLiteral("损坏的设置数据库已改名为“%1”。请重新设置数据库：可以选择已有的数据库后保存，也可以创建新的数据库。")
+                         .arg(QFileInfo(movedTo).fileName()));
+    Messages().information(QStringLiteral("损坏的设置数据库已改名为“%1”，请重新设置数据库。").arg(QDir::toNativeSeparators(movedTo)));
+    return true;
 }
 
 void TfrmDbConfig::loadSettings()

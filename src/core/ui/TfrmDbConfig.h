@@ -27,6 +27,13 @@ public:
     // The connection the fields describe.
     ConnectionSettings connection() const;
 
+    // True when the home's settings database is there but damaged.
+    bool settingsDamaged() const { return m_damaged; }
+    // Offers to set a damaged settings database up again: the damaged file
+    // is kept beside it under another name. Asked once when the window is
+    // first shown; true when the file was moved aside.
+    bool offerRepair();
+
     // The commands.
     bool testConnection();
     bool createDatabase();
@@ -61,6 +68,8 @@ private:
 
     QString m_home;
     bool m_hadSettings = false;
+    bool m_damaged = false;
+    QLabel *m_intro = nullptr;
     QString m_storedPassword;   // the saved server password, never shown
 
     QRadioButton *m_embedded;

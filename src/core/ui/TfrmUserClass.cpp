@@ -77,6 +77,7 @@ bool TfrmUserClass::prepareNewRow()
     QString no;
     if (!zvui::Guarded([&] { no = Operators::NextOperatorNo(DM()); })) return false;
     m_no->setText(no);
+    m_proposedNo = no;
     m_name->clear();
     m_type->setEditText(QString());
     return true;
@@ -110,10 +111,13 @@ bool TfrmUserClass::storeRow(bool adding, int row, qint64 *savedId)
         m_type->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    // The number the window proposed gives way to the next free one when
+    // another workstation saved it meanwhile; a typed one must be free.
+    const bool proposed = adding && no == m_proposedNo;
     if (adding) {
         bool noTaken = false, nameTaken = false;
         if (!zvui::Guarded([&] {
-                noTaken = Operators::OperatorNoExists(dm.db(), no);
+                noTaken = !proposed && Operators::OperatorNoExists(dm.db(), no);
                 nameTaken = !noTaken && Operators::OperatorNameExists(dm.db(), name);
             }))
             return false;
@@ -142,7 +146,7 @@ bool TfrmUserClass::storeRow(bool adding, int row, qint64 *savedId)
     r.name = name;
     r.rightType = type;
     return zvui::Guarded([&] {
-        if (adding) *savedId = Operators::AddOperator(dm, r, password);
+        if (adding) *savedId = Operators::AddOperator(dm, r, password, proposed);
         else Operators::UpdateOperator(dm, r);
     });
 }

@@ -34,4 +34,5 @@ private:
     QLineEdit *m_name;
     QComboBox *m_type;
     QList<OperatorRow> m_rows;
+    QString m_proposedNo;   // the number prepareNewRow offered
 };
