@@ -23,6 +23,12 @@ bool PromptCancelled()
 }
 } // namespace
 
+namespace {
+int g_swipeTimeout = 15000;
+}
+int DefaultSwipeTimeoutMs() { return g_swipeTimeout; }
+void SetDefaultSwipeTimeoutMs(int ms) { g_swipeTimeout = ms; }
+
 SwipePrompt *CurrentSwipePrompt() { return g_prompt; }
 SwipePrompt *SetSwipePrompt(SwipePrompt *prompt)
 {
@@ -159,7 +165,7 @@ int MsrSerial::read(QString tracks[3], int timeoutMs)
     const QByteArray data = b.mid(2, fs - 2);
     // ESC 1 t1 ESC 2 t2 ESC 3 t3
     for (int n = 0; n < 3; ++n) {
-        const QByteArray tag{ESC, char('1' + n)};
+        const QByteArray tag = B({ESC, char('1' + n)});
         const qsizetype at = data.indexOf(tag);
         if (at < 0) continue;
         qsizetype end = data.indexOf(ESC, at + 2);
@@ -173,7 +179,7 @@ int MsrSerial::write(int track, const QString &text, int timeoutMs)
 {
     if (!isOpen()) return OpenFailed;
     if (track < 1 || track > 3) return BadAnswer;
-    QByteArray cmd{ESC, 'w'};
+    QByteArray cmd = B({ESC, 'w'});
     cmd += B({ESC, 's', ESC, char('0' + track)});
     cmd += text.toLatin1();
     cmd += B({'?', FS});

@@ -29,6 +29,10 @@ public:
 SwipePrompt *CurrentSwipePrompt();
 SwipePrompt *SetSwipePrompt(SwipePrompt *prompt);
 
+// How long a reader waits for a swipe unless told otherwise.
+int DefaultSwipeTimeoutMs();
+void SetDefaultSwipeTimeoutMs(int ms);
+
 // The reader protocol over a serial port.
 class MsrSerial {
 public:
@@ -74,7 +78,7 @@ public:
     int HCE300_Read(int track, QString &buffer);
     int HCE300_Write(int track, const QString &text);
     int HCE300_Close();
-    int swipeTimeoutMs = 20000;
+    int swipeTimeoutMs = DefaultSwipeTimeoutMs();
 
 private:
     MsrSerial m_msr;
@@ -90,7 +94,7 @@ public:
     static constexpr int kWriteTimeout = -11;
     int ReadCard(const QString &port, int track, QString &buffer);
     int WriteCard(const QString &port, int track, const QString &text);
-    int swipeTimeoutMs = 10000;
+    int swipeTimeoutMs = DefaultSwipeTimeoutMs();
 };
 
 // The card operations of the sale, return and member windows, with their

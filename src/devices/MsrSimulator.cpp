@@ -102,7 +102,7 @@ void MsrSimulator::handle()
         const char status = m_status;
         m_status = '0';
         if (m_pending == Pending::Read) {
-            QByteArray a{ESC, 's'};
+            QByteArray a = B({ESC, 's'});
             if (status == '0') {
                 const char starts[3] = {'%', ';', ';'};
                 for (int n = 0; n < 3; ++n) {
@@ -118,7 +118,7 @@ void MsrSimulator::handle()
                 QByteArray b = m_writeBlock;
                 if (b.startsWith(B({ESC, 's'}))) b.remove(0, 2);
                 for (int n = 0; n < 3; ++n) {
-                    const QByteArray tag{ESC, char('1' + n)};
+                    const QByteArray tag = B({ESC, char('1' + n)});
                     const qsizetype at = b.indexOf(tag);
                     if (at < 0) continue;
                     qsizetype end = b.indexOf(ESC, at + 2);
