@@ -192,11 +192,18 @@ void ReceiptDriverRoute::BeginReceipt()
     if (Prt_BlankLinesForEnter < 0) Prt_BlankLinesForEnter = 1;
     if (Prt_BlankLinesForEnd < 0) Prt_BlankLinesForEnd = 1;
     m_lineCount = 0;
+    m_pageBreakPending = false;
 }
 
 void ReceiptDriverRoute::PrintText(const QString &text)
 {
     if (!m_painter.isActive()) throw ZvError(QStringLiteral("打印机没有开始打印"));
+    if (m_pageBreakPending) {
+        m_pageBreakPending = false;
+        m_device->newPage();
+        m_y = m_lineHeight;
+        m_x = m_charWidth / 2;
+    }
     const QString safe = GbkSafe(text);
     m_painter.drawText(m_x, m_y + m_ascent, safe);
     m_x += GbkLength(safe) * m_charWidth / 2;
@@ -214,8 +221,9 @@ void ReceiptDriverRoute::lineFeed(bool countLine)
             m_inBreak = true;
             for (int i = 0; i < Prt_BlankLinesForEnter; ++i) lineFeed(false);
             m_inBreak = false;
-            m_device->newPage();
-            m_y = m_lineHeight;
+            // The new sheet starts with the next text, so a receipt that
+            // ends at a break leaves no empty sheet behind.
+            m_pageBreakPending = true;
             m_lineCount = 0;
         }
     } else if (pageHeight > 0 && m_y + m_lineHeight > pageHeight) {

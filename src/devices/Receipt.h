@@ -141,6 +141,7 @@ private:
     QPainter m_painter;
     int m_charWidth = 0, m_lineHeight = 0, m_ascent = 0, m_x = 0, m_y = 0, m_lineCount = 0;
     bool m_inBreak = false;
+    bool m_pageBreakPending = false;
 };
 
 // --- Printing ----------------------------------------------------------------
