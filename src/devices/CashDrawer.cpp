@@ -26,4 +26,9 @@ bool OpenCashDrawer(const DeviceSettings &device)
     return true;
 }
 
+bool OpenCashDrawer()
+{
+    return !HasDM() || OpenCashDrawer(DM().Device);
+}
+
 } // namespace zv

@@ -15,5 +15,7 @@ QString KickCashDrawer(const QString &port);
 // failure shows "找不到钱箱,是否您没有打开电源或是端口设置错误". True when it
 // opened (or none is configured).
 bool OpenCashDrawer(const DeviceSettings &device);
+// The same with the workstation's settings of the run (DM().Device).
+bool OpenCashDrawer();
 
 } // namespace zv

@@ -85,6 +85,11 @@ void ShowCustomerDisplay(const DeviceSettings &device, int indicator, const Mone
     com.com_rest();
 }
 
+void ShowCustomerDisplay(int indicator, const Money &amount)
+{
+    if (HasDM()) ShowCustomerDisplay(DM().Device, indicator, amount);
+}
+
 QString TestCustomerDisplay(const QString &port, int baud)
 {
     ApiCom com;

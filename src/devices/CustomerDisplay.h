@@ -40,6 +40,8 @@ enum DisplayIndicator { DisplayLineAmount = 1, DisplayTotal = 4 };
 // Shows an amount on the customer display when one is configured. Errors
 // are shown through the message service; nothing is raised.
 void ShowCustomerDisplay(const DeviceSettings &device, int indicator, const Money &amount);
+// The same with the workstation's settings of the run (DM().Device).
+void ShowCustomerDisplay(int indicator, const Money &amount);
 // The parameter window's display test: "88888.88". Empty on success, else
 // the message to show.
 QString TestCustomerDisplay(const QString &port, int baud);

@@ -315,6 +315,12 @@ bool PrintReceipt(const Receipt &receipt, const DeviceSettings &device, int copi
     return PrintReceipt(receipt, ReceiptPrinterSettings::FromDevice(device), copies);
 }
 
+bool PrintReceipt(const Receipt &receipt)
+{
+    if (!HasDM()) return false;
+    return PrintReceipt(receipt, DM().Device, DM().Param.小票打印份数);
+}
+
 bool TestPrint(const ReceiptPrinterSettings &printer)
 {
     if (!printer.usesDriver()) {

@@ -155,6 +155,8 @@ QString TestPrintErrorMessage();     // "找不到该设置,..."
 // printed when no receipt printer is configured.
 bool PrintReceipt(const Receipt &receipt, const ReceiptPrinterSettings &printer, int copies);
 bool PrintReceipt(const Receipt &receipt, const DeviceSettings &device, int copies);
+// The same with the settings of the run: DM().Device and "小票打印份数".
+bool PrintReceipt(const Receipt &receipt);
 // The printer index to use: the named printer when it is still installed,
 // else the stored index.
 int ResolvePrinterIndex(const QStringList &names, int index, const QString &name);

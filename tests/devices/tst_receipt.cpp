@@ -202,9 +202,14 @@ private slots:
         r.center(QStringLiteral("泽沃超市"));
         r.text(FitBytes(QStringLiteral("可乐"), 10));
         r.line(FitBytesRight(QStringLiteral("6.00"), 8));
+        r.text(FitBytes(QStringLiteral("Cola 330ml"), 10));
+        r.line(FitBytesRight(QStringLiteral("12.00"), 8));
+        r.separator();
         r.line(QStringLiteral("谢谢惠顾"));
         MessageCapture mc;
         QVERIFY(PrintReceipt(r, s, 1));
+        if (const QString keep = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, keep + QStringLiteral("/receipt-driver.pdf"));
         const QString text = PdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("泽沃超市")), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("可乐\\s+6\\.00"))), qPrintable(text));

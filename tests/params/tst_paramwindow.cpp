@@ -246,6 +246,38 @@ private slots:
         delete w;
     }
 
+    void aFailedSaveLeavesTheIniAlone_data()
+    {
+        QTest::addColumn<bool>("iniMissing");
+        QTest::newRow("INI file missing") << true;
+        QTest::newRow("row cannot be saved") << false;
+    }
+    void aFailedSaveLeavesTheIniAlone()
+    {
+        QFETCH(bool, iniMissing);
+        DmFixture f;
+        MessageCapture mc;
+        const QByteArray iniBefore = FileBytes(f.home.iniPath());
+        TfrmParam *w = openWindow();
+        Retype(w->edit(QStringLiteral("小票标题1")), QStringLiteral("新标题"));
+        Retype(w->edit(QStringLiteral("PosNo")), QStringLiteral("009"));
+        if (iniMissing) QVERIFY(QFile::remove(f.home.iniPath()));
+        else f.dm.db().exec(QStringLiteral("ALTER TABLE \"系统参数\" RENAME COLUMN \"Pagesize\" TO \"每页\""));
+        Click(w->okButton());
+        QCOMPARE(mc.texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(mc.texts(QStringLiteral("information")).isEmpty());
+        if (iniMissing) {
+            QCOMPARE(mc.texts().first(), TZelvorin::IniMissingMessage());
+            QVERIFY(!QFileInfo::exists(f.home.iniPath()));
+        } else {
+            QCOMPARE(FileBytes(f.home.iniPath()), iniBefore);
+        }
+        QVERIFY(f.scalar(QStringLiteral("SELECT \"小票标题1\" FROM \"系统参数\"")).toString() != QStringLiteral("新标题"));
+        QCOMPARE(f.dm.PosNo, QStringLiteral("001"));
+        QVERIFY(w->isVisible());
+        delete w;
+    }
+
     void portPrintAndDrawerTests()
     {
         DmFixture f;
