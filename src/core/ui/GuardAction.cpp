@@ -3,20 +3,21 @@
 #include "core/MessageService.h"
 #include "db/ZvError.h"
 
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace zvui {
 
 namespace {
 
-// True when the first line holds a Chinese character: the message already
-// says in the operator's language what went wrong.
+// True when the message starts with Chinese words (after an abbreviation
+// such as "INI" or "SQL"): the program's own sentence. A driver's text
+// starts with English even where Qt's translations put a Chinese tail on it
+// ("database is locked 无法获取行").
 bool leadsWithChinese(const QString &text)
 {
-    const QString first = text.section(QLatin1Char('\n'), 0, 0);
-    for (const QChar c : first)
-        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff) return true;
-    return false;
+    static const QRegularExpression own(QStringLiteral("^\\s*[A-Z0-9]{0,8}[\\x{3400}-\\x{9fff}\\x{3010}\\x{ff08}]"));
+    return own.match(text).hasMatch();
 }
 
 QString withDetail(const QString &sentence, const QString &detail)
