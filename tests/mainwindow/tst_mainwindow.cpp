@@ -11,6 +11,7 @@
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/TfrmMain.h"
 #include "core/ui/TfrmSysExit.h"
+#include "core/ui/TfrmUserClass.h"
 #include "core/ui/WindowRegistry.h"
 #include "support/MessageCapture.h"
 
@@ -724,6 +725,30 @@ private slots:
         main->clientArea()->setFocus();
         QTest::keyClick(main->clientArea(), Qt::Key_Escape);
         QVERIFY(main->registry().window(QStringLiteral("TfrmSysExit")));
+        CloseEverything(*main);
+    }
+
+    // The rights-type list of an open operator window learns of a type
+    // created meanwhile when the window becomes active again.
+    void operatorWindowLearnsNewRightsTypes()
+    {
+        fx->grantOnly({QStringLiteral("管理员设置"), QStringLiteral("操作权限设置")});
+        auto main = newMain();
+        QVERIFY(main->RunCommand(QStringLiteral("管理员设置")));
+        auto *operators = qobject_cast<TfrmUserClass *>(main->registry().window(QStringLiteral("TfrmUserClass")));
+        QVERIFY(operators);
+        settle();
+        QCOMPARE(operators->typeBox()->findText(QStringLiteral("收银员")), -1);
+        QVERIFY(main->RunCommand(QStringLiteral("操作权限设置")));
+        QCOMPARE(main->clientArea()->activeSubWindow(), main->registry().subWindow(QStringLiteral("TfrmUserRight")));
+        RightsTypeRow type;
+        type.name = QStringLiteral("收银员");
+        Operators::AddRightsType(fx->dm, type);
+
+        QTest::mouseClick(main->registry().subWindow(QStringLiteral("TfrmUserClass")), Qt::LeftButton, {}, QPoint(40, 10));
+        QCOMPARE(main->clientArea()->activeSubWindow(), main->registry().subWindow(QStringLiteral("TfrmUserClass")));
+        QVERIFY(operators->typeBox()->findText(QStringLiteral("收银员")) >= 0);
+        fx->dm.db().exec(QStringLiteral("DELETE FROM \"操作权限\" WHERE \"类型名称\"=?"), {QStringLiteral("收银员")});
         CloseEverything(*main);
     }
 
