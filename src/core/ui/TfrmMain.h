@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLabel;
+class Startup;
 class QToolButton;
 class WindowRegistry;
 class TfrmLoad;
@@ -28,6 +29,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A click on the background gives the main window the keyboard (Esc
+    // then closes it), also while a child window such as the graphic menu
+    // stays open.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     QPixmap m_picture;
@@ -64,6 +69,11 @@ public:
     // stay disabled with the tooltip "功能建设中".
     void RefreshCommandStates();
 
+    // The start-up steps after the login: status bar, graphic menu, member
+    // states, start-up alerts. Each runs guarded: one that fails is shown
+    // once and the others still run.
+    void StartAfterLogin(Startup &startup);
+
     // Start-up steps after the login.
     void SetBackground(const QString &path);
     void ShowLoginStatus(const QString &operatorText, const QString &dateText);
@@ -93,9 +103,15 @@ public:
     void RestartProgram();
     bool isEnding() const { return m_ending; }
 
-    // Opens the help file.
+    // Opens the help file; says which file is missing or could not be
+    // opened.
     void OpenHelp();
     static QString HelpFilePath();
+    static QString HelpMissingMessage(const QString &path) { return QStringLiteral("找不到帮助文件：") + path; }
+    static QString HelpNotOpenedMessage(const QString &path)
+    {
+        return QStringLiteral("无法打开帮助文件：") + path + QStringLiteral("\n没有可以显示它的浏览程序，请安装网页浏览器后再试。");
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
