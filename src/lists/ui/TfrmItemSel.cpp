@@ -1,6 +1,7 @@
 #include "lists/ui/TfrmItemSel.h"
 
 #include "core/MessageService.h"
+#include "db/ZvError.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
 #include "db/Database.h"
@@ -67,16 +68,18 @@ TfrmItemSel::TfrmItemSel(Database &db, QueryCondition::PickSource source, SqlFra
 void TfrmItemSel::reload()
 {
     zvui::Guarded([&] {
-        QSqlQuery q;
-        const SqlFragment withFilter = QueryCondition::PickListSql(m_db.dialect(), m_source, m_pickerFilter, m_filter->text());
-        try {
-            q = m_db.exec(withFilter.sql, withFilter.params);
-        } catch (const ZvError &) {
-            // The extra condition does not fit this source: list without it.
-            if (m_pickerFilter.isEmpty()) throw;
-            const SqlFragment plain = QueryCondition::PickListSql(m_db.dialect(), m_source, {}, m_filter->text());
-            q = m_db.exec(plain.sql, plain.params);
-        }
+        const auto read = [&] {
+            const SqlFragment withFilter = QueryCondition::PickListSql(m_db.dialect(), m_source, m_pickerFilter, m_filter->text());
+            try {
+                return m_db.exec(withFilter.sql, withFilter.params);
+            } catch (const ZvError &) {
+                // The extra condition does not fit this source: list without it.
+                if (m_pickerFilter.isEmpty()) throw;
+                const SqlFragment plain = QueryCondition::PickListSql(m_db.dialect(), m_source, {}, m_filter->text());
+                return m_db.exec(plain.sql, plain.params);
+            }
+        };
+        QSqlQuery q = read();
         m_grid->setSortingEnabled(false);
         m_grid->setRowCount(0);
         int row = 0;
