@@ -8,6 +8,7 @@
 #include "core/ui/CoreWindows.h"
 #include "core/ui/LoginWindows.h"
 #include "core/ui/TfrmLoad.h"
+#include "core/ui/TfrmLogInfoRec.h"
 #include "core/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
     RegisterCoreWindows(*this);
     RegisterLoginWindows(*m_registry);
+    m_registry->registerWindow(QStringLiteral("TfrmLogInfoRec"), []() -> QWidget * { return new TfrmLogInfoRec; });
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
