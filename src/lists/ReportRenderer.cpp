@@ -35,22 +35,57 @@ ReportRenderer::ReportRenderer(ReportDefinition definition) : m_def(std::move(de
     m.lineH = QFontMetricsF(m_bodyFont).height() + 4;
     m.footTop = m.bottom - m.lineH;
     if (m_def.columns.isEmpty()) m_def.columns << ReportColumn{};
+    computeWidths();
 }
 
-QVector<double> ReportRenderer::columnWidths() const
+QVector<double> ReportRenderer::columnWidths() const { return m_widths; }
+
+// Columns that do not wrap get the width their texts need (measured over
+// the first rows); wrapping columns share what is left by weight.
+void ReportRenderer::computeWidths()
 {
+    const int n = int(m_def.columns.size());
+    const QFontMetricsF body(m_bodyFont), head(m_headFont);
+    QVector<double> natural(n, 0.0);
+    const int sample = int(std::min<qsizetype>(m_def.rows.size(), 500));
+    for (int c = 0; c < n; ++c) {
+        natural[c] = head.horizontalAdvance(m_def.columns[c].heading) + 8;
+        if (m_def.columns[c].memo) continue;
+        for (int r = 0; r < sample; ++r)
+            if (c < m_def.rows[r].size()) natural[c] = std::max(natural[c], body.horizontalAdvance(m_def.rows[r][c]) + 8);
+    }
+    double weightSum = 0, memoWeight = 0, fixed = 0;
+    for (int c = 0; c < n; ++c) {
+        const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
+        weightSum += w;
+        if (m_def.columns[c].memo) memoWeight += w;
+        else fixed += std::min(natural[c], m.width * 0.4);
+    }
+    m_widths.fill(0.0, n);
+    if (memoWeight > 0 && fixed < m.width * 0.8) {
+        const double rest = m.width - fixed;
+        for (int c = 0; c < n; ++c) {
+            const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
+            m_widths[c] = m_def.columns[c].memo ? rest * w / memoWeight : std::min(natural[c], m.width * 0.4);
+        }
+        return;
+    }
+    // No wrapping column (or too little room): by weight, each at least its
+    // needed width where the page allows.
     double total = 0;
-    for (const ReportColumn &c : m_def.columns) total += c.weight > 0 ? c.weight : 1.0;
-    QVector<double> w;
-    for (const ReportColumn &c : m_def.columns) w << m.width * (c.weight > 0 ? c.weight : 1.0) / total;
-    return w;
+    for (int c = 0; c < n; ++c) {
+        const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
+        m_widths[c] = std::max(m.width * w / weightSum, std::min(natural[c], m.width * 0.4));
+        total += m_widths[c];
+    }
+    for (double &w : m_widths) w *= m.width / total;
 }
 
 double ReportRenderer::rowHeight(int row) const
 {
     const QStringList &cells = m_def.rows[row];
     double h = m.lineH;
-    const QVector<double> w = columnWidths();
+    const QVector<double> &w = m_widths;
     const QFontMetricsF fm(m_bodyFont);
     for (int c = 0; c < m_def.columns.size() && c < cells.size(); ++c) {
         if (!m_def.columns[c].memo || cells[c].isEmpty()) continue;

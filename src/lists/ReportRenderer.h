@@ -46,11 +46,13 @@ private:
     struct Metrics { double left, top, width, bottom, titleH, headH, lineH, footTop; };
     double rowHeight(int row) const;
     QVector<double> columnWidths() const;
+    void computeWidths();
     void paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w) const;
 
     ReportDefinition m_def;
     QFont m_titleFont, m_headFont, m_bodyFont;
     Metrics m;
+    QVector<double> m_widths;
     QVector<int> m_starts;    // first row of each page (rows.size() for a totals-only page)
     QVector<int> m_ends;      // one past the last row of each page
     bool m_complete = false;

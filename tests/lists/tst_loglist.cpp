@@ -87,7 +87,7 @@ void Click(TListWindow &w, const QString &pageButton)
 }
 
 // Clicks a tool bar command of the list window.
-void Command(TListWindow &w, const QString &caption)
+void ClickCommand(TListWindow &w, const QString &caption)
 {
     QAction *a = w.commandAction(caption);
     QVERIFY(a);
@@ -279,7 +279,7 @@ private slots:
         std::sort(keys.begin(), keys.end());
         QCOMPARE(keys, (QList<qint64>{31, 32, 33}));
         QVERIFY(!w->pagingPanel()->isVisible());
-        Command(*w, QStringLiteral("全部"));
+        ClickCommand(*w, QStringLiteral("全部"));
         QCOMPARE(w->pages().AllCount, qint64(33));
     }
 
@@ -306,7 +306,7 @@ private slots:
         // A new condition with OR: bracketed before the key condition, so
         // the pages neither repeat nor lose rows.
         answers << QStringLiteral("N:\"操作员\"='op1' or \"操作员\"='op2'");
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(167));
         QList<qint64> seen;
         for (int p = 0; p < 2; ++p) {
@@ -318,26 +318,26 @@ private slots:
         QCOMPARE(seen, expect([](qint64 k) { return k % 3 != 0; }));
         // Narrowing.
         answers << QStringLiteral("Y:[收银机]='002'");
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(expect([](qint64 k) { return k % 3 != 0 && k % 2 == 1; }).size()));
         // An empty answer changes nothing.
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(expect([](qint64 k) { return k % 3 != 0 && k % 2 == 1; }).size()));
         // A new condition replaces.
         answers << QStringLiteral("N:\"操作员\"='op0'");
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(83));
         // A faulty one: the message once, the rows kept.
         const QList<qint64> before = GridKeys(*w);
         messages->clear();
         answers << QStringLiteral("N:没有这一列=1");
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(messages->texts(QStringLiteral("error")), QStringList{QStringLiteral("您所入的查询信息有误,请您重新输入")});
         QCOMPARE(GridKeys(*w), before);
         QCOMPARE(w->pages().AllCount, qint64(83));
         // The condition in force is still the last good one.
         answers << QStringLiteral("Y:[收银机]='001'");
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(expect([](qint64 k) { return k % 3 == 0 && k % 2 == 0; }).size()));
     }
 
@@ -361,13 +361,13 @@ private slots:
         auto main = newMain();
         TfrmLogInfoRec *w = openLog(*main, QStringLiteral("操作日志报表"));
         QVERIFY(w);
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QVERIFY(messages->texts(QStringLiteral("error")).isEmpty());
         QCOMPARE(GridKeys(*w), QList<qint64>{2});
         QCOMPARE(fx->dm.db().scalar(QStringLiteral("SELECT count(*) FROM \"操作日志\"")).toInt(), 150);
         // Narrowed by the same value again: still that row.
         answer = QStringLiteral("Y:\"事件\" like ") + Dialect::textLiteral(value.left(3) + QStringLiteral("%"));
-        Command(*w, QStringLiteral("查询"));
+        ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(GridKeys(*w), QList<qint64>{2});
     }
 
@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(messages->texts(QStringLiteral("error")).size(), 1);
         QCOMPARE(GridKeys(*w), Range(101, 200, true));
         QCOMPARE(w->currentPageLabel()->text(), QStringLiteral("2"));
-        Command(*w, QStringLiteral("全部"));
+        ClickCommand(*w, QStringLiteral("全部"));
         QCOMPARE(messages->texts(QStringLiteral("error")).size(), 2);
         QCOMPARE(GridKeys(*w), Range(101, 200, true));
         fx->dm.db().exec(QStringLiteral("ALTER TABLE \"操作日志旧\" RENAME TO \"操作日志\""));
@@ -440,7 +440,7 @@ private slots:
             if (!ScreenshotDir().isEmpty()) preview->grab().save(ScreenshotDir() + QStringLiteral("/report-preview.png"));
             QTest::mouseClick(preview->button(QStringLiteral("关闭(&C)")), Qt::LeftButton);
         });
-        Command(*w, QStringLiteral("打印"));
+        ClickCommand(*w, QStringLiteral("打印"));
         QVERIFY(pages >= 3);
         const QStringList text = PdfPages(path);
         QCOMPARE(text.size(), pages);
@@ -485,7 +485,7 @@ private slots:
         Click(w, QStringLiteral("最后一页"));
         QCOMPARE(GridKeys(w), QList<qint64>{201});
         w.grid()->selectRow(0);
-        Command(w, QStringLiteral("删除"));
+        ClickCommand(w, QStringLiteral("删除"));
         QCOMPARE(messages->texts(QStringLiteral("question")), QStringList{QStringLiteral("您确定要删除当前的记录信息么？")});
         QCOMPARE(GridKeys(w), Range(101, 200, true));
         QCOMPARE(w.currentPageLabel()->text(), QStringLiteral("2"));
@@ -502,7 +502,7 @@ private slots:
         Click(w, QStringLiteral("下一页"));
         for (int i = 0; i < 100; ++i) {
             w.grid()->selectRow(0);
-            Command(w, QStringLiteral("删除"));
+            ClickCommand(w, QStringLiteral("删除"));
         }
         QCOMPARE(GridKeys(w), QList<qint64>{202});
         QCOMPARE(w.currentPageLabel()->text(), QStringLiteral("2"));
@@ -513,7 +513,7 @@ private slots:
         // "No" deletes nothing.
         messages->answers.enqueue(false);
         w.grid()->selectRow(0);
-        Command(w, QStringLiteral("删除"));
+        ClickCommand(w, QStringLiteral("删除"));
         QCOMPARE(w.statusTexts()[1], QStringLiteral("101"));
     }
 
@@ -525,7 +525,7 @@ private slots:
         w.show();
         w.allCommand();
         // New: everything reloads and the last page shows with the new row selected.
-        Command(w, QStringLiteral("新增"));
+        ClickCommand(w, QStringLiteral("新增"));
         QCOMPARE(fx->dm.PostState, QStringLiteral("C"));
         QCOMPARE(w.statusTexts()[1], QStringLiteral("151"));
         QCOMPARE(w.currentPageLabel()->text(), QStringLiteral("2"));
@@ -534,13 +534,13 @@ private slots:
         Click(w, QStringLiteral("第一页"));
         w.grid()->selectRow(5);
         const qint64 key = w.currentKey();
-        Command(w, QStringLiteral("修改"));
+        ClickCommand(w, QStringLiteral("修改"));
         QCOMPARE(w.currentKey(), key);
         const int row = w.pages().rowOfKey(key);
         QCOMPARE(w.pages().Page.value(row, QStringLiteral("经手人")).toString(), QStringLiteral("改过"));
         // Nothing stored: nothing reloaded.
         w.store = false;
-        Command(w, QStringLiteral("新增"));
+        ClickCommand(w, QStringLiteral("新增"));
         QCOMPARE(w.statusTexts()[1], QStringLiteral("151"));
         // Without the write right: editing is disabled and a double click
         // opens the row read-only.

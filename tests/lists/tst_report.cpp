@@ -44,6 +44,8 @@ private slots:
         QVERIFY2(r.writePdf(path, &error), qPrintable(error));
         const int pages = r.pageCount();
         QVERIFY(pages >= 3);
+        if (const QString shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !shots.isEmpty())
+            r.pageImage(0, 1.5).save(shots + QStringLiteral("/report-page1.png"));
         const QStringList text = PdfPages(path);
         QCOMPARE(text.size(), pages);
         QString all;
