@@ -11,10 +11,13 @@
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WindowRegistry.h"
 #include "db/BatchInsert.h"
+#include "lists/ui/TfrmFind_Single.h"
 #include "lists/ui/TfrmReportPreview.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -339,6 +342,55 @@ private slots:
         answers << QStringLiteral("Y:[收银机]='001'");
         ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(expect([](qint64 k) { return k % 3 == 0 && k % 2 == 0; }).size()));
+    }
+
+    void throughTheQueryDialog()
+    {
+        FillLog(fx->dm.db(), 250);
+        fx->grantOnly({QStringLiteral("查看操作日志信息")});
+        auto main = newMain();
+        TfrmLogInfoRec *w = openLog(*main, QStringLiteral("操作日志报表"));
+        QVERIFY(w);
+        // Types one condition into the single-condition dialog and confirms.
+        auto ask = [&](const QString &column, const QString &text, bool narrow) {
+            WhenModal([=](QWidget *m) {
+                auto *d = qobject_cast<TfrmFind_Single *>(m);
+                QVERIFY(d);
+                const int item = d->itemBox()->findText(column);
+                QVERIFY2(item >= 0, qPrintable(column));
+                d->itemBox()->setCurrentIndex(item);
+                d->fuzzyBox()->setChecked(false);
+                d->narrowBox()->setChecked(narrow);
+                d->textEdit()->setFocus();
+                QTest::keyClicks(d->textEdit(), text);
+                QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            });
+            ClickCommand(*w, QStringLiteral("查询"));
+        };
+        ask(QStringLiteral("操作员"), QStringLiteral("op1"), false);
+        QCOMPARE(w->pages().AllCount, qint64(84));
+        QCOMPARE(w->pageCountLabel()->text(), QStringLiteral("1"));
+        ask(QStringLiteral("收银机"), QStringLiteral("002"), true);
+        // op1 (k % 3 == 1) on POS 002 (odd k): k % 6 == 1.
+        QCOMPARE(w->pages().AllCount, qint64(42));
+        for (qint64 k : GridKeys(*w)) QCOMPARE(k % 6, qint64(1));
+        // A value that tries to break out of its quotes finds nothing.
+        ask(QStringLiteral("操作员"), QStringLiteral("x' or '1'='1"), false);
+        QCOMPARE(w->pages().AllCount, qint64(0));
+        QVERIFY(GridKeys(*w).isEmpty());
+        QVERIFY(!w->commandAction(QStringLiteral("打印"))->isEnabled());
+        QVERIFY(!w->pagingPanel()->isVisible());
+        QCOMPARE(fx->dm.db().scalar(QStringLiteral("SELECT count(*) FROM \"操作日志\"")).toInt(), 250);
+        // Cancelling changes nothing.
+        WhenModal([](QWidget *m) {
+            auto *d = qobject_cast<TfrmFind_Single *>(m);
+            QVERIFY(d);
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        ClickCommand(*w, QStringLiteral("查询"));
+        QCOMPARE(w->pages().AllCount, qint64(0));
+        ClickCommand(*w, QStringLiteral("全部"));
+        QCOMPARE(w->pages().AllCount, qint64(250));
     }
 
     void hostileConditionValues_data()

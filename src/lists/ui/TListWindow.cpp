@@ -5,6 +5,7 @@
 #include "core/ui/WindowHelpers.h"
 #include "db/ZvError.h"
 #include "lists/ListRows.h"
+#include "lists/ui/RunQueryDialog.h"
 #include "lists/ui/TfrmReportPreview.h"
 
 #include <QAction>
@@ -30,6 +31,15 @@ TListWindow::ExcelHandlerFn &ExcelHandler()
     return f;
 }
 QString QueryErrorText() { return QStringLiteral("您所入的查询信息有误,请您重新输入"); }
+
+// The query dialog on the window's table (lists pass no base condition, so
+// the answer starts with "N:" or "Y:").
+QString StandardQueryDialog(QWidget *parent, const QString &table)
+{
+    QueryDialogOptions o;
+    o.source = table;
+    return RunQueryDialog(parent, o);
+}
 } // namespace
 
 void TListWindow::SetQueryDialog(QueryDialogFn dialog) { QueryDialog() = std::move(dialog); }
@@ -241,7 +251,6 @@ void TListWindow::updateStates()
     auto set = [&](const QString &c, bool on) {
         if (QAction *a = commandAction(c)) a->setEnabled(on);
     };
-    set(QStringLiteral("查询"), bool(QueryDialog()));
     set(QStringLiteral("新增"), write);
     set(QStringLiteral("修改"), rows && write);
     set(QStringLiteral("删除"), rows && write);
@@ -260,8 +269,7 @@ void TListWindow::updateStates()
 
 void TListWindow::queryCommand()
 {
-    if (!QueryDialog()) return;
-    const QString answer = QueryDialog()(this, m_setup.table);
+    const QString answer = QueryDialog() ? QueryDialog()(this, m_setup.table) : StandardQueryDialog(this, m_setup.table);
     if (answer.trimmed().isEmpty()) return;
     const SqlFragment given(answer.mid(2));
     if (given.isEmpty()) return;

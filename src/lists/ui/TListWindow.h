@@ -63,7 +63,8 @@ public:
     // --- Shared services ------------------------------------------------------
     // The query dialog: given the table, returns "" (nothing), "N:<condition>"
     // (a new condition) or another two-character prefix followed by a
-    // condition that narrows the current one.
+    // condition that narrows the current one. RunQueryDialog unless another
+    // is set (null restores it).
     using QueryDialogFn = std::function<QString(QWidget *parent, const QString &table)>;
     static void SetQueryDialog(QueryDialogFn dialog);
     // The spreadsheet export of " Excel ": gets the window and exports
