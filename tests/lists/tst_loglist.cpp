@@ -195,6 +195,7 @@ private slots:
     void cleanup()
     {
         TListWindow::SetQueryDialog({});
+        TListWindow::SetExcelHandler({});
         messages.reset();
         settle();
         fx.reset();
@@ -510,6 +511,54 @@ private slots:
         QList<int> expected;
         for (int i = 120; i >= 1; --i) expected << i;
         QCOMPARE(numbers, expected);
+    }
+
+    void previewAsksBeforeLayingOutManyPages()
+    {
+        ReportDefinition def;
+        def.title = QStringLiteral("大报表");
+        def.columns = {{QStringLiteral("编号")}, {QStringLiteral("名称")}};
+        for (int i = 0; i < 60000; ++i) def.rows << QStringList{QString::number(i), QStringLiteral("名称%1").arg(i)};
+        TfrmReportPreview preview{ReportRenderer(def)};
+        preview.show();
+        QVERIFY(preview.renderer().estimatedPages() > TfrmReportPreview::LargeReportPages());
+        QVERIFY(preview.renderer().knownPages() <= 2);
+        // "No" to each question: nothing is laid out, printed or saved.
+        messages->answers << false << false << false;
+        QTest::mouseClick(preview.button(QStringLiteral("最后一页")), Qt::LeftButton);
+        QTest::mouseClick(preview.button(QStringLiteral("打印(&P)")), Qt::LeftButton);
+        QTest::mouseClick(preview.button(QStringLiteral("保存PDF(&S)")), Qt::LeftButton);
+        QCOMPARE(messages->texts(QStringLiteral("question")).size(), 3);
+        QCOMPARE(preview.currentPage(), 0);
+        QVERIFY(!preview.renderer().complete());
+        QTest::mouseClick(preview.button(QStringLiteral("下一页")), Qt::LeftButton);
+        QCOMPARE(preview.currentPage(), 1);
+        QVERIFY(preview.pageLabel()->text().startsWith(QStringLiteral("第2页")));
+    }
+
+    void excelGetsEveryRowInTheGridOrder()
+    {
+        FillLog(fx->dm.db(), 250);
+        fx->grantOnly({QStringLiteral("查看操作日志信息")});
+        RowSet exported;
+        QString title;
+        TListWindow::SetExcelHandler([&](TListWindow &w) {
+            exported = w.AllRows();
+            title = w.ReportTitle();
+        });
+        auto main = newMain();
+        TfrmLogInfoRec *w = openLog(*main, QStringLiteral("操作日志报表"));
+        QVERIFY(w);
+        QVERIFY(w->commandAction(QStringLiteral("Excel"))->isEnabled());
+        // Sorted by "操作员" (a click on its heading).
+        QHeaderView *h = w->grid()->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, 5));
+        ClickCommand(*w, QStringLiteral("Excel"));
+        QCOMPARE(title, QStringLiteral("操作日志信息"));
+        QCOMPARE(exported.rows.size(), 250);
+        for (int i = 1; i < exported.rows.size(); ++i)
+            QVERIFY(exported.value(i - 1, QStringLiteral("操作员")).toString() <= exported.value(i, QStringLiteral("操作员")).toString());
+        QCOMPARE(exported.value(0, QStringLiteral("操作员")).toString(), QStringLiteral("op0"));
     }
 
     void screenshot()
