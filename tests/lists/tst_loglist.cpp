@@ -436,6 +436,7 @@ private slots:
         messages->clear();
         Click(*w, QStringLiteral("下一页"));
         QCOMPARE(messages->texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(messages->texts(QStringLiteral("error"))[0].startsWith(QStringLiteral("读取列表数据失败")));
         QCOMPARE(GridKeys(*w), Range(101, 200, true));
         QCOMPARE(w->currentPageLabel()->text(), QStringLiteral("2"));
         ClickCommand(*w, QStringLiteral("全部"));

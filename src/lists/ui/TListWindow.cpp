@@ -40,6 +40,24 @@ QString StandardQueryDialog(QWidget *parent, const QString &table)
     o.source = table;
     return RunQueryDialog(parent, o);
 }
+// Runs a step of the window; a failure is shown once (a sentence first,
+// the database's own text below it) and false comes back.
+template <typename F>
+bool Guard(const QString &what, F &&f)
+{
+    try {
+        f();
+        return true;
+    } catch (const ZvError &e) {
+        Messages().error(what + QStringLiteral("\n") + e.message());
+    } catch (const std::exception &e) {
+        Messages().error(what + QStringLiteral("\n") + QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+QString ReadFailed() { return QStringLiteral("读取列表数据失败，列表仍显示上次读到的内容。"); }
+
 } // namespace
 
 void TListWindow::SetQueryDialog(QueryDialogFn dialog) { QueryDialog() = std::move(dialog); }
@@ -180,7 +198,7 @@ QString TListWindow::statement(const SqlFragment &condition, QVariantList *param
 
 bool TListWindow::reload(const SqlFragment &condition)
 {
-    return zvui::Guarded([&] {
+    return Guard(ReadFailed(), [&] {
         TPageShow trial = m_pages;
         trial.AdoConnection = &DM().db();
         trial.isAutoSplict = true;
@@ -209,7 +227,7 @@ void TListWindow::applyCommand(const CommandRequest &request)
 template <typename F>
 bool TListWindow::pageAction(F &&f)
 {
-    const bool ok = zvui::Guarded([&] {
+    const bool ok = Guard(ReadFailed(), [&] {
         TPageShow trial = m_pages;
         f(trial);
         m_pages = trial;
@@ -374,14 +392,14 @@ void TListWindow::deleteCommand()
     if (key < 0 || !allowDelete(row)) return;
     if (!Messages().question(QStringLiteral("您确定要删除当前的记录信息么？"))) return;
     const QString logText = deleteLogText(row);
-    if (!zvui::Guarded([&] {
+    if (!Guard(QStringLiteral("删除记录失败，记录没有被删除。"), [&] {
             Transaction tx(DM().db());
             DM().WriteLog(logText);
             ListRows::DeleteById(DM().db(), m_setup.table, key, Dialect::bareName(m_pages.MainID));
             tx.commit();
         }))
         return;
-    zvui::Guarded([&] {
+    Guard(ReadFailed(), [&] {
         TPageShow trial = m_pages;
         trial.RowDeleted(row);
         m_sums = trial.CountWithSums(m_setup.sums);
@@ -432,7 +450,7 @@ void TListWindow::printCommand()
 {
     if (m_pages.AllCount <= 0) return;
     RowSet rows;
-    if (!zvui::Guarded([&] { rows = AllRows(); })) return;
+    if (!Guard(ReadFailed(), [&] { rows = AllRows(); })) return;
     TfrmReportPreview preview(ReportRenderer(reportDefinition(rows)), this);
     preview.exec();
 }
