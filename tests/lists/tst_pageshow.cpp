@@ -218,6 +218,52 @@ private slots:
         QCOMPARE(p.Page.columns, (QStringList{QStringLiteral("ID"), QStringLiteral("事件")}));
     }
 
+    // The sale lines with their receipts' fields: a join paged by the lines'
+    // qualified key, and the same rows as a derived table given in parts.
+    void joinsAndDerivedTables()
+    {
+        Transaction tx(db());
+        for (int r = 1; r <= 3; ++r)
+            db().exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\",\"店号\",\"操作员\") VALUES (?,?,?)"),
+                      {QStringLiteral("R%1").arg(r), QStringLiteral("000%1").arg(r), QStringLiteral("op")});
+        for (int i = 1; i <= 7; ++i)
+            db().exec(QStringLiteral("INSERT INTO \"销售单信息\" (\"销售单号\",\"数量\",\"合计金额\") VALUES (?,?,?)"),
+                      {QStringLiteral("R%1").arg(1 + i % 3), i, QStringLiteral("%1.10").arg(i)});
+        tx.commit();
+        TPageShow p;
+        p.AdoConnection = &db();
+        p.MainID = QStringLiteral("销售单信息.ID");
+        p.AntSqlStr = QStringLiteral("select 店号,销售单信息.*,操作员 from 销售单信息,销售单 where 单号=销售单号 and 店号<>'0002' "
+                                     "order by 销售单号 desc");
+        p.ResetPaging();
+        p.setPageSize(2);
+        QCOMPARE(p.CountWithSums(QStringLiteral("合计金额")), QStringList{QStringLiteral("16.40")});
+        QCOMPARE(p.AllCount, qint64(4));   // lines 2, 5 (receipt R3) and 3, 6 (R1)
+        p.ShowFirstPage();
+        QCOMPARE(p.KeyColumn, QStringLiteral("ID"));
+        QCOMPARE(Keys(p), (QList<qint64>{2, 3}));
+        QCOMPARE(p.Page.value(0, QStringLiteral("店号")).toString(), QStringLiteral("0003"));
+        p.ShowNextPage();
+        QCOMPARE(Keys(p), (QList<qint64>{5, 6}));
+        QVERIFY(!p.NextEnabled);
+        QVERIFY(p.PriorEnabled);
+
+        TPageShow d;
+        d.AdoConnection = &db();
+        d.SetParts(QStringLiteral("*"),
+                   QStringLiteral("(select 店号,销售单信息.*,操作员 from 销售单信息,销售单 where 单号=销售单号) as 销售单信息"),
+                   QStringLiteral("店号<>?"), {QStringLiteral("0002")}, QStringLiteral("销售单号 desc"));
+        d.ResetPaging();
+        d.setPageSize(2);
+        d.CountRecords();
+        QCOMPARE(d.AllCount, qint64(4));
+        d.ShowLastPage();
+        QCOMPARE(Keys(d), (QList<qint64>{5, 6}));
+        d.ShowPriorPage();
+        QCOMPARE(Keys(d), (QList<qint64>{2, 3}));
+        QCOMPARE(d.AllRows().rows.size(), 4);
+    }
+
     void countWithSums()
     {
         Transaction tx(db());
