@@ -422,10 +422,31 @@ int TPageShow::rowOfKey(qint64 key) const
     return -1;
 }
 
-RowSet TPageShow::AllRows(const QString &sortColumn, bool descending)
+RowSet TPageShow::AllRows(const QString &sortColumn, bool descending, const QStringList &columns)
 {
     split();
-    RowSet r = run(pageStatement(QString(), {}, false, -1));
+    Statement s = pageStatement(QString(), {}, false, -1);
+    const QString from = FromPart.trimmed();
+    if (!columns.isEmpty() && (IsSingleTable(from) || from.startsWith(QLatin1Char('(')))) {
+        QStringList wanted{keySql()};
+        QStringList order;
+        for (const QString &item : StatementText::SplitList(OrderPart)) {
+            QString c = item.trimmed();
+            const QString lower = c.toLower();
+            if (lower.endsWith(QLatin1String(" desc"))) c.chop(5);
+            else if (lower.endsWith(QLatin1String(" asc"))) c.chop(4);
+            order << c.trimmed();
+        }
+        for (const QString &c : columns + order + QStringList{sortColumn}) {
+            if (c.trimmed().isEmpty()) continue;
+            const QString q = Dialect::quoteIdent(Dialect::bareName(c));
+            if (!wanted.contains(q)) wanted << q;
+        }
+        const QString select = selectSql();
+        s.sql.replace(0, QStringLiteral("SELECT ").size() + select.size(), QStringLiteral("SELECT ") + wanted.join(QLatin1Char(',')));
+        s.params = s.params.mid(SelectParams.size());
+    }
+    RowSet r = run(s);
     sortPage(r, sortColumn, descending);
     return r;
 }
