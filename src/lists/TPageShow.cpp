@@ -21,26 +21,38 @@ bool IsNumeric(const QVariant &v)
     }
 }
 
-// Orders two cell values: empty first, numbers by value, dates by time,
-// everything else as text.
-int CompareValues(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
-    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-    if (IsNumeric(a) && IsNumeric(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+// A cell as it sorts: empty first, then numbers (and times) by value, then
+// texts.
+struct SortValue {
+    int kind = 0;   // 0 empty, 1 number, 2 text
+    double number = 0;
+    QString text;
+    static SortValue of(const QVariant &v)
+    {
+        SortValue s;
+        if (!v.isValid() || v.isNull()) return s;
+        if (IsNumeric(v)) { s.kind = 1; s.number = v.toDouble(); return s; }
+        const int id = v.metaType().id();
+        if (id == QMetaType::QDateTime || id == QMetaType::QDate) {
+            s.kind = 1;
+            s.number = double(Database::toDateTime(v).toMSecsSinceEpoch());
+            return s;
+        }
+        s.text = v.toString();
+        bool ok = false;
+        const double d = s.text.toDouble(&ok);
+        if (ok) { s.kind = 1; s.number = d; }
+        else s.kind = 2;
+        return s;
     }
-    if (a.metaType().id() == QMetaType::QDateTime || b.metaType().id() == QMetaType::QDateTime
-        || a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate) {
-        const QDateTime x = Database::toDateTime(a), y = Database::toDateTime(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
+    int compare(const SortValue &o) const
+    {
+        if (kind != o.kind) return kind < o.kind ? -1 : 1;
+        if (kind == 1) return number < o.number ? -1 : (number > o.number ? 1 : 0);
+        if (kind == 2) return text.compare(o.text);
+        return 0;
     }
-    bool okA = false, okB = false;
-    const double x = a.toString().toDouble(&okA), y = b.toString().toDouble(&okB);
-    if (okA && okB) return x < y ? -1 : (x > y ? 1 : 0);
-    return a.toString().compare(b.toString());
-}
+};
 
 int ColumnIndex(const QStringList &columns, const QString &name)
 {
@@ -304,13 +316,27 @@ void TPageShow::sortPage(RowSet &rows, const QString &column, bool descending) c
     }
     if (keyIdx >= 0) keys << Key{keyIdx, false};
     if (keys.isEmpty()) return;
-    std::stable_sort(rows.rows.begin(), rows.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-        for (const Key &k : keys) {
-            const int c = CompareValues(a[k.index], b[k.index]);
-            if (c != 0) return k.desc ? c > 0 : c < 0;
+    // Each cell is read once into a sortable value; the rows are then
+    // ordered by those (long lists sort in a fraction of a second).
+    const int n = int(rows.rows.size());
+    QVector<QVector<SortValue>> values(keys.size());
+    for (int k = 0; k < keys.size(); ++k) {
+        values[k].reserve(n);
+        for (const auto &row : rows.rows) values[k] << SortValue::of(row[keys[k].index]);
+    }
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int k = 0; k < keys.size(); ++k) {
+            const int c = values[k][a].compare(values[k][b]);
+            if (c != 0) return keys[k].desc ? c > 0 : c < 0;
         }
         return false;
     });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(n);
+    for (int i : order) sorted << std::move(rows.rows[i]);
+    rows.rows = std::move(sorted);
 }
 
 void TPageShow::ShowFirstPage()
