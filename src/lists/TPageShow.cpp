@@ -156,21 +156,33 @@ QString TPageShow::whereSql() const
 TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const QVariantList &keyParams,
                                               bool descending, int limit) const
 {
-    Statement s;
-    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql();
-    s.params = SelectParams + FromParams;
+    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     QStringList conds;
+    QVariantList condParams;
     const QString where = whereSql();
     if (!where.isEmpty()) {
         conds << where;
-        s.params += WhereParams;
+        condParams += WhereParams;
     }
     if (!keyCondition.isEmpty()) {
         conds << keyCondition;
-        s.params += keyParams;
+        condParams += keyParams;
     }
-    if (!conds.isEmpty()) s.sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    s.sql += QStringLiteral(" ORDER BY ") + keySql() + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    const QString whereClause = conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    Statement s;
+    if (limit >= 0 && IsSingleTable(FromPart)) {
+        // The page's keys first, then its rows by key: when the condition is
+        // served by another index, only keys are sorted to find the page.
+        s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + QStringLiteral(" WHERE ")
+                + keySql() + QStringLiteral(" IN (SELECT ") + keySql() + QStringLiteral(" FROM ") + fromSql() + whereClause
+                + QStringLiteral(" ORDER BY ") + keySql() + dir + QStringLiteral(" LIMIT ?) ORDER BY ") + keySql() + dir;
+        s.params = SelectParams + FromParams + FromParams + condParams;
+        s.params << limit;
+        return s;
+    }
+    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + whereClause
+            + QStringLiteral(" ORDER BY ") + keySql() + dir;
+    s.params = SelectParams + FromParams + condParams;
     if (limit >= 0) {
         s.sql += QStringLiteral(" LIMIT ?");
         s.params << limit;
