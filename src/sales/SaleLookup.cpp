@@ -52,9 +52,9 @@ MemberResult SelectMember(Database &db, const SaleReceipt &receipt, const QStrin
                                {t, t}, 1);
     if (rs.rows.isEmpty()) return refuse(kMemberUnknown, SaleField::Member);
     const QString state = text(rs, "状态");
-    if (state == QLatin1String("已注销")) return refuse(QStringLiteral("该会员处于注销状态，不能进行销售"), SaleField::Member);
-    if (state == QLatin1String("已挂失")) return refuse(QStringLiteral("该会员处于挂失状态，不能进行销售"), SaleField::Member);
-    if (state == QLatin1String("已到期")) return refuse(QStringLiteral("该会员卡已经过期了，不能进行销售"), SaleField::Member);
+    if (state == QStringLiteral("已注销")) return refuse(QStringLiteral("该会员处于注销状态，不能进行销售"), SaleField::Member);
+    if (state == QStringLiteral("已挂失")) return refuse(QStringLiteral("该会员处于挂失状态，不能进行销售"), SaleField::Member);
+    if (state == QStringLiteral("已到期")) return refuse(QStringLiteral("该会员卡已经过期了，不能进行销售"), SaleField::Member);
 
     MemberResult r;
     r.focus = SaleField::Goods;

@@ -42,8 +42,8 @@ bool isTransient(const ZvError &e)
     const QString m = e.message().toLower();
     return m.contains(QLatin1String("deadlock")) || m.contains(QLatin1String("could not serialize"))
         || m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database is busy"))
-        || (m.contains(QLatin1String("duplicate key")) && m.contains(QStringLiteral("单号")))
-        || (m.contains(QLatin1String("unique constraint failed")) && m.contains(QStringLiteral("单号")));
+        || ((m.contains(QLatin1String("duplicate key")) || m.contains(QLatin1String("unique constraint failed")))
+            && (m.contains(QStringLiteral("单号")) || m.contains(QStringLiteral("销售单"))));
 }
 
 bool numberExists(Database &db, const QString &number)
@@ -96,9 +96,9 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
         introducer = mr.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
         if (name != SaleMember::NoCardName()) {
             const QString state = mr.value(0, QStringLiteral("状态")).toString().trimmed();
-            if (state == QLatin1String("已注销")) r.message = QStringLiteral("该会员处于注销状态，不能进行销售");
-            else if (state == QLatin1String("已挂失")) r.message = QStringLiteral("该会员处于挂失状态，不能进行销售");
-            else if (state == QLatin1String("已到期")) r.message = QStringLiteral("该会员卡已经过期了，不能进行销售");
+            if (state == QStringLiteral("已注销")) r.message = QStringLiteral("该会员处于注销状态，不能进行销售");
+            else if (state == QStringLiteral("已挂失")) r.message = QStringLiteral("该会员处于挂失状态，不能进行销售");
+            else if (state == QStringLiteral("已到期")) r.message = QStringLiteral("该会员卡已经过期了，不能进行销售");
             if (!r.message.isEmpty()) { r.focus = SaleField::Member; return r; }
             balance = Money::fromVariant(mr.value(0, QStringLiteral("卡内金额")));
             const QString refusal = SaleSettlement::CheckCardPayment(pay.card, balance, p);

@@ -1,0 +1,7 @@
+# The sale core: pricing, the receipt model, settlement checks (no database),
+# and the look-ups, posting and held receipts on both engines.
+zv_add_test(tst_salepricing SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salepricing.cpp)
+zv_add_test(tst_salesettlement SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salesettlement.cpp)
+zv_add_test(tst_salelookup DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salelookup.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
+zv_add_test(tst_saleposting DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleposting.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
+zv_add_test(tst_saleholds DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleholds.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
