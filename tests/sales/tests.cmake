@@ -5,3 +5,4 @@ zv_add_test(tst_salesettlement SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salesettlem
 zv_add_test(tst_salelookup DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salelookup.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
 zv_add_test(tst_saleposting DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleposting.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
 zv_add_test(tst_saleholds DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleholds.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
+zv_add_test(tst_salereceiptlayout SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salereceiptlayout.cpp)
