@@ -38,6 +38,8 @@ QString PaymentMethod(Money cash, Money card)
 
 QString CheckCardPayment(Money card, Money balance, const SystemParameters &p)
 {
+    // A member already in debt may still pay in cash.
+    if (card <= Money()) return QString();
     if (!p.会员是否允许欠款) {
         if (card > balance) return QStringLiteral("卡内支付金额不能超过该会员卡内剩余金额");
     } else if (card - balance > p.会员卡内的最高欠款额) {

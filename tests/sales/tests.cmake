@@ -6,3 +6,5 @@ zv_add_test(tst_salelookup DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salelookup.c
 zv_add_test(tst_saleposting DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleposting.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
 zv_add_test(tst_saleholds DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleholds.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
 zv_add_test(tst_salereceiptlayout SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salereceiptlayout.cpp)
+# Needs zvpos-bench (its "post --loop" is the till that gets killed).
+zv_add_test(tst_salecrash DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salecrash.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)

@@ -41,6 +41,10 @@ private slots:
                                                  << "" << "";
         QTest::newRow("card over the balance") << "100.00" << "50.00" << false << false << "0" << "40" << "60.00" << overBalance
                                                << card << "" << "";
+        QTest::newRow("member in debt pays in cash") << "10.00" << "-20.00" << false << false << "0" << "10" << "0" << ""
+                                                     << none << "0.00" << "现金支付";
+        QTest::newRow("member in debt cannot pay by card") << "10.00" << "-20.00" << false << false << "0" << "5" << "5"
+                                                           << overBalance << card << "" << "";
         QTest::newRow("debt within the maximum") << "200.00" << "50.00" << false << true << "100.00" << "60" << "140.00" << ""
                                                  << none << "0.00" << "现金支付+卡内支付";
         QTest::newRow("debt over the maximum") << "200.00" << "50.00" << false << true << "100.00" << "40" << "160.00" << overDebt
