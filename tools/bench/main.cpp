@@ -6,12 +6,14 @@
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
 //   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
+//   zvpos-bench sell     (same connection options) [--samples N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
 #include "Lookup.h"
 #include "Posting.h"
+#include "Selling.h"
 #include "core/DatabaseSetup.h"
 #include "goods/GoodsSearch.h"
 #include "db/ZvError.h"
@@ -185,6 +187,15 @@ int post(const QCommandLineParser &p)
     return r.errors ? 3 : 0;
 }
 
+int sell(const QCommandLineParser &p)
+{
+    bench::SellOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    bench::RunSelling(connection(p), o, out());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,7 +205,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index or post"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, post or sell"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -228,10 +239,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("lookup")) return lookup(p);
         if (cmd == QLatin1String("index")) return index(p);
         if (cmd == QLatin1String("post")) return post(p);
+        if (cmd == QLatin1String("sell")) return sell(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|post [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|post|sell [options]; see --help\n";
     return 2;
 }
