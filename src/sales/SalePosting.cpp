@@ -130,16 +130,22 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     }
     const QString quantityText = SalePricing::FormatNumber(totalQuantity);
 
-    // 1. The lines.
-    const QString lineSql = QStringLiteral(
-        "INSERT INTO \"销售单信息\" (\"销售单号\",\"销售时间\",\"商品编号\",\"商品条形码\",\"商品辅助条码\",\"商品名称\","
-        "\"商品类型\",\"单价\",\"数量\",\"合计金额\",\"原零售价\",\"原合计金额\",\"打折率\",\"折让金额\",\"进货单价\","
-        "\"合计利润\",\"是否赠送\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    for (const SaleLine &l : receipt.lines) {
-        db.fetch(lineSql, {number, now, l.商品编号.trimmed(), l.商品条形码.trimmed(), l.商品辅助条码.trimmed(),
-                           l.商品名称.trimmed(), l.商品类型.trimmed(), money(l.单价), l.quantity(), money(l.合计金额),
-                           money(l.原单价), money(l.原合计金额), l.打折率, money(l.折让金额), money(l.进货价),
-                           money(l.利润), l.是否赠送});
+    // 1. The lines, in one statement (one round trip to a server).
+    {
+        QString sql = QStringLiteral(
+            "INSERT INTO \"销售单信息\" (\"销售单号\",\"销售时间\",\"商品编号\",\"商品条形码\",\"商品辅助条码\",\"商品名称\","
+            "\"商品类型\",\"单价\",\"数量\",\"合计金额\",\"原零售价\",\"原合计金额\",\"打折率\",\"折让金额\",\"进货单价\","
+            "\"合计利润\",\"是否赠送\") VALUES ");
+        QVariantList params;
+        for (int i = 0; i < receipt.lines.size(); ++i) {
+            const SaleLine &l = receipt.lines[i];
+            sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            params << number << now << l.商品编号.trimmed() << l.商品条形码.trimmed() << l.商品辅助条码.trimmed()
+                   << l.商品名称.trimmed() << l.商品类型.trimmed() << money(l.单价) << l.quantity() << money(l.合计金额)
+                   << money(l.原单价) << money(l.原合计金额) << l.打折率 << money(l.折让金额) << money(l.进货价)
+                   << money(l.利润) << l.是否赠送;
+        }
+        db.fetch(sql, params);
         step();
     }
     // 2. Stock and sales counters, in goods-number order so that tills

@@ -313,8 +313,8 @@ private slots:
             }
             QVERIFY(k < 100);
         }
-        // 4 lines, 4 goods, the receipt, the member, 2 introducers, levels, log.
-        QCOMPARE(statements, 14);
+        // The lines, 4 goods, the receipt, the member, 2 introducers, levels, log.
+        QCOMPARE(statements, 11);
         // Posted exactly once, at the last attempt.
         QCOMPARE(f->count(QStringLiteral("销售单")), 1LL);
         QCOMPARE(f->count(QStringLiteral("销售单信息")), 4LL);
