@@ -45,6 +45,35 @@ QVector<LookupField> buildLookupFields()
         L("拼音简码", "商品档案", goods, "拼音简码"),
     };
 }
+
+// Clamps negative points and purchase totals and gives members that follow
+// their points the type whose band holds them; with `only`, just those
+// members. Rows whose values stay the same are not written.
+void refreshLevels(Database &db, const QStringList *only)
+{
+    const QString noCard = QStringLiteral("无卡会员");
+    QString limit;
+    QVariantList limitParams;
+    if (only) {
+        QStringList marks;
+        for (const QString &n : *only) { marks << QStringLiteral("?"); limitParams << n; }
+        limit = QStringLiteral(" AND \"编号\" IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    // The type whose band holds the member's points; where bands overlap the
+    // one with the higher lower bound wins, then the later type.
+    const QString band = QStringLiteral(
+        "(SELECT t.\"类型名称\" FROM \"会员类型\" t WHERE t.\"类型名称\" <> ? "
+        "AND \"会员档案\".\"积分\" >= t.\"积分区间(下限)\" AND \"会员档案\".\"积分\" <= t.\"积分区间(上限)\" "
+        "ORDER BY t.\"积分区间(下限)\" DESC, t.\"ID\" DESC LIMIT 1)");
+    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0 WHERE \"积分\"<0") + limit, limitParams);
+    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=0,\"购买总额\"=0 WHERE \"购买数量\"<0") + limit, limitParams);
+    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"购买总额\"=0 WHERE \"购买总额\"<0") + limit, limitParams);
+    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"类型\" = %1 WHERE \"是否根据积分自动升级\"=? "
+                           "AND COALESCE(\"类型\",'') <> ? AND COALESCE(\"姓名\",'') <> ? "
+                           "AND %1 IS NOT NULL AND COALESCE(\"类型\",'') <> %1")
+                .arg(band) + limit,
+            QVariantList{noCard, true, noCard, noCard, noCard, noCard} + limitParams);
+}
 } // namespace
 
 TDM &DM()
@@ -249,9 +278,14 @@ SqlFragment TDM::BuildGoodsSearchSql(const QString &text) const
 void TDM::WriteLog(const QString &event)
 {
     if (!ADOConnection1) return;
-    ADOConnection1->tryExec(
+    WriteLog(*ADOConnection1, OperatorName, PosNo, event);
+}
+
+void TDM::WriteLog(Database &db, const QString &operatorName, const QString &posNo, const QString &event)
+{
+    db.tryExec(
         QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
-        {QDateTime::currentDateTime(), OperatorName.trimmed(), PosNo.trimmed(), event});
+        {QDateTime::currentDateTime(), operatorName.trimmed(), posNo.trimmed(), event});
 }
 
 void TDM::RefreshMemberExpiry(const QDate &today)
@@ -270,21 +304,16 @@ void TDM::RefreshMemberExpiry(const QDate &today)
 
 void TDM::RefreshMemberLevels()
 {
-    const QString noCard = QStringLiteral("无卡会员");
-    // The type whose band holds the member's points; where bands overlap the
-    // one with the higher lower bound wins, then the later type.
-    const QString band = QStringLiteral(
-        "(SELECT t.\"类型名称\" FROM \"会员类型\" t WHERE t.\"类型名称\" <> ? "
-        "AND \"会员档案\".\"积分\" >= t.\"积分区间(下限)\" AND \"会员档案\".\"积分\" <= t.\"积分区间(上限)\" "
-        "ORDER BY t.\"积分区间(下限)\" DESC, t.\"ID\" DESC LIMIT 1)");
-    Transaction tx(db());
-    db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0 WHERE \"积分\"<0"));
-    db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=0,\"购买总额\"=0 WHERE \"购买数量\"<0"));
-    db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"购买总额\"=0 WHERE \"购买总额\"<0"));
-    db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"类型\" = %1 WHERE \"是否根据积分自动升级\"=? "
-                             "AND COALESCE(\"类型\",'') <> ? AND COALESCE(\"姓名\",'') <> ? "
-                             "AND %1 IS NOT NULL AND COALESCE(\"类型\",'') <> %1")
-                  .arg(band),
-              {noCard, true, noCard, noCard, noCard, noCard});
+    Database &d = db();
+    Transaction tx(d);
+    refreshLevels(d, nullptr);
+    tx.commit();
+}
+
+void TDM::RefreshMemberLevels(Database &db, const QStringList &memberNumbers)
+{
+    if (memberNumbers.isEmpty()) return;
+    Transaction tx(db);
+    refreshLevels(db, &memberNumbers);
     tx.commit();
 }

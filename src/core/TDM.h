@@ -139,8 +139,13 @@ public:
     SqlFragment BuildGoodsSearchSql(const QString &text) const;
     // Appends one row to "操作日志"; a failure is dropped silently.
     void WriteLog(const QString &event);
+    // The same on a given connection (a posting's own), for an operator and till.
+    static void WriteLog(Database &db, const QString &operatorName, const QString &posNo, const QString &event);
     void RefreshMemberExpiry(const QDate &today = QDate::currentDate());
     void RefreshMemberLevels();
+    // The same limited to the given members (a sale's buyer and introducers):
+    // only their rows are read, and only those whose type changes are written.
+    static void RefreshMemberLevels(Database &db, const QStringList &memberNumbers);
 
     // The operator's right; shows nothing (the caller shows "您没有这个权限!").
     bool HasRight(const QString &column) const { return ADOQuery1.right(column); }

@@ -164,7 +164,7 @@ QVector<Table> buildTables()
                   Mo(QStringLiteral("折让金额")), R(QStringLiteral("整单打折率")), Mo(QStringLiteral("总利润")),
                   Mo(QStringLiteral("应收金额")), Mo(QStringLiteral("现金支付")), Mo(QStringLiteral("卡内支付")),
                   Mo(QStringLiteral("找零金额")), Mo(QStringLiteral("现卡内余额")), Memo(QStringLiteral("备注"))},
-                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("开单时间")}), Ix({QStringLiteral("会员编号")}),
+                 {Ux({QStringLiteral("单号")}), Ix({QStringLiteral("开单时间")}), Ix({QStringLiteral("会员编号")}),
                   Ix({QStringLiteral("会员卡号")}), Ix({QStringLiteral("操作员"), QStringLiteral("开单时间")})}});
 
     t.push_back({QStringLiteral("销售单信息"),
@@ -196,7 +196,7 @@ QVector<Table> buildTables()
                   Ix({QStringLiteral("商品类型")})}});
 
     t.push_back({QStringLiteral("销售挂单"), heldHeader(),
-                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("挂单时间")})}});
+                 {Ux({QStringLiteral("单号")}), Ix({QStringLiteral("挂单时间")})}});
     t.push_back({QStringLiteral("销售挂单信息"),
                  QVector<Column>{K(), T(QStringLiteral("挂单单号"), 50)} + goodsColumns()
                      + QVector<Column>{Mo(QStringLiteral("单价")), R(QStringLiteral("数量")), Mo(QStringLiteral("合计金额")),

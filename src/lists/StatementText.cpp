@@ -114,7 +114,7 @@ QString QuoteBrackets(const QString &sql)
         if (c == QLatin1Char('[')) {
             const int close = int(sql.indexOf(QLatin1Char(']'), i + 1));
             if (close < 0) { out += sql.mid(i); break; }
-            out += Dialect::quoteIdent(sql.mid(i, close - i + 1));
+            out += Dialect::columnRef(sql.mid(i, close - i + 1));
             i = close;
             continue;
         }
@@ -126,7 +126,8 @@ QString QuoteBrackets(const QString &sql)
 QString QuoteColumn(const QString &name)
 {
     const QString n = name.trimmed();
-    if (n.startsWith(QLatin1Char('[')) || n.startsWith(QLatin1Char('"'))) return Dialect::quoteIdent(n);
+    if (n.startsWith(QLatin1Char('['))) return Dialect::columnRef(n);
+    if (n.startsWith(QLatin1Char('"'))) return Dialect::quoteIdent(Dialect::bareName(n));
     const int dot = int(n.indexOf(QLatin1Char('.')));
     if (dot > 0) return Dialect::quoteIdent(n.left(dot)) + QLatin1Char('.') + QuoteColumn(n.mid(dot + 1));
     return Dialect::quoteIdent(n);

@@ -6,12 +6,16 @@
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
+//   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
+//   zvpos-bench sell     (same connection options) [--samples N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
 #include "ListBench.h"
 #include "Lookup.h"
+#include "Posting.h"
+#include "Selling.h"
 #include "core/DatabaseSetup.h"
 #include "goods/GoodsSearch.h"
 #include "db/ZvError.h"
@@ -172,6 +176,41 @@ int lists(const QCommandLineParser &p)
     return 0;
 }
 
+int post(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    bench::PostingOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("writers"))) o.writers = p.value(QStringLiteral("writers")).toInt();
+    if (p.isSet(QStringLiteral("lines"))) o.lines = p.value(QStringLiteral("lines")).toInt();
+    if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    o.loop = p.isSet(QStringLiteral("loop"));
+    QString error;
+    qint64 goods = 0, lines = 0;
+    {
+        auto db = Database::open(cs, &error);
+        if (!db) throw ZvError(error);
+        goods = db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")).toLongLong();
+        lines = db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\"")).toLongLong();
+    }
+    const QString title = QStringLiteral("%1, %2 goods, %3 sale lines before: %4-line sales with a card member, %5 writer(s)")
+                              .arg(cs.engine == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
+                              .arg(goods).arg(lines).arg(o.lines).arg(o.writers);
+    if (!o.loop) out() << "running: " << title << "\n" << Qt::flush;
+    const bench::PostingReport r = bench::RunPostings(cs, o, out());
+    bench::PrintPostingReport(r, title, out());
+    return r.errors ? 3 : 0;
+}
+
+int sell(const QCommandLineParser &p)
+{
+    bench::SellOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    bench::RunSelling(connection(p), o, out());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -181,7 +220,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index or lists"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, post or sell"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -197,12 +236,15 @@ int main(int argc, char **argv)
         {QStringLiteral("sales-per-day"), QStringLiteral("generate: receipts per day (200)."), QStringLiteral("n")},
         {QStringLiteral("index"), QStringLiteral("generate: search index during the goods load: bulk (default), live, none."), QStringLiteral("mode")},
         {QStringLiteral("seed"), QStringLiteral("generate / lookup: random seed."), QStringLiteral("n")},
-        {QStringLiteral("samples"), QStringLiteral("lookup: timed look-ups per case (30)."), QStringLiteral("n")},
+        {QStringLiteral("samples"), QStringLiteral("lookup: timed look-ups per case (30); post: postings per writer (200)."), QStringLiteral("n")},
         {QStringLiteral("plain"), QStringLiteral("lookup: time the plain statement (no search index).")},
         {QStringLiteral("verify"), QStringLiteral("lookup: compare every result with the plain statement's.")},
         {QStringLiteral("detail"), QStringLiteral("lookup: print every look-up's time and statement form.")},
         {QStringLiteral("drop"), QStringLiteral("index: drop the search index.")},
         {QStringLiteral("page-size"), QStringLiteral("lists: rows per page (100)."), QStringLiteral("n")},
+        {QStringLiteral("writers"), QStringLiteral("post: tills posting at once, each on its own connection (1)."), QStringLiteral("n")},
+        {QStringLiteral("lines"), QStringLiteral("post: lines per receipt (10)."), QStringLiteral("n")},
+        {QStringLiteral("loop"), QStringLiteral("post: post until the process is killed.")},
         {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index.")},
     });
     p.process(app);
@@ -213,10 +255,12 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("lookup")) return lookup(p);
         if (cmd == QLatin1String("index")) return index(p);
         if (cmd == QLatin1String("lists")) return lists(p);
+        if (cmd == QLatin1String("post")) return post(p);
+        if (cmd == QLatin1String("sell")) return sell(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|post|sell [options]; see --help\n";
     return 2;
 }

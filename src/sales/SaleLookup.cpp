@@ -1,0 +1,213 @@
+#include "sales/SaleLookup.h"
+
+#include "db/PasswordHash.h"
+#include "sales/SalePricing.h"
+
+namespace SaleLookup {
+namespace {
+const QString kMemberUnknown = QStringLiteral("您输入的卡号或编号有误,请您重新输入");
+
+MemberResult refuse(const QString &m, SaleField f)
+{
+    MemberResult r;
+    r.message = m;
+    r.focus = f;
+    return r;
+}
+
+QString text(const RowSet &rs, const char *column)
+{
+    return rs.value(0, QString::fromUtf8(column)).toString().trimmed();
+}
+} // namespace
+
+QString MemberSwitchRefusal()
+{
+    return QStringLiteral("当前的销售还没有结束，不能进行会员的切换,如果需切换,请先单击【Del】,取消当前销售单");
+}
+
+double MemberTypeRate(Database &db, const QString &typeName)
+{
+    const RowSet rs = db.fetch(QStringLiteral("SELECT \"折扣率\" FROM \"会员类型\" WHERE \"类型名称\"=?"), {typeName}, 1);
+    if (rs.rows.isEmpty() || rs.rows[0][0].isNull()) return 100;
+    return rs.rows[0][0].toDouble();
+}
+
+std::optional<double> CategoryRate(Database &db, const QString &category)
+{
+    const RowSet rs = db.fetch(QStringLiteral("SELECT \"打折率\" FROM \"销售分类打折信息\" WHERE \"类型名称\"=? ORDER BY \"ID\""),
+                               {category}, 1);
+    if (rs.rows.isEmpty()) return std::nullopt;
+    const QVariant v = rs.rows[0][0];
+    if (v.isNull() || v.toString().trimmed().isEmpty()) return 100.0;
+    return v.toDouble();
+}
+
+MemberResult SelectMember(Database &db, const SaleReceipt &receipt, const QString &input)
+{
+    if (receipt.hasLines()) return refuse(MemberSwitchRefusal(), SaleField::Goods);
+    const QString t = input.trimmed();
+    if (t.isEmpty()) return refuse(kMemberUnknown, SaleField::Member);
+    const RowSet rs = db.fetch(QStringLiteral("SELECT * FROM \"会员档案\" WHERE \"编号\"=? OR \"卡号\"=? ORDER BY \"ID\""),
+                               {t, t}, 1);
+    if (rs.rows.isEmpty()) return refuse(kMemberUnknown, SaleField::Member);
+    const QString state = text(rs, "状态");
+    if (state == QStringLiteral("已注销")) return refuse(QStringLiteral("该会员处于注销状态，不能进行销售"), SaleField::Member);
+    if (state == QStringLiteral("已挂失")) return refuse(QStringLiteral("该会员处于挂失状态，不能进行销售"), SaleField::Member);
+    if (state == QStringLiteral("已到期")) return refuse(QStringLiteral("该会员卡已经过期了，不能进行销售"), SaleField::Member);
+
+    MemberResult r;
+    r.focus = SaleField::Goods;
+    const QVariant pw = rs.value(0, QStringLiteral("密码"));
+    r.storedPassword = pw.isNull() ? QString() : pw.toString();
+    r.passwordRequired = !r.storedPassword.trimmed().isEmpty();
+    SaleMember &m = r.member;
+    m.编号 = text(rs, "编号");
+    m.卡号 = text(rs, "卡号");
+    m.姓名 = text(rs, "姓名");
+    m.类型 = text(rs, "类型");
+    m.性别 = text(rs, "性别");
+    const QDateTime reg = Database::toDateTime(rs.value(0, QStringLiteral("登记日期")));
+    m.办卡时间 = reg.isValid() ? reg.toString(QStringLiteral("yyyyMMdd")) : QString();
+    m.卡内金额 = Money::fromVariant(rs.value(0, QStringLiteral("卡内金额")));
+    m.积分 = rs.value(0, QStringLiteral("积分")).toDouble();
+    m.积分为空 = false;
+    m.积分余数 = rs.value(0, QStringLiteral("积分余数")).toDouble();
+    m.介绍人编号 = text(rs, "介绍人编号");
+    m.rate = MemberTypeRate(db, m.类型);
+    if (!m.isNoCardMember() && m.卡内金额 < Money())
+        r.debtNotice = QStringLiteral("【注意】该会员卡内已欠款金额达：￥") + m.卡内金额.toString() + QStringLiteral(" 元");
+    return r;
+}
+
+MemberResult SelectNoCardMember(Database &db, const SaleReceipt &receipt)
+{
+    if (receipt.hasLines()) return refuse(MemberSwitchRefusal(), SaleField::Goods);
+    MemberResult r;
+    r.focus = SaleField::Goods;
+    SaleMember &m = r.member;
+    const RowSet rs = db.fetch(QStringLiteral("SELECT * FROM \"会员档案\" WHERE \"姓名\"=? ORDER BY \"ID\""),
+                               {SaleMember::NoCardName()}, 1);
+    if (!rs.rows.isEmpty()) {
+        m.编号 = text(rs, "编号");
+        m.卡号 = text(rs, "卡号");
+        m.姓名 = text(rs, "姓名");
+        m.类型 = text(rs, "类型");
+        const QVariant points = rs.value(0, QStringLiteral("积分"));
+        m.积分为空 = points.isNull();
+        m.积分 = points.toDouble();
+    } else {
+        m.编号 = m.卡号 = QStringLiteral("000000000");
+        m.姓名 = m.类型 = SaleMember::NoCardName();
+        m.积分 = 0;
+        m.积分为空 = false;
+    }
+    m.卡内金额 = Money();
+    m.rate = MemberTypeRate(db, SaleMember::NoCardName());
+    return r;
+}
+
+bool MemberPasswordMatches(const QString &stored, const QString &typed)
+{
+    if (zv::IsPasswordHash(stored)) return zv::VerifyPassword(typed, stored);
+    return stored == typed;
+}
+
+namespace {
+GoodsResult refuseGoods(const QString &m, SaleField f)
+{
+    GoodsResult r;
+    r.kind = GoodsResult::Kind::Refused;
+    r.message = m;
+    r.focus = f;
+    return r;
+}
+
+GoodsResult sell(TDM &dm, SaleReceipt &receipt, const SaleGoods &g, const GoodsEntry &entry, const QString &rateBox)
+{
+    if (g.是否注销) return refuseGoods(QStringLiteral("该商品已经被注销，不能再被销售"), SaleField::Goods);
+    if (g.库存数量 == 0) return refuseGoods(QStringLiteral("该商品的库存数量为0，不能再销售"), SaleField::Goods);
+    GoodsResult r;
+    r.goods = g;
+    if (entry.specifiedPrice) {
+        receipt.pending = g;
+        r.kind = GoodsResult::Kind::AwaitPrice;
+        r.priceText = g.零售价.toString();
+        r.focus = SaleField::Price;
+        return r;
+    }
+    if (entry.specifiedRate) {
+        receipt.pending = g;
+        r.kind = GoodsResult::Kind::AwaitRate;
+        r.priceText = g.零售价.toString();
+        const QString rate = rateBox.trimmed();
+        r.rateText = rate.isEmpty() || rate == QLatin1String("0") ? QStringLiteral("100") : rateBox;
+        r.focus = SaleField::Rate;
+        return r;
+    }
+    const SystemParameters &p = dm.Param;
+    std::optional<double> category;
+    if (p.当前是否促销 && g.是否参与打折 && p.促销打折方式 == 1) category = CategoryRate(dm.db(), g.类型);
+    SalePricing::LineInput in;
+    in.gift = entry.gift;
+    in.quantity = entry.quantity;
+    receipt.AppendLine(SalePricing::PriceGoodsLine(g, receipt.member, p, category, in));
+    r.kind = GoodsResult::Kind::Added;
+    r.focus = SaleField::Goods;
+    return r;
+}
+
+GoodsResult checkEntry(const SaleReceipt &receipt, const GoodsEntry &entry, bool *ok)
+{
+    *ok = false;
+    if (!receipt.member.isChosen()) return refuseGoods(QStringLiteral("请输入会员信息再进行商品销售"), SaleField::Member);
+    if (entry.quantity.trimmed().isEmpty())
+        return refuseGoods(QStringLiteral("销售数量不能为空,请您重新输入"), SaleField::Quantity);
+    if (!SalePricing::ParseNumber(entry.quantity, nullptr))
+        return refuseGoods(QStringLiteral("销售数量的数字格式有误,请您重新输入"), SaleField::Quantity);
+    *ok = true;
+    return {};
+}
+
+const QString kNoGoods = QStringLiteral("该商品并不存在或是该商品已经被注销不能再销售,请您重新输入");
+} // namespace
+
+GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &input, const GoodsEntry &entry, const QString &rateBox)
+{
+    bool ok = false;
+    GoodsResult early = checkEntry(receipt, entry, &ok);
+    if (!ok) return early;
+    const QString t = input.trimmed();
+    if (t.isEmpty()) return refuseGoods(kNoGoods, SaleField::Goods);
+    SqlFragment f = dm.BuildGoodsSearchSql(t);
+    f.sql += QStringLiteral(" AND \"是否注销\"=? ORDER BY \"编号\"");
+    f.params << false;
+    // Two rows tell one match from several; the selection list runs the
+    // statement itself.
+    const RowSet rs = dm.db().fetch(f.sql + QStringLiteral(" LIMIT 2"), f.params);
+    if (rs.rows.isEmpty()) return refuseGoods(kNoGoods, SaleField::Goods);
+    if (rs.rows.size() > 1) {
+        GoodsResult r;
+        r.kind = GoodsResult::Kind::Several;
+        r.choices = f;
+        r.focus = SaleField::Goods;
+        return r;
+    }
+    return sell(dm, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
+}
+
+GoodsResult PickGoods(TDM &dm, SaleReceipt &receipt, const QString &picked, const GoodsEntry &entry, const QString &rateBox)
+{
+    QString number = picked;
+    if (number == QLatin1String("<NONE>")) return refuseGoods(QString(), SaleField::Goods);
+    const int bar = number.indexOf(QLatin1Char('|'));
+    if (bar >= 0) number = number.left(bar);
+    bool ok = false;
+    GoodsResult early = checkEntry(receipt, entry, &ok);
+    if (!ok) return early;
+    const RowSet rs = dm.db().fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"编号\"=?"), {number}, 1);
+    if (rs.rows.isEmpty()) return refuseGoods(kNoGoods, SaleField::Goods);
+    return sell(dm, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
+}
+
+} // namespace SaleLookup

@@ -1,0 +1,75 @@
+#pragma once
+#include "core/TDM.h"
+#include "sales/SaleReceipt.h"
+
+#include <QVector>
+
+// The look-ups of the sale window: the member by number or card, the walk-in
+// member, and the goods by the goods search, priced and added to the receipt.
+namespace SaleLookup {
+
+// The member chosen by a member look-up.
+struct MemberResult {
+    QString message;                // a refusal; empty when a member was found
+    SaleField focus = SaleField::None;
+    SaleMember member;
+    bool passwordRequired = false;  // ask for the member password first
+    QString storedPassword;         // what the typed password is checked against
+    QString debtNotice;             // information to show when the card is in debt
+    bool ok() const { return message.isEmpty(); }
+};
+
+QString MemberSwitchRefusal();
+
+// Enter in the member box: the member whose number or card number is the
+// trimmed text. Refused while the receipt has lines, for an unknown or blank
+// text, and for cancelled, lost or expired cards.
+MemberResult SelectMember(Database &db, const SaleReceipt &receipt, const QString &text);
+// The walk-in member ("无卡会员"), or the placeholder "000000000" when the
+// database has no such member record.
+MemberResult SelectNoCardMember(Database &db, const SaleReceipt &receipt);
+// True when the typed member password matches the stored one (a hash, or an
+// older clear-text value compared exactly).
+bool MemberPasswordMatches(const QString &stored, const QString &typed);
+// "折扣率" of the member type, 100 when the type has no row.
+double MemberTypeRate(Database &db, const QString &typeName);
+
+// The line-entry state of the window when Enter is pressed in the goods box.
+struct GoodsEntry {
+    QString quantity = QStringLiteral("1");
+    bool gift = false;
+    bool specifiedPrice = false;
+    bool specifiedRate = false;
+};
+
+// What Enter in the goods box led to.
+struct GoodsResult {
+    enum class Kind {
+        Refused,        // message and focus say why
+        Several,        // several goods match: offer `choices` (the statement) in the selection list
+        Added,          // the priced line was added to the receipt
+        AwaitPrice,     // the goods wait for a typed price (price box gets `priceText`)
+        AwaitRate       // the goods wait for a typed rate (price box `priceText`, rate box `rateText`)
+    } kind = Kind::Refused;
+    QString message;
+    SaleField focus = SaleField::None;
+    SqlFragment choices;            // the goods search with the sale's condition and order
+    SaleGoods goods;
+    QString priceText, rateText;
+};
+
+// Enter in the goods box with `text`. With one match the goods are checked,
+// priced (PriceGoodsLine) and added (AppendLine), or left pending for a
+// typed price or rate. `rateBox` is the rate box's current text.
+GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &text, const GoodsEntry &entry,
+                        const QString &rateBox = QString());
+// The goods number picked in the selection list ("<NONE>" when it was
+// cancelled; a value holding "|" is cut at the first "|"), then as above.
+GoodsResult PickGoods(TDM &dm, SaleReceipt &receipt, const QString &picked, const GoodsEntry &entry,
+                      const QString &rateBox = QString());
+
+// "打折率" of a goods category in "销售分类打折信息"; empty without a row
+// (an empty rate counts as 100).
+std::optional<double> CategoryRate(Database &db, const QString &category);
+
+} // namespace SaleLookup

@@ -1,0 +1,352 @@
+#include "sales/SalePosting.h"
+
+#include "db/ZvError.h"
+#include "sales/SalePricing.h"
+#include "sales/SaleSettlement.h"
+
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+SaleContext SaleContext::FromDM(TDM &dm)
+{
+    SaleContext c;
+    c.db = &dm.db();
+    c.shopNo = dm.ShopNo;
+    c.operatorNo = dm.OperatorNo;
+    c.operatorName = dm.OperatorName;
+    c.posNo = dm.PosNo;
+    c.param = dm.Param;
+    return c;
+}
+
+namespace SalePosting {
+namespace {
+
+std::int64_t roundHalfAway(long double v)
+{
+    const long double eps = 1e-7L;
+    return v >= 0 ? std::int64_t(std::floor(v + 0.5L + eps)) : -std::int64_t(std::floor(-v + 0.5L + eps));
+}
+
+double round2(double v) { return double(roundHalfAway((long double)v * 100.0L)) / 100.0; }
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+// Conflicts between tills that a new attempt resolves: a lock wait that
+// ended in a deadlock or serialisation failure, a busy SQLite file, or two
+// tills taking the same receipt number at once.
+bool isTransient(const ZvError &e)
+{
+    const QString m = e.message().toLower();
+    return m.contains(QLatin1String("deadlock")) || m.contains(QLatin1String("could not serialize"))
+        || m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database is busy"))
+        || ((m.contains(QLatin1String("duplicate key")) || m.contains(QLatin1String("unique constraint failed")))
+            && (m.contains(QStringLiteral("单号")) || m.contains(QStringLiteral("销售单"))));
+}
+
+bool numberExists(Database &db, const QString &number)
+{
+    return !db.fetch(QStringLiteral("SELECT 1 FROM \"销售单\" WHERE \"单号\"=?"), {number}, 1).rows.isEmpty();
+}
+
+QString freeNumber(Database &db, const QString &base)
+{
+    if (!numberExists(db, base)) return base;
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QStringLiteral("-%1").arg(n);
+        if (!numberExists(db, candidate)) return candidate;
+    }
+}
+
+const QString kMemberUnknown = QStringLiteral("您输入的卡号或编号有误,请您重新输入");
+
+Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt,
+               const QDateTime &now, bool *committing)
+{
+    Database &db = *ctx.db;
+    const SystemParameters &p = ctx.param;
+    const SaleMember &m = receipt.member;
+    Result r;
+    r.time = now;
+    int k = 0;
+    const auto step = [&] {
+        ++k;
+        if (opt.afterStatement) opt.afterStatement(k);
+    };
+
+    Transaction tx(db);
+
+    // The member as it is now: another till's sale, a recharge or a
+    // cancellation since the member was chosen counts.
+    const QString lock = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    const RowSet mr = db.fetch(QStringLiteral("SELECT \"姓名\",\"状态\",\"卡内金额\",\"积分余数\",\"介绍人编号\" "
+                                              "FROM \"会员档案\" WHERE \"编号\"=?")
+                                   + lock,
+                               {m.编号}, 1);
+    Money balance = m.卡内金额;
+    double storedRemainder = 0;
+    QString introducer;
+    if (mr.rows.isEmpty()) {
+        if (!m.isNoCardMember()) { r.message = kMemberUnknown; r.focus = SaleField::Member; return r; }
+    } else {
+        const QString name = mr.value(0, QStringLiteral("姓名")).toString().trimmed();
+        storedRemainder = mr.value(0, QStringLiteral("积分余数")).toDouble();
+        introducer = mr.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
+        if (name != SaleMember::NoCardName()) {
+            const QString state = mr.value(0, QStringLiteral("状态")).toString().trimmed();
+            if (state == QStringLiteral("已注销")) r.message = QStringLiteral("该会员处于注销状态，不能进行销售");
+            else if (state == QStringLiteral("已挂失")) r.message = QStringLiteral("该会员处于挂失状态，不能进行销售");
+            else if (state == QStringLiteral("已到期")) r.message = QStringLiteral("该会员卡已经过期了，不能进行销售");
+            if (!r.message.isEmpty()) { r.focus = SaleField::Member; return r; }
+            balance = Money::fromVariant(mr.value(0, QStringLiteral("卡内金额")));
+            const QString refusal = SaleSettlement::CheckCardPayment(pay.card, balance, p);
+            if (!refusal.isEmpty()) { r.message = refusal; r.focus = SaleField::Card; return r; }
+        } else {
+            balance = Money::fromVariant(mr.value(0, QStringLiteral("卡内金额")));
+        }
+    }
+
+    const QString number = freeNumber(db, receipt.number);
+    r.number = number;
+
+    // Totals over the lines.
+    double totalQuantity = 0;
+    Money total, listTotal, discountTotal, profitTotal, pointsAmount;
+    qint64 pointsQuantity = 0;
+    for (const SaleLine &l : receipt.lines) {
+        const double q = l.quantity();
+        totalQuantity += q;
+        total += l.合计金额;
+        listTotal += l.原合计金额;
+        discountTotal += l.折让金额;
+        profitTotal += l.利润;
+        if (l.参与积分) {
+            // Points by quantity count whole items of a fractional quantity.
+            pointsQuantity += qint64(std::trunc(q));
+            pointsAmount += l.合计金额;
+        }
+    }
+    const QString quantityText = SalePricing::FormatNumber(totalQuantity);
+
+    // 1. The lines, in one statement (one round trip to a server).
+    {
+        QString sql = QStringLiteral(
+            "INSERT INTO \"销售单信息\" (\"销售单号\",\"销售时间\",\"商品编号\",\"商品条形码\",\"商品辅助条码\",\"商品名称\","
+            "\"商品类型\",\"单价\",\"数量\",\"合计金额\",\"原零售价\",\"原合计金额\",\"打折率\",\"折让金额\",\"进货单价\","
+            "\"合计利润\",\"是否赠送\") VALUES ");
+        QVariantList params;
+        for (int i = 0; i < receipt.lines.size(); ++i) {
+            const SaleLine &l = receipt.lines[i];
+            sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            params << number << now << l.商品编号.trimmed() << l.商品条形码.trimmed() << l.商品辅助条码.trimmed()
+                   << l.商品名称.trimmed() << l.商品类型.trimmed() << money(l.单价) << l.quantity() << money(l.合计金额)
+                   << money(l.原单价) << money(l.原合计金额) << l.打折率 << money(l.折让金额) << money(l.进货价)
+                   << money(l.利润) << l.是否赠送;
+        }
+        db.fetch(sql, params);
+        step();
+    }
+    // 2. Stock and sales counters, in goods-number order so that tills
+    // selling the same goods lock their rows in the same order.
+    QVector<int> order(receipt.lines.size());
+    for (int i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return receipt.lines[a].商品编号 < receipt.lines[b].商品编号;
+    });
+    const QString stockSql = QStringLiteral(
+        "UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-?,\"销售数量\"=\"销售数量\"+?,\"销售总额\"=\"销售总额\"+? "
+        "WHERE \"编号\"=?");
+    for (int i : order) {
+        const SaleLine &l = receipt.lines[i];
+        db.fetch(stockSql, {l.quantity(), l.quantity(), money(l.合计金额), l.商品编号.trimmed()});
+        step();
+    }
+
+    // 3. The receipt.
+    const double wholeRate = listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
+    db.fetch(QStringLiteral(
+                 "INSERT INTO \"销售单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"付款方式\",\"会员编号\",\"会员卡号\","
+                 "\"会员姓名\",\"原卡内金额\",\"数量\",\"总金额\",\"原总金额\",\"折让金额\",\"整单打折率\",\"总利润\","
+                 "\"应收金额\",\"现金支付\",\"卡内支付\",\"找零金额\",\"现卡内余额\",\"备注\") "
+                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {number, now, ctx.shopNo.trimmed(), ctx.operatorName.trimmed(), SaleSettlement::PaymentMethod(pay.cash, pay.card),
+              m.编号.trimmed(), m.卡号.trimmed(), m.姓名.trimmed(), money(balance), totalQuantity, money(total),
+              money(listTotal), money(discountTotal), wholeRate, money(profitTotal), money(total), money(pay.cash),
+              money(pay.card), money(pay.change), money(balance - pay.card), pay.remark});
+    step();
+
+    // 4. The member: purchases, points, card.
+    const bool pointsOnSale = p.会员积分规则 == 1;
+    Points pts;
+    QString memberSql = QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=\"购买数量\"+?,\"购买总额\"=\"购买总额\"+?");
+    QVariantList memberParams{totalQuantity, money(total)};
+    if (pointsOnSale) {
+        pts = ComputePoints(p, pointsAmount, pointsQuantity, storedRemainder);
+        memberSql += QStringLiteral(",\"积分\"=\"积分\"+?");
+        memberParams << pts.earned;
+        if (pts.setsRemainder) {
+            memberSql += QStringLiteral(",\"积分余数\"=?");
+            memberParams << pts.remainder;
+        }
+    }
+    memberSql += QStringLiteral(",\"卡内金额\"=\"卡内金额\"-? WHERE \"编号\"=?");
+    memberParams << money(pay.card) << m.编号.trimmed();
+    db.fetch(memberSql, memberParams);
+    step();
+
+    // 5, 6. Introducer points, up the chain until a member repeats.
+    QStringList touched{m.编号.trimmed()};
+    if (pointsOnSale && p.是否每推荐会员一名一次性奖励积分 && !introducer.isEmpty() && p.是否给会员介绍人积分_积分值 > 0) {
+        const bool carry = p.会员积分剩余金额累计到下次积分;
+        const double share = p.是否给会员介绍人积分_积分值;
+        const QString x = QStringLiteral("(\"积分余数\"+?)");
+        const QString whole = db.dialect().integerPartExpr(x);
+        const int marks = int(whole.count(QLatin1Char('?')));
+        const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=\"积分\"+%1,\"积分余数\"=\"积分余数\"+?-%1 "
+                                                "WHERE \"编号\"=?").arg(whole);
+        const auto give = [&](const QString &who, double X) {
+            if (carry) {
+                QVariantList ps;
+                for (int i = 0; i < marks; ++i) ps << X;
+                ps << X;
+                for (int i = 0; i < marks; ++i) ps << X;
+                ps << who;
+                db.fetch(carrySql, ps);
+            } else {
+                db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=\"积分\"+? WHERE \"编号\"=?"), {std::floor(X), who});
+            }
+            step();
+            touched << who;
+        };
+        QSet<QString> visited{m.编号.trimmed()};
+        QString current = introducer;
+        if (!visited.contains(current)) {
+            double X = IntroducerShare(pts.earned + (carry ? pts.remainder : 0.0), share);
+            give(current, X);
+            visited.insert(current);
+            if (p.是否允许会员多级积分) {
+                for (;;) {
+                    const RowSet ir = db.fetch(QStringLiteral("SELECT \"介绍人编号\",\"积分余数\" FROM \"会员档案\" WHERE \"编号\"=? "
+                                                              "AND COALESCE(\"介绍人编号\",'')<>''"),
+                                               {current}, 1);
+                    if (ir.rows.isEmpty()) break;
+                    const QString next = ir.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
+                    if (next.isEmpty() || visited.contains(next)) break;
+                    const double rr = carry ? ir.value(0, QStringLiteral("积分余数")).toDouble() : 0.0;
+                    X = IntroducerShare(X + rr, share);
+                    give(next, X);
+                    visited.insert(next);
+                    current = next;
+                }
+            }
+        }
+    }
+
+    // 7. Member levels of the members whose points changed.
+    if (pointsOnSale) {
+        TDM::RefreshMemberLevels(db, touched);
+        step();
+    }
+
+    // 8. The log line.
+    TDM::WriteLog(db, ctx.operatorName, ctx.posNo, LogEvent(number, m, quantityText, total));
+    step();
+
+    r.statements = k;
+    r.total = total;
+    r.cash = pay.cash;
+    r.card = pay.card;
+    r.change = pay.change;
+    r.balanceBefore = balance;
+    r.balanceAfter = balance - pay.card;
+    r.points = pts.earned;
+
+    // Should the answer to the commit be lost, the next posting of this
+    // receipt finds the number and does not post it twice.
+    receipt.reservedNumber = number;
+    *committing = true;
+    tx.commit();
+    if (opt.afterCommit) opt.afterCommit();
+    receipt.reservedNumber.clear();
+    return r;
+}
+
+} // namespace
+
+Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder)
+{
+    Points r;
+    long double raw = 0;
+    if (p.会员积分方式 == 1) {
+        if (p.会员积分_数量 > 0) raw = (long double)quantity / (long double)p.会员积分_数量;
+    } else {
+        if (p.会员积分_金额 > Money()) raw = (long double)amount.fen() / (long double)p.会员积分_金额.fen();
+    }
+    if (p.会员积分剩余金额累计到下次积分) {
+        const std::int64_t hundredths = roundHalfAway((raw + (long double)storedRemainder) * 100.0L);
+        const std::int64_t whole = hundredths / 100;          // truncation toward zero
+        r.earned = double(whole);
+        r.remainder = double(hundredths - whole * 100) / 100.0;
+        r.setsRemainder = true;
+    } else {
+        r.earned = double(std::trunc(raw));
+        r.remainder = 0;
+    }
+    return r;
+}
+
+double IntroducerShare(double points, double shareValue)
+{
+    if (shareValue <= 0) return 0;
+    return round2(points / shareValue);
+}
+
+QString LogEvent(const QString &number, const SaleMember &m, const QString &quantity, Money total)
+{
+    return QStringLiteral("[商品销售],单号:") + number + QStringLiteral(";会员编号:") + m.编号 + QStringLiteral(";会员卡号:")
+        + m.卡号 + QStringLiteral(";会员姓名:") + m.姓名 + QStringLiteral(";总数量:") + quantity + QStringLiteral(";总额:")
+        + total.toString();
+}
+
+Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt)
+{
+    if (!ctx.db) throw ZvError(QStringLiteral("数据库没有连接"));
+    Database &db = *ctx.db;
+    Result r;
+    if (!receipt.reservedNumber.isEmpty()) {
+        // An earlier attempt reached its commit but never heard back.
+        const QString reserved = receipt.reservedNumber;
+        if (numberExists(db, reserved)) {
+            r.alreadyPosted = true;
+            r.number = reserved;
+            r.total = receipt.sumAmount();
+            r.cash = pay.cash;
+            r.card = pay.card;
+            r.change = pay.change;
+            receipt.reservedNumber.clear();
+            return r;
+        }
+        receipt.reservedNumber.clear();
+    }
+    if (!receipt.hasLines()) return r;
+    QDateTime now = opt.now.isValid() ? opt.now : QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const bool outermost = db.transactionDepth() == 0;
+    const int attempts = std::max(1, opt.maxAttempts);
+    for (int n = 1;; ++n) {
+        bool committing = false;
+        try {
+            Result a = attempt(ctx, receipt, pay, opt, now, &committing);
+            a.attempts = n;
+            return a;
+        } catch (const ZvError &e) {
+            if (committing || !outermost || n >= attempts || !isTransient(e)) throw;
+            receipt.reservedNumber.clear();
+            QThread::msleep(std::min(200, 5 * n * n));
+        }
+    }
+}
+
+} // namespace SalePosting

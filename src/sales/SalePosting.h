@@ -1,0 +1,76 @@
+#pragma once
+#include "core/TDM.h"
+#include "sales/SaleReceipt.h"
+
+#include <functional>
+
+// Who posts and under which parameters: the data module's values, or a
+// connection of its own (another till, a benchmark writer).
+struct SaleContext {
+    Database *db = nullptr;
+    QString shopNo = QStringLiteral("0001");
+    QString operatorNo, operatorName;
+    QString posNo = QStringLiteral("001");
+    SystemParameters param;
+
+    static SaleContext FromDM(TDM &dm);
+};
+
+// The settlement dialog's values.
+struct SalePayment {
+    Money cash, card, change;
+    QString remark;
+};
+
+// The posting of a settled receipt: the sale lines, the stock and sales
+// counters of the goods, the receipt row, the member's totals, balance and
+// points, the introducers' points, the member levels and the log line, all
+// in one transaction.
+namespace SalePosting {
+
+struct Options {
+    QDateTime now;                                  // the moment of posting; the current time when invalid
+    int maxAttempts = 12;                           // tries on a lock conflict between tills
+    // Test hooks: called after each write statement (1-based count), and
+    // after the commit (as if its answer were lost when it throws).
+    std::function<void(int)> afterStatement;
+    std::function<void()> afterCommit;
+};
+
+struct Result {
+    QString message;                 // a refusal found against the member's current row; nothing written
+    SaleField focus = SaleField::None;
+    bool alreadyPosted = false;      // an earlier attempt of this receipt had been committed
+    QString number;                  // "单号" as written (with "-2", "-3"... after a clash)
+    QDateTime time;
+    Money total, cash, card, change;
+    Money balanceBefore, balanceAfter;
+    double points = 0;               // points earned by the buyer
+    int statements = 0;              // write statements of the posting
+    int attempts = 0;
+    bool ok() const { return message.isEmpty(); }
+};
+
+// The buyer's points for a sale.
+struct Points {
+    double earned = 0;               // whole points added
+    double remainder = 0;            // the new remainder
+    bool setsRemainder = false;      // the remainder column is written (carry on)
+};
+// Points for an eligible amount and whole quantity under the parameters,
+// with the member's stored remainder.
+Points ComputePoints(const SystemParameters &param, Money amount, qint64 quantity, double storedRemainder);
+// The introducer's share of `points` (two decimals); 0 when the share value is 0 or less.
+double IntroducerShare(double points, double shareValue);
+
+// Posts the receipt. Refusals (member cancelled, lost or expired meanwhile,
+// card balance no longer sufficient, member gone) come back in the result
+// with nothing written; database failures raise ZvError with nothing
+// written. Posting the same receipt again after an error posts it exactly
+// once.
+Result PostSale(const SaleContext &context, SaleReceipt &receipt, const SalePayment &payment, const Options &options = {});
+
+// The log line of a sale.
+QString LogEvent(const QString &number, const SaleMember &member, const QString &quantity, Money total);
+
+} // namespace SalePosting

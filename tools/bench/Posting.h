@@ -1,0 +1,34 @@
+#pragma once
+#include "db/Database.h"
+
+#include <QString>
+#include <QTextStream>
+
+// The sale posting benchmark: what F10 writes for a settled receipt
+// (SalePosting::PostSale: the lines, stock, receipt, member, introducers,
+// levels and log in one transaction), timed per posting; and several tills
+// posting at once, each on its own connection.
+namespace bench {
+
+struct PostingOptions {
+    int samples = 200;          // postings per writer
+    int writers = 1;            // tills posting at once
+    int lines = 10;             // lines per receipt
+    quint32 seed = 11;
+    bool loop = false;          // post until killed (for crash tests); prints nothing per sale
+};
+
+struct PostingReport {
+    int writers = 0, postings = 0, errors = 0, retries = 0;
+    double median = 0, p95 = 0, seconds = 0;
+    QStringList errorTexts;
+};
+
+// Posts receipts of `lines` random goods sold to random card members (cash
+// and card payment); raises ZvError when the database has no goods or no
+// card member.
+PostingReport RunPostings(const ConnectionSettings &settings, const PostingOptions &options, QTextStream &log);
+
+void PrintPostingReport(const PostingReport &report, const QString &title, QTextStream &out);
+
+} // namespace bench
