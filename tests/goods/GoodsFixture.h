@@ -1,6 +1,7 @@
 #pragma once
 // A logged-in data module on a fresh database with helpers for goods rows
 // and the rows copied from them.
+#include "framework/Pinyin.h"
 #include "goods/GoodsArchive.h"
 #include "login/LoginFixture.h"
 
@@ -16,6 +17,7 @@ struct GoodsFixture : DmFixture {
         GoodsRecord r = GoodsArchive::NewRecord(dm);
         r.编号 = no;
         r.名称 = name;
+        r.拼音简码 = zv::PinyinInitials(name);
         r.类型 = type;
         r.条形码 = barcode;
         r.库存数量 = QString::number(stock);

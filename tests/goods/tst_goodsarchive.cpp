@@ -116,9 +116,9 @@ void TestGoodsArchive::saveChecks()
     const GoodsCheck c = GoodsArchive::Check(f.dm, r);
     QCOMPARE(c.message, message);
     QCOMPARE(int(c.field), failedField);
-    if (field == QLatin1String("编号") && value.trimmed().isEmpty())
+    if (field == QStringLiteral("编号") && value.trimmed().isEmpty())
         QCOMPARE(r.编号, QStringLiteral("0000001"));   // offered without the shop prefix
-    if (field == QLatin1String("库存下限")) QCOMPARE(r.库存下限, QStringLiteral("0"));
+    if (field == QStringLiteral("库存下限")) QCOMPARE(r.库存下限, QStringLiteral("0"));
 }
 
 void TestGoodsArchive::storedRowReadsBack()

@@ -9,6 +9,7 @@
 #include "core/ui/LoginWindows.h"
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/WindowRegistry.h"
+#include "goods/ui/GoodsWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -159,6 +160,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
     RegisterCoreWindows(*this);
     RegisterLoginWindows(*m_registry);
+    RegisterGoodsWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
