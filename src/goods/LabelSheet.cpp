@@ -117,7 +117,10 @@ void Renderer::paintLabel(QPainter &p, const LabelItem &item, double mm) const
         font.setPixelSize(qMax(1, int(f.fontPt * ptToMm * mm)));
         p.setFont(font);
         p.setPen(Qt::black);
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
         p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, f.prefix + text);
+        p.restore();
     }
 }
 
