@@ -37,12 +37,20 @@ int CopiesFor(const LabelItem &item, LabelMode mode, int fixedCount)
     case LabelMode::Single: return 1;
     case LabelMode::ByStock: {
         const double whole = std::floor(item.库存数量);
-        return whole <= 0 ? 0 : whole > 1e6 ? 1000000 : int(whole);
+        return whole <= 0 ? 0 : whole > 2e9 ? 2000000000 : int(whole);
     }
     case LabelMode::Fixed: return qMax(0, fixedCount);
     case LabelMode::Cancelled: break;
     }
     return 0;
+}
+
+qint64 PositionCount(const QList<LabelItem> &items, LabelMode mode, int fixedCount, int skip)
+{
+    if (mode == LabelMode::Cancelled) return 0;
+    qint64 n = qMax(0, skip);
+    for (const LabelItem &it : items) n += CopiesFor(it, mode, fixedCount);
+    return n;
 }
 
 QList<int> Positions(const QList<LabelItem> &items, LabelMode mode, int fixedCount, int skip)

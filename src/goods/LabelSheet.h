@@ -38,6 +38,10 @@ int CopiesFor(const LabelItem &item, LabelMode mode, int fixedCount);
 // The goods row of each label position, -1 for a skipped (empty) one:
 // `skip` empty positions, then every row's copies in order. Rows without
 // copies take no position.
+// The number of positions Positions() would give, without building them.
+qint64 PositionCount(const QList<LabelItem> &items, LabelMode mode, int fixedCount, int skip);
+// More labels than this in one print are refused (the list is narrowed first).
+constexpr qint64 kMaxLabels = 1000000;
 QList<int> Positions(const QList<LabelItem> &items, LabelMode mode, int fixedCount, int skip);
 
 // Draws label sheets: one page per sheet of the layout.

@@ -103,6 +103,7 @@ void TestLabels::positions()
     QList<LabelItem> items;
     for (double s : stocks) items << item(QStringLiteral("x"), QString(), 0, s);
     QCOMPARE(LabelSheet::Positions(items, LabelMode(mode), count, skip), expected);
+    QCOMPARE(LabelSheet::PositionCount(items, LabelMode(mode), count, skip), qint64(expected.size()));
 }
 
 void TestLabels::defaultLayoutAndFile()

@@ -47,6 +47,7 @@ private slots:
     void previewAndPdf();
     void layoutEditor();
     void printLabelsOfAList();
+    void tooManyLabelsRefused();
 };
 
 void TestLabelWindows::barPrintDialog_data()
@@ -241,6 +242,25 @@ void TestLabelWindows::printLabelsOfAList()
     QCOMPARE(text.count(QStringLiteral("矿泉水")), 2);
     QVERIFY(!text.contains(QStringLiteral("面包")));
     QVERIFY(text.indexOf(QStringLiteral("汽水")) < text.indexOf(QStringLiteral("矿泉水")));
+}
+
+void TestLabelWindows::tooManyLabelsRefused()
+{
+    GoodsFixture f;
+    f.addGoods(QStringLiteral("G1"), QStringLiteral("矿泉水"), QStringLiteral("饮料"), QString(), 2500000);
+    MessageCapture mc;
+    bool previewShown = false;
+    WhenShown<TfrmBarPrint>([&](TfrmBarPrint *d) {
+        QTest::mouseClick(d->byStockButton(), Qt::LeftButton, {}, QPoint(8, d->byStockButton()->height() / 2));
+        WhenShown<TfrmLabelPreview>([&](TfrmLabelPreview *p) {
+            previewShown = true;
+            p->accept();
+        });
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    TfrmBarPrint::PrintLabels(nullptr, SqlFragment(), QString());
+    QVERIFY(!previewShown);
+    QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{QStringLiteral("标签数量太多(2500000个)，请缩小查询范围后再打印")});
 }
 
 QTEST_MAIN(TestLabelWindows)

@@ -120,8 +120,20 @@ void TfrmBarPrint::PrintLabels(QWidget *parent, const SqlFragment &where, const 
     QString error;
     const LabelLayout layout = LabelLayout::Load(LabelLayout::FilePath(DM().Zelvorin1.Sys_AppPath()), &error);
     if (!error.isEmpty()) Messages().error(error);
-    const QList<int> positions =
-        LabelSheet::Positions(items, LabelMode(mode), dlg.fixedCount().toInt(), dlg.skipCount().toInt());
+    const int fixed = dlg.fixedCount().toInt(), skip = dlg.skipCount().toInt();
+    // A sheet of millions of labels (by stock over the whole archive) is
+    // refused rather than laid out in memory; a long one is asked about.
+    const qint64 count = LabelSheet::PositionCount(items, LabelMode(mode), fixed, skip);
+    if (count > LabelSheet::kMaxLabels) {
+        Messages().error(QStringLiteral("标签数量太多(%1个)，请缩小查询范围后再打印").arg(count));
+        return;
+    }
+    const qint64 sheets = (count + layout.perSheet() - 1) / layout.perSheet();
+    if (sheets > 1000
+        && !Messages().question(
+            QStringLiteral("标签约有%1页，排版和输出需要较长时间，您确定要继续么？").arg(sheets)))
+        return;
+    const QList<int> positions = LabelSheet::Positions(items, LabelMode(mode), fixed, skip);
     TfrmLabelPreview preview(layout, items, positions, parent);
     preview.exec();
 }
