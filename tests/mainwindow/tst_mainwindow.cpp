@@ -141,6 +141,11 @@ private slots:
             return;
         }
         QVERIFY(action->isEnabled());
+        // A query command asks for its condition first: answered here.
+        if (c->mode == OpenMode::Query)
+            main->registry().setQueryDialog([](const QString &, const QString &) {
+                return std::optional<SqlFragment>(SqlFragment(QStringLiteral("\"ID\" > ?"), {0}));
+            });
 
         if (c->needsRight()) {
             fx->grantOnly({});

@@ -12,6 +12,7 @@
 #include "core/ui/TfrmLogInfoRec.h"
 #include "lists/ui/RunQueryDialog.h"
 #include "core/ui/WindowRegistry.h"
+#include "goods/ui/GoodsWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -169,6 +170,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterCoreWindows(*this);
     RegisterLoginWindows(*m_registry);
     RegisterParameterWindows(*m_registry);
+    RegisterGoodsWindows(*m_registry);
     m_registry->registerWindow(QStringLiteral("TfrmLogInfoRec"), []() -> QWidget * { return new TfrmLogInfoRec; });
     // Query-mode commands: the dialog's answer without its "N:"/"Y:" prefix.
     m_registry->setQueryDialog([this](const QString &table, const QString &) -> std::optional<SqlFragment> {
