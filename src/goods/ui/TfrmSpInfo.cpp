@@ -1,5 +1,6 @@
 #include "TfrmSpInfo.h"
 
+#include "db/ZvError.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
 #include "framework/ui/FormServices.h"
