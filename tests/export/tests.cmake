@@ -1,0 +1,7 @@
+zv_add_test(tst_export DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_export.cpp ${CMAKE_CURRENT_LIST_DIR}/ExportReadback.cpp)
+zv_add_test(tst_excelitem DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_excelitem.cpp ${CMAKE_CURRENT_LIST_DIR}/ExportReadback.cpp)
+foreach(t tst_export tst_excelitem)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE ZV_EXPORT_READBACK="${CMAKE_CURRENT_LIST_DIR}/readback.py")
+  endif()
+endforeach()
