@@ -91,6 +91,49 @@ double Export::DateSerial(const QDateTime &dt)
     return double(epoch.daysTo(dt.date())) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
+namespace {
+
+int digits(const QChar *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" (or with "T", and fractions): read
+// digit by digit. A date text is read as it stands, never through the
+// local time zone (which costs a look at the zone file on every value).
+bool parseDateTimeText(const QString &s, QDate *date, QTime *time)
+{
+    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-')) return false;
+    const QChar *p = s.constData();
+    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || mo < 0 || d < 0) return false;
+    *date = QDate(y, mo, d);
+    if (!date->isValid()) return false;
+    *time = QTime(0, 0);
+    if (s.size() == 10) return true;
+    if (s.size() < 19 || (s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T')) || s[13] != QLatin1Char(':')
+        || s[16] != QLatin1Char(':'))
+        return false;
+    const int h = digits(p + 11, 2), mi = digits(p + 14, 2), se = digits(p + 17, 2);
+    int ms = 0;
+    if (s.size() > 20 && s[19] == QLatin1Char('.')) {
+        const int n = int(std::min<qsizetype>(3, s.size() - 20));
+        ms = digits(p + 20, n);
+        for (int i = n; i < 3; ++i) ms *= 10;
+    }
+    if (h < 0 || mi < 0 || se < 0 || ms < 0) return false;
+    *time = QTime(h, mi, se, ms);
+    return time->isValid();
+}
+
+} // namespace
+
 ExportCell Export::Cell(const QVariant &value, ColType type)
 {
     ExportCell c;
@@ -126,12 +169,22 @@ ExportCell Export::Cell(const QVariant &value, ColType type)
         return c;
     }
     case ColType::DateTime: {
-        const QDateTime dt = Database::toDateTime(value);
-        if (!dt.isValid()) break;
-        const bool dateOnly = dt.time() == QTime(0, 0);
+        QDate d;
+        QTime t;
+        if (value.metaType().id() == QMetaType::QString) {
+            if (!parseDateTimeText(value.toString().trimmed(), &d, &t)) break;
+        } else {
+            const QDateTime dt = Database::toDateTime(value);
+            if (!dt.isValid()) break;
+            d = dt.date();
+            t = dt.time();
+        }
+        const bool dateOnly = t == QTime(0, 0);
         c.kind = dateOnly ? ExportCell::Date : ExportCell::DateTime;
-        c.number = DateSerial(dt);
-        c.text = dt.toString(dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        static const QDate epoch(1899, 12, 30);
+        c.number = double(epoch.daysTo(d)) + double(t.msecsSinceStartOfDay()) / 86400000.0;
+        c.text = d.toString(Qt::ISODate);
+        if (!dateOnly) c.text += QLatin1Char(' ') + t.toString(QStringLiteral("hh:mm:ss"));
         return c;
     }
     case ColType::Boolean:

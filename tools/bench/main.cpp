@@ -5,10 +5,12 @@
 //                        [--goods N] [--members N] [--days N] [--sales-per-day N] [--index bulk|live|none] [--home DIR]
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
+//   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
+#include "ExportBench.h"
 #include "Lookup.h"
 #include "core/DatabaseSetup.h"
 #include "goods/GoodsSearch.h"
@@ -157,6 +159,20 @@ int index(const QCommandLineParser &p)
     return 0;
 }
 
+int exportList(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::ExportBenchOptions o;
+    if (p.isSet(QStringLiteral("rows"))) o.rows = p.value(QStringLiteral("rows")).toLongLong();
+    if (p.isSet(QStringLiteral("format"))) o.format = p.value(QStringLiteral("format"));
+    o.outDir = p.value(QStringLiteral("out"));
+    o.keep = p.isSet(QStringLiteral("keep"));
+    return bench::RunExportBench(*db, o, out());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,7 +182,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup or index"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index or export"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -188,6 +204,10 @@ int main(int argc, char **argv)
         {QStringLiteral("detail"), QStringLiteral("lookup: print every look-up's time and statement form.")},
         {QStringLiteral("drop"), QStringLiteral("index: drop the search index.")},
         {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index.")},
+        {QStringLiteral("rows"), QStringLiteral("export: sale lines to export (1000000)."), QStringLiteral("n")},
+        {QStringLiteral("format"), QStringLiteral("export: xlsx, xls or csv."), QStringLiteral("format")},
+        {QStringLiteral("out"), QStringLiteral("export: folder for the file (the temporary folder)."), QStringLiteral("dir")},
+        {QStringLiteral("keep"), QStringLiteral("export: keep the file.")},
     });
     p.process(app);
     const QStringList args = p.positionalArguments();
@@ -196,10 +216,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("generate")) return generate(p);
         if (cmd == QLatin1String("lookup")) return lookup(p);
         if (cmd == QLatin1String("index")) return index(p);
+        if (cmd == QLatin1String("export")) return exportList(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|export [options]; see --help\n";
     return 2;
 }
