@@ -59,6 +59,34 @@ ColType typeFromDriver(const QMetaType &mt)
 
 } // namespace
 
+DatasetRows::DatasetRows(const QStringList &columns, QVector<QVector<QVariant>> rows, const QString &table)
+    : m_rows(std::move(rows))
+{
+    const QString t = Dialect::bareName(table);
+    for (int i = 0; i < columns.size(); ++i) {
+        DatasetColumn c;
+        c.name = columns[i];
+        if (!DatasetQuery::SchemaColumnType(t, c.name, &c.type)) {
+            // The first value that is not NULL tells.
+            c.type = ColType::Text;
+            for (const auto &row : m_rows)
+                if (i < row.size() && row[i].isValid() && !row[i].isNull()) {
+                    c.type = typeFromDriver(row[i].metaType());
+                    break;
+                }
+        }
+        m_columns.push_back(c);
+    }
+}
+
+bool DatasetRows::next(QVariantList &values)
+{
+    if (m_pos >= m_rows.size()) return false;
+    const QVector<QVariant> &row = m_rows[m_pos++];
+    values = QVariantList(row.begin(), row.end());
+    return true;
+}
+
 void DatasetQuery::describe()
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM (%1) zv_export_cols WHERE 1=0").arg(m_sql), m_params);

@@ -51,6 +51,22 @@ private:
     qsizetype m_pos = 0;
 };
 
+// Rows already read (a list window's rows in the order its grid shows
+// them). The kinds come from the schema (table first), else from the values.
+class DatasetRows : public Dataset {
+public:
+    DatasetRows(const QStringList &columns, QVector<QVector<QVariant>> rows, const QString &table = QString());
+    void open() override { m_pos = 0; }
+    const QVector<DatasetColumn> &columns() const override { return m_columns; }
+    qint64 rowCount() const override { return m_rows.size(); }
+    bool next(QVariantList &values) override;
+
+private:
+    QVector<DatasetColumn> m_columns;
+    QVector<QVector<QVariant>> m_rows;
+    qsizetype m_pos = 0;
+};
+
 // The rows of a statement (a list window's whole statement, all pages).
 // open() counts the rows, then streams them: no other statement may run on
 // the connection until the last row has been read.

@@ -272,6 +272,27 @@ private slots:
         QCOMPARE(readFile(target), expected);
     }
 
+    // Rows a list window read already: kinds from the table's schema, else
+    // from the values.
+    void rowsDataset()
+    {
+        DatasetRows d({QStringLiteral("操作时间"), QStringLiteral("事件"), QStringLiteral("折算"), QStringLiteral("备用")},
+                      {{QStringLiteral("2024-05-01 09:00:00"), QStringLiteral("[登录]"), QVariant(), QVariant()},
+                       {QStringLiteral("2024-05-02"), QStringLiteral("a,b"), 2.5, QVariant()}},
+                      QStringLiteral("[操作日志]"));
+        QCOMPARE(d.columns()[0].type, ColType::DateTime);
+        QCOMPARE(d.columns()[1].type, ColType::Memo);
+        QCOMPARE(d.columns()[2].type, ColType::Real);
+        QCOMPARE(d.columns()[3].type, ColType::Text);
+        QTemporaryDir dir;
+        ExportParams p;
+        p.target = dir.filePath(QStringLiteral("a.csv"));
+        p.csvUtf8 = true;
+        QCOMPARE(Export::ExportToCsv(d, p).status, ExportOutcome::Written);
+        QCOMPARE(readFile(p.target),
+                 QByteArray("\xEF\xBB\xBF") + QStringLiteral("操作时间,事件,折算,备用\r\n2024-05-01 09:00:00,\"[登录]\",,\r\n2024-05-02,\"a,b\",2.5,\r\n").toUtf8());
+    }
+
     // A memo column is always enclosed; the log's events are memos.
     void csvMemo()
     {
