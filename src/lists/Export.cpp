@@ -134,7 +134,7 @@ bool parseDateTimeText(const QString &s, QDate *date, QTime *time)
 
 } // namespace
 
-ExportCell Export::Cell(const QVariant &value, ColType type)
+ExportCell Export::Cell(const QVariant &value, ColType type, bool withText)
 {
     ExportCell c;
     if (!value.isValid() || value.isNull()) return c;
@@ -146,7 +146,7 @@ ExportCell Export::Cell(const QVariant &value, ColType type)
         if (!ok) break;
         c.kind = ExportCell::Money;
         c.number = m.toDouble();
-        c.text = m.toString();
+        if (withText) c.text = m.toString();
         return c;
     }
     case ColType::Key:
@@ -156,7 +156,7 @@ ExportCell Export::Cell(const QVariant &value, ColType type)
         if (!ok) break;
         c.kind = ExportCell::Number;
         c.number = double(n);
-        c.text = QString::number(n);
+        if (withText) c.text = QString::number(n);
         return c;
     }
     case ColType::Real: {
@@ -165,7 +165,7 @@ ExportCell Export::Cell(const QVariant &value, ColType type)
         if (!ok) break;
         c.kind = ExportCell::Number;
         c.number = d;
-        c.text = QString::number(d, 'g', 15);
+        if (withText) c.text = QString::number(d, 'g', 15);
         return c;
     }
     case ColType::DateTime: {
@@ -183,8 +183,10 @@ ExportCell Export::Cell(const QVariant &value, ColType type)
         c.kind = dateOnly ? ExportCell::Date : ExportCell::DateTime;
         static const QDate epoch(1899, 12, 30);
         c.number = double(epoch.daysTo(d)) + double(t.msecsSinceStartOfDay()) / 86400000.0;
-        c.text = d.toString(Qt::ISODate);
-        if (!dateOnly) c.text += QLatin1Char(' ') + t.toString(QStringLiteral("hh:mm:ss"));
+        if (withText) {
+            c.text = d.toString(Qt::ISODate);
+            if (!dateOnly) c.text += QLatin1Char(' ') + t.toString(QStringLiteral("hh:mm:ss"));
+        }
         return c;
     }
     case ColType::Boolean:
@@ -305,7 +307,8 @@ ExportOutcome Export::Write(Dataset &dataset, const ExportParams &params, const 
                 Messages().error(outcome.message);
                 return outcome;
             }
-            for (int c = 0; c < chosen.size(); ++c) cells[c] = Cell(values.value(chosen[c]), columns[chosen[c]].type);
+            for (int c = 0; c < chosen.size(); ++c)
+                cells[c] = Cell(values.value(chosen[c]), columns[chosen[c]].type, params.format == ExportFormat::Csv);
             writer->addRow(cells);
             ++done;
             if (progress && (done % 200 == 0) && !progress(done, total)) {
@@ -338,6 +341,10 @@ ExportOutcome Export::Write(Dataset &dataset, const ExportParams &params, const 
     if (!QFile::rename(part.path(), params.target))
         throw ZvError(QStringLiteral("不能保存文件 %1").arg(params.target));
     part.release();
+    // The temporary file was private to the owner; the export is an
+    // ordinary document.
+    QFile::setPermissions(params.target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                             | QFile::ReadGroup | QFile::ReadOther);
     outcome.status = ExportOutcome::Written;
     return outcome;
 }
