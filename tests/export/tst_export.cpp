@@ -85,6 +85,24 @@ MemoryDataset numbersDataset(int rows)
     return d;
 }
 
+// n generated rows; rowCount() reports `reported` (-1: not known).
+class GeneratedDataset : public Dataset {
+public:
+    GeneratedDataset(qint64 n, qint64 reported) : m_n(n), m_reported(reported) {}
+    const QVector<DatasetColumn> &columns() const override { return m_columns; }
+    qint64 rowCount() const override { return m_reported; }
+    bool next(QVariantList &values) override
+    {
+        if (m_i >= m_n) return false;
+        values = {QString::number(m_i++)};
+        return true;
+    }
+
+private:
+    QVector<DatasetColumn> m_columns{{QStringLiteral("编号"), ColType::Text}};
+    qint64 m_n, m_reported, m_i = 0;
+};
+
 } // namespace
 
 class TstExport : public QObject {
@@ -339,6 +357,31 @@ private slots:
         QCOMPARE(o2.status, ExportOutcome::Written);
         QCOMPARE(o2.rows, 70000);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("日志.xlsx")});
+    }
+
+    // The .xlsx limit is refused from the count; a dataset that cannot
+    // count ahead is stopped at the row past the limit, leaving nothing.
+    void limitsWithoutAList()
+    {
+        QTemporaryDir dir;
+        MessageCapture messages;
+        ExportParams p;
+        p.target = dir.filePath(QStringLiteral("a.xlsx"));
+        GeneratedDataset huge(3, 1048576);
+        const ExportOutcome o = Export::ExportToSpreadsheet(huge, p);
+        QCOMPARE(o.status, ExportOutcome::Refused);
+        QVERIFY(o.message.contains(QStringLiteral("1048575")));
+        QVERIFY(o.message.contains(QStringLiteral("CSV 文件(以逗号分隔)(*.csv)")));
+        QVERIFY(filesIn(dir.path()).isEmpty());
+
+        p.target = dir.filePath(QStringLiteral("a.xls"));
+        p.format = ExportFormat::Xls;
+        GeneratedDataset uncounted(65536, -1);
+        QCOMPARE(Export::ExportToSpreadsheet(uncounted, p).status, ExportOutcome::Refused);
+        QVERIFY(filesIn(dir.path()).isEmpty());
+        GeneratedDataset fits(65535, -1);
+        QCOMPARE(Export::ExportToSpreadsheet(fits, p).status, ExportOutcome::Written);
+        QCOMPARE(messages.texts(QStringLiteral("error")).size(), 2);
     }
 
     // The fullest .xls: 65,535 rows under the header, strings long enough to
