@@ -1,5 +1,6 @@
 #include "ExportBench.h"
 
+#include "db/Schema.h"
 #include "db/ZvError.h"
 #include "lists/Dataset.h"
 #include "lists/Export.h"
@@ -54,13 +55,14 @@ int RunExportBench(Database &db, const ExportBenchOptions &o, QTextStream &out)
     }
     const QString dir = o.outDir.isEmpty() ? QDir::tempPath() : o.outDir;
     p.target = QDir(dir).filePath(QStringLiteral("zvpos-bench-export.") + fmt);
-    p.title = QStringLiteral("销售明细");
+    p.title = o.table;
     p.excluded = QStringLiteral("ID");
     QFile::remove(p.target);
 
     const double rssBefore = currentRssMb();
-    DatasetQuery data(db, QStringLiteral("SELECT * FROM \"销售单信息\" ORDER BY \"ID\" LIMIT ?"), {rows},
-                      QStringLiteral("销售单信息"));
+    if (!schema::FindTable(o.table)) throw ZvError(QStringLiteral("--table: no table %1").arg(o.table));
+    DatasetQuery data(db, QStringLiteral("SELECT * FROM %1 ORDER BY \"ID\" LIMIT ?").arg(Dialect::quoteIdent(o.table)),
+                      {rows}, o.table);
     QElapsedTimer t;
     t.start();
     const double cpuBefore = cpuSeconds();

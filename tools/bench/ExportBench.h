@@ -15,6 +15,7 @@ struct ExportBenchOptions {
     QString format = QStringLiteral("xlsx");   // xlsx, xls or csv
     QString outDir;                            // where the file goes (default: the system's temporary folder)
     bool keep = false;                         // keep the file
+    QString table = QStringLiteral("销售单信息");  // another table's rows (the log list: "操作日志")
 };
 
 // Returns 0 when the file was written.

@@ -6,7 +6,7 @@
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
-//   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep]
+//   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
@@ -185,6 +185,7 @@ int exportList(const QCommandLineParser &p)
     if (p.isSet(QStringLiteral("format"))) o.format = p.value(QStringLiteral("format"));
     o.outDir = p.value(QStringLiteral("out"));
     o.keep = p.isSet(QStringLiteral("keep"));
+    if (p.isSet(QStringLiteral("table"))) o.table = p.value(QStringLiteral("table"));
     return bench::RunExportBench(*db, o, out());
 }
 
@@ -224,6 +225,7 @@ int main(int argc, char **argv)
         {QStringLiteral("format"), QStringLiteral("export: xlsx, xls or csv."), QStringLiteral("format")},
         {QStringLiteral("out"), QStringLiteral("export: folder for the file (the temporary folder)."), QStringLiteral("dir")},
         {QStringLiteral("keep"), QStringLiteral("export: keep the file.")},
+        {QStringLiteral("table"), QStringLiteral("export: the table to export (销售单信息)."), QStringLiteral("table")},
     });
     p.process(app);
     const QStringList args = p.positionalArguments();
