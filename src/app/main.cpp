@@ -9,6 +9,7 @@
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WidgetMessageService.h"
 #include "framework/ui/FormServices.h"
+#include "lists/ui/ExportListCommand.h"
 
 #include <QFont>
 
@@ -37,6 +38,8 @@ int main(int argc, char **argv)
     QApplication::setFont(font);
 
     WidgetMessageService::install();
+    // The list windows' " Excel " command writes their rows to a spreadsheet.
+    InstallListExport();
 
     const QString home = AppHome::Resolve(QCoreApplication::applicationDirPath());
     TDM dm;

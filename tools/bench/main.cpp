@@ -8,10 +8,12 @@
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
 //   zvpos-bench sell     (same connection options) [--samples N]
+//   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
+#include "ExportBench.h"
 #include "ListBench.h"
 #include "Lookup.h"
 #include "Posting.h"
@@ -211,6 +213,21 @@ int sell(const QCommandLineParser &p)
     return 0;
 }
 
+int exportList(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::ExportBenchOptions o;
+    if (p.isSet(QStringLiteral("rows"))) o.rows = p.value(QStringLiteral("rows")).toLongLong();
+    if (p.isSet(QStringLiteral("format"))) o.format = p.value(QStringLiteral("format"));
+    o.outDir = p.value(QStringLiteral("out"));
+    o.keep = p.isSet(QStringLiteral("keep"));
+    if (p.isSet(QStringLiteral("table"))) o.table = p.value(QStringLiteral("table"));
+    return bench::RunExportBench(*db, o, out());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -220,7 +237,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, post or sell"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, post, sell or export"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -246,6 +263,11 @@ int main(int argc, char **argv)
         {QStringLiteral("lines"), QStringLiteral("post: lines per receipt (10)."), QStringLiteral("n")},
         {QStringLiteral("loop"), QStringLiteral("post: post until the process is killed.")},
         {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index.")},
+        {QStringLiteral("rows"), QStringLiteral("export: sale lines to export (1000000)."), QStringLiteral("n")},
+        {QStringLiteral("format"), QStringLiteral("export: xlsx, xls or csv."), QStringLiteral("format")},
+        {QStringLiteral("out"), QStringLiteral("export: folder for the file (the temporary folder)."), QStringLiteral("dir")},
+        {QStringLiteral("keep"), QStringLiteral("export: keep the file.")},
+        {QStringLiteral("table"), QStringLiteral("export: the table to export (销售单信息)."), QStringLiteral("table")},
     });
     p.process(app);
     const QStringList args = p.positionalArguments();
@@ -257,10 +279,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("lists")) return lists(p);
         if (cmd == QLatin1String("post")) return post(p);
         if (cmd == QLatin1String("sell")) return sell(p);
+        if (cmd == QLatin1String("export")) return exportList(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|post|sell [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|post|sell|export [options]; see --help\n";
     return 2;
 }

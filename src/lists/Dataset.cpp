@@ -1,0 +1,126 @@
+#include "Dataset.h"
+
+#include "db/Database.h"
+#include "db/Schema.h"
+
+#include <QMetaType>
+#include <QSqlField>
+#include <QSqlRecord>
+
+bool MemoryDataset::next(QVariantList &values)
+{
+    if (m_pos >= m_rows.size()) return false;
+    values = m_rows[m_pos++];
+    return true;
+}
+
+DatasetQuery::DatasetQuery(Database &db, QString sql, QVariantList params, QString table)
+    : m_db(db), m_sql(std::move(sql)), m_params(std::move(params)), m_table(Dialect::bareName(table))
+{
+}
+
+bool DatasetQuery::SchemaColumnType(const QString &table, const QString &name, ColType *type)
+{
+    const auto find = [&](const schema::Table &t) {
+        for (const auto &c : t.columns)
+            if (c.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                *type = c.type;
+                return true;
+            }
+        return false;
+    };
+    if (!table.isEmpty())
+        if (const schema::Table *t = schema::FindTable(table); t && find(*t)) return true;
+    for (const auto &t : schema::Tables())
+        if (find(t)) return true;
+    return false;
+}
+
+namespace {
+
+ColType typeFromDriver(const QMetaType &mt)
+{
+    switch (mt.id()) {
+    case QMetaType::Bool: return ColType::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return ColType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return ColType::Real;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: return ColType::DateTime;
+    case QMetaType::QByteArray: return ColType::Image;
+    default: return ColType::Text;
+    }
+}
+
+} // namespace
+
+DatasetRows::DatasetRows(const QStringList &columns, QVector<QVector<QVariant>> rows, const QString &table)
+    : m_rows(std::move(rows))
+{
+    const QString t = Dialect::bareName(table);
+    for (int i = 0; i < columns.size(); ++i) {
+        DatasetColumn c;
+        c.name = columns[i];
+        if (!DatasetQuery::SchemaColumnType(t, c.name, &c.type)) {
+            // The first value that is not NULL tells.
+            c.type = ColType::Text;
+            for (const auto &row : m_rows)
+                if (i < row.size() && row[i].isValid() && !row[i].isNull()) {
+                    c.type = typeFromDriver(row[i].metaType());
+                    break;
+                }
+        }
+        m_columns.push_back(c);
+    }
+}
+
+bool DatasetRows::next(QVariantList &values)
+{
+    if (m_pos >= m_rows.size()) return false;
+    const QVector<QVariant> &row = m_rows[m_pos++];
+    values = QVariantList(row.begin(), row.end());
+    return true;
+}
+
+void DatasetQuery::describe()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM (%1) zv_export_cols WHERE 1=0").arg(m_sql), m_params);
+    setColumns(q.record());
+}
+
+void DatasetQuery::open()
+{
+    // The count first: the stream below holds the connection until its end.
+    m_count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) zv_export_rows").arg(m_sql), m_params).toLongLong();
+    m_query = m_db.stream(m_sql, m_params);
+    setColumns(m_query.record());
+}
+
+void DatasetQuery::setColumns(const QSqlRecord &rec)
+{
+    m_columns.clear();
+    for (int i = 0; i < rec.count(); ++i) {
+        DatasetColumn c;
+        c.name = rec.fieldName(i);
+        if (!SchemaColumnType(m_table, c.name, &c.type)) c.type = typeFromDriver(rec.field(i).metaType());
+        m_columns.push_back(c);
+    }
+}
+
+
+bool DatasetQuery::next(QVariantList &values)
+{
+    if (!m_query.isActive() || !m_query.next()) {
+        m_query.finish();
+        return false;
+    }
+    const int n = int(m_columns.size());
+    values.resize(n);
+    for (int i = 0; i < n; ++i) values[i] = m_query.value(i);
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One value as a spreadsheet keeps it. Text stays text (codes keep their
+// leading zeros), amounts are numbers shown "0.00", dates are dates.
+struct ExportCell {
+    enum Kind : quint8 { Empty, Text, Number, Money, Date, DateTime };
+    Kind kind = Empty;
+    double number = 0;   // Number and Money; Date and DateTime: the day serial (days since 1899-12-30)
+    QString text;        // the value as the list shows it (what CSV writes)
+
+    // Width in character cells (a CJK character counts two), for column widths.
+    int displayWidth() const;
+};
+
+// A file format behind the export. The writer gets the temporary file it
+// writes; the caller renames it to the target at the end. Every failure
+// raises ZvError.
+class ExportWriter {
+public:
+    virtual ~ExportWriter() = default;
+    // Starts the file: sheetName names the sheet, captions the header row.
+    virtual void begin(const QString &path, const QString &sheetName, const QStringList &captions) = 0;
+    virtual void addRow(const QVector<ExportCell> &cells) = 0;
+    // Completes the file.
+    virtual void finish() = 0;
+    // Stops without completing; the caller deletes the file.
+    virtual void abandon() = 0;
+};
+
+// Widest column the spreadsheet writers set, in character cells.
+constexpr int kExportMaxColumnWidth = 60;
+// The longest text a spreadsheet cell holds.
+constexpr int kExportMaxCellText = 32767;
+
+// The header fill of the spreadsheets: a light blue, RGB.
+constexpr unsigned kExportHeaderFill = 0xA5CBF1;

@@ -1,0 +1,132 @@
+#include "ExportDataset.h"
+
+#include "TfrmExcelItem.h"
+#include "core/MessageService.h"
+#include "core/Shell.h"
+#include "core/TDM.h"
+#include "core/ui/TfrmProgress.h"
+#include "core/ui/WindowHelpers.h"
+#include "lists/Export.h"
+#include "lists/ExportTemplates.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+QString startFolder()
+{
+    if (HasDM()) {
+        const QString files = DM().Zelvorin1.Sys_AppPath() + QStringLiteral("Files");
+        if (QFileInfo(files).isDir()) return files;
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
+void rememberFormat(const QString &word)
+{
+    if (!HasDM()) return;
+    TZelvorin &z = DM().Zelvorin1;
+    z.DefaultExcelFormat = word;
+    if (z.IniFileExists()) z.IniWriteString(QStringLiteral("PARAM"), QStringLiteral("默认EXCEL格式"), word);
+}
+
+} // namespace
+
+QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool chooseColumns, const QString &excluded,
+                      const QString &title, int lastColumn, Database *templatesDb, const QString &table)
+{
+    const QString cleanTitle = Export::SanitiseTitle(title);
+    QString written;
+    zvui::Guarded([&] {
+        QString exclude = excluded;
+        dataset.describe();
+        if (chooseColumns) {
+            QStringList captions;
+            const auto &columns = dataset.columns();
+            for (int i : Export::ExportedColumns(columns, firstColumn, lastColumn, excluded)) captions << columns[i].name;
+            std::unique_ptr<ExportTemplates> templates;
+            if (templatesDb) templates = std::make_unique<ExportTemplates>(*templatesDb);
+            TfrmExcelItem chooser(captions, templates.get(), cleanTitle, table, parent);
+            chooser.exec();
+            if (chooser.answer() != TfrmExcelItem::ConfirmedAnswer()) return;
+            const QStringList off = chooser.uncheckedColumns();
+            if (!off.isEmpty()) exclude += (exclude.trimmed().isEmpty() ? QString() : QStringLiteral(",")) + off.join(QLatin1Char(','));
+        }
+
+        const QVector<Export::Filter> filters = Export::Filters(Export::ExcelVersion(), Export::WpsVersion());
+        QStringList labels;
+        for (const auto &f : filters) labels << f.label;
+        QFileDialog dialog(parent, QStringLiteral("EXCEL文件保存路径"), startFolder());
+        dialog.setObjectName(QStringLiteral("ExportFileDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The export asks about an existing file itself (and keeps it as ".bak").
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setNameFilters(labels);
+        const int pre = Export::PreselectedFilter(filters, HasDM() ? DM().Zelvorin1.DefaultExcelFormat : QString());
+        dialog.selectNameFilter(labels[pre]);
+        dialog.selectFile(Export::DefaultFileName(cleanTitle, QDate::currentDate()));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const int chosen = std::max<int>(0, int(labels.indexOf(dialog.selectedNameFilter())));
+        const Export::Filter &filter = filters[chosen];
+        const QString target = Export::ApplyExtension(dialog.selectedFiles().first(), filter.extension);
+        rememberFormat(filter.formatWord);
+
+        ExportParams params;
+        params.target = target;
+        params.title = cleanTitle;
+        params.excluded = exclude;
+        params.firstColumn = firstColumn;
+        params.lastColumn = lastColumn;
+        params.format = filter.format;
+        params.csvUtf8 = filter.csvUtf8;
+
+        QPointer<TfrmProgress> progress = new TfrmProgress(parent);
+        progress->setAttribute(Qt::WA_DeleteOnClose, false);
+        progress->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        progress->setText(ExportProgressText());
+        auto *cancelButton = new QPushButton(QStringLiteral("取消(&C)"), progress);
+        cancelButton->setObjectName(QStringLiteral("CancelButton"));
+        progress->layout()->addWidget(cancelButton);
+        bool cancelled = false;
+        QObject::connect(cancelButton, &QPushButton::clicked, progress, [&cancelled] { cancelled = true; });
+        QObject::connect(progress, &QDialog::rejected, progress, [&cancelled] { cancelled = true; });
+        const int columnCount = int(dataset.columns().size());
+        bool shown = false;
+        const auto onProgress = [&](qint64 done, qint64 total) {
+            if (!progress) return false;
+            if (!shown) {
+                shown = true;
+                if (total >= 0) progress->setRange(0, int(std::min<qint64>(total + columnCount + 4, INT_MAX)));
+                else progress->setRange(0, 0);
+                progress->show();
+            }
+            if (total >= 0) progress->setValue(int(std::min<qint64>(done, INT_MAX)));
+            // Lets the cancel button and Esc through.
+            QCoreApplication::processEvents();
+            return !cancelled;
+        };
+        ExportOutcome outcome;
+        try {
+            outcome = Export::ExportToSpreadsheet(dataset, params, onProgress);
+        } catch (...) {
+            delete progress;
+            throw;
+        }
+        delete progress;
+        if (outcome.status == ExportOutcome::Written) {
+            written = target;
+            // The desktop's spreadsheet program shows what was written.
+            Shell::OpenDocument(target);
+        }
+    });
+    return written;
+}

@@ -1,0 +1,272 @@
+#include "ExportReadback.h"
+#include "core/Shell.h"
+#include "core/TDM.h"
+#include "core/ui/TfrmProgress.h"
+#include "lists/Dataset.h"
+#include "lists/ExportTemplates.h"
+#include "lists/ui/ExportDataset.h"
+#include "lists/ui/TfrmExcelItem.h"
+#include "support/MessageCapture.h"
+#include "support/TestDb.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QRadioButton>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs f on the first visible top-level widget of the class once it shows
+// (a modal dialog's loop is running by then).
+void whenShown(const char *className, std::function<void(QWidget *)> f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, className, f] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->inherits(className) && w->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                QApplication::setActiveWindow(w);
+                f(w);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+// Chinese text arrives through the input method as a committed string.
+void typeChinese(QWidget *w, const QString &text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+}
+
+QStringList checked(const TfrmExcelItem &d) { return d.checkedColumns(); }
+
+const QStringList kCaptions{QStringLiteral("卡号"), QStringLiteral("姓名"), QStringLiteral("积分"), QStringLiteral("卡内金额")};
+
+void show(QWidget &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+void fillLog(Database &db, int rows)
+{
+    for (int i = 0; i < rows; ++i)
+        db.exec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
+                {Database::sqlDateTime(QDateTime(QDate(2024, 5, 1), QTime(9, 0)).addSecs(i)), QStringLiteral("管理员"),
+                 QStringLiteral("001"), QStringLiteral("[登录],操作员:管理员,第%1次").arg(i + 1)});
+}
+
+} // namespace
+
+class TstExcelItem : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+
+    // Ticking with the keyboard; nothing ticked is refused and the dialog
+    // stays; Esc leaves with "CLOSE".
+    void chooserKeys()
+    {
+        MessageCapture messages;
+        TfrmExcelItem d(kCaptions, nullptr, QStringLiteral("会员档案"), QStringLiteral("会员档案"));
+        show(d);
+        QVERIFY(!d.TemplateGroup->isVisible());
+        QVERIFY(d.RadioNew->isChecked());
+        QCOMPARE(checked(d), kCaptions);
+        QCOMPARE(d.ItemList->currentRow(), 0);
+        QVERIFY(d.ItemList->hasFocus());
+        QTest::keyClick(d.ItemList, Qt::Key_Right);
+        QTest::keyClick(d.ItemList, Qt::Key_Space);
+        QCOMPARE(d.uncheckedColumns(), QStringList{QStringLiteral("姓名")});
+        // A mnemonic clicks its button after a short animation.
+        QTest::keyClick(&d, Qt::Key_B, Qt::AltModifier);   // 反选择
+        QTRY_COMPARE(checked(d), QStringList{QStringLiteral("姓名")});
+        QTest::keyClick(&d, Qt::Key_F, Qt::AltModifier);   // 全不选
+        QTRY_COMPARE(checked(d), QStringList{});
+        QTest::keyClick(d.ItemList, Qt::Key_Return);
+        QCOMPARE(messages.texts(QStringLiteral("error")), QStringList{TfrmExcelItem::NothingChosenMessage()});
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.answer(), TfrmExcelItem::ClosedAnswer());
+        QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);   // 全选择
+        QTRY_COMPARE(checked(d), kCaptions);
+        QTest::keyClick(d.ItemList, Qt::Key_End);
+        QTest::keyClick(d.ItemList, Qt::Key_Space);
+        d.grab().save(QDir::temp().filePath(QStringLiteral("zv-TfrmExcelItem.png")));
+        QTest::keyClick(d.ItemList, Qt::Key_Return);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.answer(), TfrmExcelItem::ConfirmedAnswer());
+        QCOMPARE(d.uncheckedColumns(), QStringList{QStringLiteral("卡内金额")});
+
+        TfrmExcelItem e(kCaptions, nullptr, QString(), QString());
+        show(e);
+        QTest::keyClick(&e, Qt::Key_Escape);
+        QVERIFY(!e.isVisible());
+        QCOMPARE(e.answer(), TfrmExcelItem::ClosedAnswer());
+    }
+
+    // A template saved from the dialog comes back in the next one and can
+    // be deleted; all through the keyboard.
+    void chooserTemplates()
+    {
+        TestDb t(TestDb::Content::Schema);
+        ExportTemplates tpl(t.db());
+        MessageCapture messages(true);
+        {
+            TfrmExcelItem d(kCaptions, &tpl, QStringLiteral("会员档案"), QStringLiteral("会员档案"));
+            show(d);
+            QVERIFY(d.TemplateGroup->isVisible());
+            QCOMPARE(d.TemplateBox->count(), 0);
+            QTest::keyClick(d.ItemList, Qt::Key_Right);
+            QTest::keyClick(d.ItemList, Qt::Key_Right);
+            QTest::keyClick(d.ItemList, Qt::Key_Space);   // 积分 off
+            QTest::keyClick(&d, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(messages.texts(QStringLiteral("error")), QStringList{TfrmExcelItem::NoTemplateNameMessage()});
+            QVERIFY(d.TemplateBox->hasFocus());
+            typeChinese(d.TemplateBox->lineEdit(), QStringLiteral("简表"));
+            QTest::keyClick(&d, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(d.TemplateBox->count(), 1);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        }
+        QStringList cols;
+        QVERIFY(tpl.Load(QStringLiteral("会员档案"), QStringLiteral("简表"), &cols));
+        QCOMPARE(cols, (QStringList{QStringLiteral("卡号"), QStringLiteral("姓名"), QStringLiteral("卡内金额")}));
+        {
+            TfrmExcelItem d(kCaptions, &tpl, QStringLiteral("会员档案"), QStringLiteral("会员档案"));
+            show(d);
+            QCOMPARE(checked(d), kCaptions);
+            d.TemplateBox->setFocus();
+            QTest::keyClick(d.TemplateBox, Qt::Key_Down);
+            QCOMPARE(d.uncheckedColumns(), QStringList{QStringLiteral("积分")});
+            messages.clear();
+            QTest::keyClick(&d, Qt::Key_D, Qt::AltModifier);
+            QTRY_COMPARE(messages.texts(QStringLiteral("question")), QStringList{QStringLiteral("您确定要删除导出模板[简表]么？")});
+            QCOMPARE(d.TemplateBox->count(), 0);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        }
+        QCOMPARE(tpl.Names(QStringLiteral("会员档案")), QStringList{});
+    }
+
+    // The whole command on the log list: chooser, save dialog with the
+    // .xls filter and a name typed without extension, the file read back,
+    // the format remembered in the INI file, the file handed to the desktop.
+    void exportLogList()
+    {
+        if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+        TestDb t(TestDb::Content::Schema);
+        fillLog(t.db(), 3);
+        TestHome home;
+        TDM dm;
+        SetDM(&dm);
+        dm.Zelvorin1.setAppPath(home.path());
+        dm.Zelvorin1.setIniFilePath(home.iniPath());
+        QTemporaryDir dir;
+        QStringList opened;
+        Shell::SetOpenHook([&](const QString &p) { opened << p; return true; });
+        MessageCapture messages;
+        QWidget owner;
+        owner.resize(800, 600);
+        show(owner);
+
+        bool sawChooser = false, sawDialog = false;
+        QString dialogTitle, defaultName, preselected;
+        whenShown("TfrmExcelItem", [&](QWidget *w) {
+            sawChooser = true;
+            auto *d = static_cast<TfrmExcelItem *>(w);
+            QTest::keyClick(d->ItemList, Qt::Key_Right);
+            QTest::keyClick(d->ItemList, Qt::Key_Right);
+            QTest::keyClick(d->ItemList, Qt::Key_Space);   // 收银机 off
+            QTest::keyClick(d->ItemList, Qt::Key_Return);
+            whenShown("QFileDialog", [&](QWidget *w2) {
+                sawDialog = true;
+                auto *fd = static_cast<QFileDialog *>(w2);
+                dialogTitle = fd->windowTitle();
+                preselected = fd->selectedNameFilter();
+                auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                defaultName = edit->text();
+                fd->selectNameFilter(QStringLiteral("Excel 97-2003 工作簿(*.xls)"));
+                edit->clear();
+                QTest::keyClicks(edit, dir.filePath(QStringLiteral("log-export")));
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        });
+        DatasetQuery data(t.db(), QStringLiteral("SELECT * FROM \"操作日志\" ORDER BY \"ID\""), {}, QStringLiteral("操作日志"));
+        const QString written = ExportDataset(&owner, data, 1, true, QString(), QStringLiteral("操作日志"), -1, &t.db(),
+                                              QStringLiteral("操作日志"));
+        Shell::SetOpenHook({});
+        SetDM(nullptr);
+        QVERIFY(sawChooser);
+        QVERIFY(sawDialog);
+        QCOMPARE(messages.texts(), QStringList{});
+        QCOMPARE(dialogTitle, QStringLiteral("EXCEL文件保存路径"));
+        QCOMPARE(preselected, QStringLiteral("Excel 97-2003 工作簿(*.xls)"));   // "xls" is the INI's default
+        QCOMPARE(defaultName, QStringLiteral("操作日志(%1)").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+        const QString target = dir.filePath(QStringLiteral("log-export.xls"));
+        QCOMPARE(written, target);
+        QCOMPARE(opened, QStringList{target});
+        QCOMPARE(dm.Zelvorin1.DefaultExcelFormat, QStringLiteral("xls"));
+        QCOMPARE(dm.Zelvorin1.IniReadString(QStringLiteral("PARAM"), QStringLiteral("默认EXCEL格式")), QStringLiteral("xls"));
+
+        const QJsonObject r = ReadBack(QStringLiteral("xls"), target);
+        QCOMPARE(r["sheets"].toArray(), QJsonArray{QStringLiteral("操作日志")});
+        QCOMPARE(r["nrows"].toInt(), 4);
+        const QJsonArray rows = r["rows"].toArray();
+        QCOMPARE(rows[0].toArray()[0].toArray()[1].toString(), QStringLiteral("操作时间"));
+        QCOMPARE(rows[0].toArray()[1].toArray()[1].toString(), QStringLiteral("操作员"));
+        QCOMPARE(rows[0].toArray()[2].toArray()[1].toString(), QStringLiteral("事件"));
+        QCOMPARE(rows[3].toArray()[0].toArray()[0].toString(), QStringLiteral("d"));
+        QCOMPARE(rows[3].toArray()[0].toArray()[1].toString(), QStringLiteral("2024-05-01 09:00:02"));
+        QCOMPARE(rows[3].toArray()[2].toArray()[1].toString(), QStringLiteral("[登录],操作员:管理员,第3次"));
+    }
+
+    // Cancel in the progress window: nothing is left in the folder.
+    void cancelFromProgress()
+    {
+        // Enough rows to keep the progress window up for a while.
+        MemoryDataset big({{QStringLiteral("编号"), ColType::Text}, {QStringLiteral("金额"), ColType::Money}});
+        for (int i = 0; i < 200000; ++i) big.addRow({QString::number(i), QStringLiteral("1.00")});
+        QTemporaryDir dir;
+        MessageCapture messages;
+        QString progressText;
+        whenShown("QFileDialog", [&](QWidget *w) {
+            auto *fd = static_cast<QFileDialog *>(w);
+            fd->selectNameFilter(QStringLiteral("CSV 文件(以逗号分隔)(*.csv)"));
+            auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            edit->clear();
+            QTest::keyClicks(edit, dir.filePath(QStringLiteral("big")));
+            QTest::keyClick(edit, Qt::Key_Return);
+            whenShown("TfrmProgress", [&](QWidget *p) {
+                progressText = static_cast<TfrmProgress *>(p)->Label1->text();
+                QTest::keyClick(p, Qt::Key_Escape);
+            });
+        });
+        const QString written = ExportDataset(nullptr, big, 0, false, QString(), QStringLiteral("大表"), -1);
+        QCOMPARE(written, QString());
+        QCOMPARE(progressText, ExportProgressText());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        QCOMPARE(messages.texts(), QStringList{});
+    }
+};
+
+QTEST_MAIN(TstExcelItem)
+#include "tst_excelitem.moc"
