@@ -4,11 +4,12 @@
 #include "core/TDM.h"
 #include "core/ui/TfrmDbConfig.h"
 #include "core/ui/TfrmLogin.h"
+#include "core/ui/GuardAction.h"
+#include "core/ui/TApplication.h"
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WidgetMessageService.h"
 #include "framework/ui/FormServices.h"
 
-#include <QApplication>
 #include <QFont>
 
 namespace {
@@ -24,7 +25,9 @@ bool Configure(const QString &home)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // Qt's own texts in Chinese, the program's icon, and the last net for
+    // an unexpected failure that escaped every action.
+    TApplication app(argc, argv);
     // The application title (task bar, window-title fallback).
     QApplication::setApplicationName(Startup::ApplicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(ZVPOS_VERSION));
@@ -44,7 +47,10 @@ int main(int argc, char **argv)
     if (!startup.HasSettings() && !Configure(home)) return 0;
 
     for (;;) {
-        const Startup::Outcome outcome = startup.ConnectDatabase();
+        // An unexpected failure of the connection steps is shown and the
+        // settings are offered for repair.
+        Startup::Outcome outcome = Startup::Outcome::OpenConfiguration;
+        zvui::GuardAction(nullptr, [&] { outcome = startup.ConnectDatabase(); });
         if (outcome == Startup::Outcome::Continue) break;
         if (outcome == Startup::Outcome::EndProgram) return 1;
         // The database cannot be opened: the settings are shown for repair,
@@ -61,9 +67,6 @@ int main(int argc, char **argv)
     TfrmLogin login(&main);
     if (login.exec() != QDialog::Accepted) return 0;
 
-    main.ShowLoginStatus(startup.OperatorStatusText(), startup.DateStatusText());
-    main.ApplyGraphicMenuSetting(dm.Zelvorin1.ShowGraphicMenu);
-    startup.AfterLogin();
-    main.OpenStartupAlerts();
+    main.StartAfterLogin(startup);
     return app.exec();
 }

@@ -80,6 +80,22 @@ bool CreateBusinessDatabase(const ConnectionSettings &cs, const schema::InitialC
     return true;
 }
 
+bool ReadShop(const ConnectionSettings &cs, QString *shopNo, QString *shopName)
+{
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) return false;
+    try {
+        QSqlQuery row = db->exec(QStringLiteral("SELECT \"店铺编号\",\"店铺名称\" FROM \"系统参数\" ORDER BY \"ID\""));
+        if (!row.next()) return false;
+        *shopNo = row.value(0).toString().trimmed();
+        *shopName = row.value(1).toString().trimmed();
+        return true;
+    } catch (const ZvError &) {
+        return false;
+    }
+}
+
 bool TestConnection(const ConnectionSettings &cs, QString *error)
 {
     auto db = Database::open(cs, error);

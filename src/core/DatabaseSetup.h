@@ -24,4 +24,8 @@ bool WriteHomeSettings(const QString &home, const ConnectionSettings &cs, QStrin
 // Reads the connection from the settings database of the home.
 bool ReadHomeSettings(const QString &home, ConnectionSettings *cs, QString *error);
 
+// The shop number and name kept in "系统参数" of the business database;
+// false when the database cannot be read.
+bool ReadShop(const ConnectionSettings &cs, QString *shopNo, QString *shopName);
+
 } // namespace DatabaseSetup

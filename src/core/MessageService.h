@@ -11,6 +11,9 @@ public:
     virtual void information(const QString &text, const QString &title = QString()) = 0;
     // Yes/No question; true for Yes.
     virtual bool question(const QString &text, const QString &title = QString()) = 0;
+    // OK/Cancel question with Cancel as the default button (the
+    // confirmation of a delete); true for OK.
+    virtual bool okCancel(const QString &text, const QString &title = QString()) { return question(text, title); }
 };
 
 // The installed service (a plain one writing to standard error by default).

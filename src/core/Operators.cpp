@@ -20,6 +20,11 @@ QString NoRightsMessage()
     return QStringLiteral("该用户的操作权限没有设置或是被删除,没法进行操作权限识别,没法实现系统操作!!");
 }
 
+QString OwnRowMissingMessage()
+{
+    return QStringLiteral("找不到您的管理员记录（可能已被删除），密码没有修改");
+}
+
 QStringList OperatorNames(Database &db)
 {
     QStringList r;
@@ -65,6 +70,7 @@ LoginResult Login(TDM &dm, const QString &nameIn, const QString &password)
     if (!zv::IsPasswordHash(stored.toString()))
         db.tryExec(QStringLiteral("UPDATE \"管理员档案\" SET \"密码\"=? WHERE \"ID\"=?"), {zv::HashPassword(password), id});
 
+    dm.OperatorId = id;
     dm.OperatorNo = no;
     dm.OperatorName = opName;
     dm.OperatorPassword = password;
@@ -163,11 +169,15 @@ void DeleteOperator(TDM &dm, const OperatorRow &row)
     tx.commit();
 }
 
-void ChangeOwnPassword(TDM &dm, const QString &newPassword)
+bool ChangeOwnPassword(TDM &dm, const QString &newPassword)
 {
-    dm.db().exec(QStringLiteral("UPDATE \"管理员档案\" SET \"密码\"=? WHERE \"编号\"=?"),
-                 {zv::HashPassword(newPassword), dm.OperatorNo});
+    // Keyed on the row of the login: the operator may have changed his own
+    // number or name since.
+    QSqlQuery q = dm.db().exec(QStringLiteral("UPDATE \"管理员档案\" SET \"密码\"=? WHERE \"ID\"=?"),
+                               {zv::HashPassword(newPassword), dm.OperatorId});
+    if (q.numRowsAffected() != 1) return false;
     dm.OperatorPassword = newPassword;
+    return true;
 }
 
 QStringList RightColumnsOf(Database &db)

@@ -74,9 +74,12 @@ qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password, boo
 void UpdateOperator(TDM &dm, const OperatorRow &row);
 void DeleteOperator(TDM &dm, const OperatorRow &row);
 
-// The logged-in operator's own password: stores the hash, then keeps the
-// clear text in dm.OperatorPassword for the confirmation dialogs.
-void ChangeOwnPassword(TDM &dm, const QString &newPassword);
+// The logged-in operator's own password: stores the hash in the row of the
+// login (dm.OperatorId), then keeps the clear text in dm.OperatorPassword for
+// the confirmation dialogs. False, and nothing changed, when that row is
+// gone.
+bool ChangeOwnPassword(TDM &dm, const QString &newPassword);
+QString OwnRowMissingMessage();
 
 // --- Rights types ---------------------------------------------------------------
 // The Boolean columns of "操作权限", in column order.

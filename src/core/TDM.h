@@ -114,6 +114,7 @@ public:
     QString ShopName;
     QString PosNo = QStringLiteral("001");
     QString OperatorNo, OperatorName, OperatorPassword, OperatorRightType;
+    qint64 OperatorId = 0;   // "ID" of the logged-in operator's row
     QString PostState;
     bool ParametersLoaded = false;
     QString AccessDatabasePath, AccessDatabaseName, DatabaseName, databasepwd, BackupPath, BackupTitle;

@@ -133,7 +133,12 @@ QStringList TZelvorin::InstalledImes() const
 void TZelvorin::GetDefineIniValues()
 {
     DefaultImeName = IniReadString(QStringLiteral("PARAM"), QStringLiteral("默认输入法")).trimmed();
-    if (!DefaultImeName.isEmpty() && !InstalledImes().contains(DefaultImeName)) DefaultImeName.clear();
+    // The first item of the list, "当前操作系统默认输入法", means the
+    // system's own input method: no name is kept.
+    if (!DefaultImeName.isEmpty()) {
+        const QStringList installed = InstalledImes();
+        if (DefaultImeName == installed.constFirst() || !installed.contains(DefaultImeName)) DefaultImeName.clear();
+    }
 
     const QString unit = IniReadString(QStringLiteral("PARAM"), QStringLiteral("单位编号")).trimmed();
     UnitCode = unit == QLatin1String("NULL") ? QString() : unit;

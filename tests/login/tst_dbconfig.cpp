@@ -108,17 +108,24 @@ private slots:
 
     void refusals_data()
     {
+        QTest::addColumn<QString>("shop");
         QTest::addColumn<QString>("admin");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message");
-        QTest::newRow("passwords differ") << QStringLiteral("店长") << QStringLiteral("a1") << QStringLiteral("a2")
+        const QString shop = QStringLiteral("泽沃一店");
+        QTest::newRow("passwords differ") << shop << QStringLiteral("店长") << QStringLiteral("a1") << QStringLiteral("a2")
                                           << QStringLiteral("【密码】前后输入不一致，请您重新输入");
-        QTest::newRow("no administrator") << QStringLiteral("  ") << QStringLiteral("a1") << QStringLiteral("a1")
+        QTest::newRow("no administrator") << shop << QStringLiteral("  ") << QStringLiteral("a1") << QStringLiteral("a1")
                                           << QStringLiteral("管理员姓名不能为空，请你重新输入");
+        QTest::newRow("no shop name") << QString() << QStringLiteral("店长") << QStringLiteral("a1") << QStringLiteral("a1")
+                                      << QStringLiteral("店铺名称不能为空，请你重新输入");
+        QTest::newRow("blank shop name") << QStringLiteral("   ") << QStringLiteral("店长") << QStringLiteral("a1")
+                                         << QStringLiteral("a1") << QStringLiteral("店铺名称不能为空，请你重新输入");
     }
     void refusals()
     {
+        QFETCH(QString, shop);
         QFETCH(QString, admin);
         QFETCH(QString, password);
         QFETCH(QString, confirm);
@@ -129,6 +136,7 @@ private slots:
         TfrmDbConfig w(home);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        TypeText(w.shopNameEdit(), shop);
         TypeText(w.adminEdit(), admin);
         TypeText(w.adminPasswordEdit(), password);
         TypeText(w.adminConfirmEdit(), confirm);
@@ -146,6 +154,7 @@ private slots:
         MessageCapture mc(false);
         TfrmDbConfig w(home);
         w.show();
+        TypeText(w.shopNameEdit(), QStringLiteral("泽沃一店"));
         TypeText(w.adminEdit(), QStringLiteral("店长"));
         QTest::mouseClick(w.createButton(), Qt::LeftButton);
         QCOMPARE(mc.texts(QStringLiteral("question")), QStringList{QStringLiteral("您确定要把【密码】设置为【空】么?")});
@@ -183,6 +192,22 @@ private slots:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         TDM dm;
         QCOMPARE(Startup(dm, home.path()).ConnectDatabase(), Startup::Outcome::Continue);
+    }
+
+    // The shop fields show the shop of the home's database, not "0001".
+    void existingHomeShowsItsShop()
+    {
+        TestDb db;
+        TestHome home(&db);
+        db.db().exec(QStringLiteral("UPDATE \"系统参数\" SET \"店铺编号\"=?, \"店铺名称\"=?"),
+                     {QStringLiteral("0042"), QStringLiteral("西门店")});
+        TfrmDbConfig w(home.path());
+        QCOMPARE(w.shopNoEdit()->text(), QStringLiteral("0042"));
+        QCOMPARE(w.shopNameEdit()->text(), QStringLiteral("西门店"));
+        // A home whose database cannot be read keeps the defaults.
+        TestHome other;
+        TfrmDbConfig fresh(other.path());
+        QCOMPARE(fresh.shopNoEdit()->text(), QStringLiteral("0001"));
     }
 
     void brokenSettingsAreReportedAndKeptOpen()

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -206,6 +207,22 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(f.dm.OperatorName, QStringLiteral("收银员甲"));
         QCOMPARE(f.dm.OperatorNo, QStringLiteral("0002"));
+    }
+
+    // Centred on the screen, not over the window behind it.
+    void centredOnTheScreen()
+    {
+        DmFixture f;
+        QWidget behind;
+        behind.setGeometry(0, 0, 300, 200);
+        behind.show();
+        TfrmLogin dlg(&behind);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QPoint screenCentre = dlg.screen()->availableGeometry().center();
+        const QPoint centre = dlg.geometry().center();
+        QVERIFY2(qAbs(centre.x() - screenCentre.x()) <= 3 && qAbs(centre.y() - screenCentre.y()) <= 3,
+                 qPrintable(QStringLiteral("%1,%2 / %3,%4").arg(centre.x()).arg(centre.y()).arg(screenCentre.x()).arg(screenCentre.y())));
     }
 
     void exitLeavesWithoutLogin()

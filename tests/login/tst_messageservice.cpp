@@ -47,6 +47,7 @@ private slots:
         const QString app = QStringLiteral("泽沃商品销售管理系统");
         const QStringList ok{QStringLiteral("确定")};
         const QStringList yesNo{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")};
+        const QStringList okCancel{QStringLiteral("取消"), QStringLiteral("确定")};
         QTest::newRow("error, default title") << "error" << QString() << "确定" << app << int(QMessageBox::Critical) << ok
                                               << false;
         QTest::newRow("error, own title") << "error" << "错误" << "确定" << "错误" << int(QMessageBox::Critical) << ok << false;
@@ -56,6 +57,10 @@ private slots:
                                        << true;
         QTest::newRow("question, no") << "question" << QString() << "否(&N)" << app << int(QMessageBox::Question) << yesNo
                                       << false;
+        QTest::newRow("ok/cancel, ok") << "okcancel" << "删除" << "确定" << "删除" << int(QMessageBox::Question)
+                                       << okCancel << true;
+        QTest::newRow("ok/cancel, cancel") << "okcancel" << "删除" << "取消" << "删除" << int(QMessageBox::Question)
+                                           << okCancel << false;
     }
     void boxes()
     {
@@ -73,12 +78,36 @@ private slots:
         bool got = false;
         if (kind == QLatin1String("error")) service.error(text, title);
         else if (kind == QLatin1String("information")) service.information(text, title);
+        else if (kind == QLatin1String("okcancel")) got = service.okCancel(text, title);
         else got = service.question(text, title);
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.title, expectTitle);
         QCOMPARE(seen.icon, icon);
         QCOMPARE(seen.buttons, buttons);
         QCOMPARE(got, answer);
+    }
+
+    // The delete question: Cancel is the default, so Enter (and Esc) keep
+    // the record.
+    void okCancelDefaultsToCancel_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void okCancelDefaultsToCancel()
+    {
+        QFETCH(int, key);
+        WidgetMessageService service;
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->defaultButton()) defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        QVERIFY(!service.okCancel(QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除")));
+        QCOMPARE(defaultText, QStringLiteral("取消"));
     }
 
     void installReplacesTheService()

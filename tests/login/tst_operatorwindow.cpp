@@ -328,7 +328,8 @@ private slots:
         w.grid()->setCurrentCell(rowOf(w, QStringLiteral("收银员甲")), 0);
         const int logsBefore = f.logLines().size();
         click(w, w.deleteAction());
-        QCOMPARE(mc.texts(QStringLiteral("question")), QStringList{QStringLiteral("你确定要删除该记录么？(Y/N)")});
+        QCOMPARE(mc.texts(QStringLiteral("okcancel")), QStringList{QStringLiteral("你确定要删除该记录么？(Y/N)")});
+        QCOMPARE(mc.entries.last().title, QStringLiteral("删除"));
         QCOMPARE(operatorCount(f), answer ? 1 : 2);
         QCOMPARE(w.countLabel()->text(), QStringLiteral("记录数：%1").arg(answer ? 1 : 2));
         if (answer) QCOMPARE(f.logLines().last(), QStringLiteral("删除该[管理员]，类型名称：0002"));

@@ -47,6 +47,55 @@ private slots:
             << pw << QString() << QStringLiteral("x") << true
             << QStringList{emptyAsk, QStringLiteral("error:密码前后输入不一致，请您重新输入")} << false;
     }
+    // The change is keyed on the row of the login: after the operator
+    // changed his own number (or his row is gone) it still finds him, or
+    // says that nothing was changed.
+    void ownPasswordAfterOwnRowChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("own number changed") << "number";
+        QTest::newRow("own name changed") << "name";
+        QTest::newRow("own row deleted") << "deleted";
+    }
+    void ownPasswordAfterOwnRowChanged()
+    {
+        QFETCH(QString, change);
+        DmFixture f;
+        QVERIFY(f.loginAdmin());
+        const QString newPw = QStringLiteral("neu-5678");
+        const qint64 id = f.scalar(QStringLiteral("SELECT \"ID\" FROM \"管理员档案\" WHERE \"编号\"='0001'")).toLongLong();
+        if (change == QLatin1String("deleted")) {
+            f.dm.db().exec(QStringLiteral("DELETE FROM \"管理员档案\" WHERE \"ID\"=?"), {id});
+        } else {
+            OperatorRow row{id, change == QLatin1String("number") ? QStringLiteral("0009") : QStringLiteral("0001"),
+                            change == QLatin1String("name") ? QStringLiteral("店长乙") : TestDb::adminName(),
+                            QStringLiteral("系统管理员")};
+            Operators::UpdateOperator(f.dm, row);
+        }
+        MessageCapture mc;
+        auto *w = new TfrmRePwd;
+        QPointer<TfrmRePwd> alive(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        TypeText(w->oldEdit(), TestDb::adminPassword());
+        TypeText(w->newEdit(), newPw);
+        TypeText(w->confirmEdit(), newPw);
+        QTest::mouseClick(w->changeButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (change == QLatin1String("deleted")) {
+            QCOMPARE(mc.texts(), QStringList{Operators::OwnRowMissingMessage()});
+            QCOMPARE(f.dm.OperatorPassword, TestDb::adminPassword());
+            QVERIFY(!alive.isNull());
+            delete w;
+            return;
+        }
+        QCOMPARE(mc.texts(), QStringList{QStringLiteral("管理员密码修改完毕，请您记住您的密码")});
+        QCOMPARE(f.dm.OperatorPassword, newPw);
+        const QString stored = f.scalar(QStringLiteral("SELECT \"密码\" FROM \"管理员档案\" WHERE \"ID\"=?"), {id}).toString();
+        QVERIFY(zv::VerifyPassword(newPw, stored));
+        QVERIFY(alive.isNull());
+    }
+
     void ownPasswordChange()
     {
         QFETCH(QString, oldPw);

@@ -222,7 +222,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.grid()->setCurrentCell(rowOf(w, QStringLiteral("临时")), 0);
         click(w, w.deleteAction());
-        QCOMPARE(mc.texts(QStringLiteral("question")), QStringList{QStringLiteral("你确定要删除该记录么？(Y/N)")});
+        QCOMPARE(mc.texts(QStringLiteral("okcancel")), QStringList{QStringLiteral("你确定要删除该记录么？(Y/N)")});
+        QCOMPARE(mc.entries.last().title, QStringLiteral("删除"));
         QCOMPARE(grantedIn(f, QStringLiteral("临时")), QStringList{QStringLiteral("<no row>")});
         QCOMPARE(f.logLines().last(), QStringLiteral("删除[操作权限]，类型名称：临时"));
         QCOMPARE(w.rows().size(), 1);

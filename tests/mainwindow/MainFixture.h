@@ -39,6 +39,8 @@ public:
             values << false;
         }
         dm.db().exec(QStringLiteral("INSERT INTO \"操作权限\" (%1) VALUES (%2)").arg(cols.join(','), marks.join(',')), values);
+        dm.OperatorId = dm.db().scalar(QStringLiteral("SELECT \"ID\" FROM \"管理员档案\" WHERE \"姓名\"=?"),
+                                       {TestDb::adminName()}).toLongLong();
         dm.OperatorNo = QStringLiteral("0001");
         dm.OperatorName = TestDb::adminName();
         dm.OperatorPassword = TestDb::adminPassword();

@@ -4,3 +4,5 @@ zv_add_test(tst_mainwindow DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_main
   ${CMAKE_CURRENT_LIST_DIR}/MainFixture.h)
 zv_add_test(tst_lockexit DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lockexit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainFixture.h)
+zv_add_test(tst_unexpectederrors DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_unexpectederrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainFixture.h)

@@ -4,17 +4,20 @@
 // and a picture of the whole window.
 #include "MainFixture.h"
 
+#include "core/ui/TApplication.h"
 #include "core/ui/TfrmAbout.h"
 #include "core/ui/TfrmBackPic.h"
 #include "core/ui/TfrmDefineImeSet.h"
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/TfrmMain.h"
 #include "core/ui/TfrmSysExit.h"
+#include "core/ui/TfrmUserClass.h"
 #include "core/ui/WindowRegistry.h"
 #include "support/MessageCapture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -644,6 +647,8 @@ private slots:
         settle();
         QVERIFY(!main->registry().window(QStringLiteral("TfrmDefineImeSet")));
         QCOMPARE(z.IniReadString(QStringLiteral("PARAM"), QStringLiteral("默认输入法")), after);
+        // The first item means the system's own input method: no name.
+        if (save) QCOMPARE(z.DefaultImeName, QString());
     }
 
     // The main window as the cashier sees it after the login, with the
@@ -662,6 +667,160 @@ private slots:
         QCOMPARE(fx->opened, QStringList());
         QCOMPARE(capture.texts("error"), QStringList{QStringLiteral("找不到帮助文件：") + TfrmMain::HelpFilePath()});
         QVERIFY(QFile::rename(moved, TfrmMain::HelpFilePath()));
+
+        // The file is there but no viewer takes it: the message names the
+        // file that could not be opened, and does not call it missing.
+        capture.clear();
+        const Shell::OpenHook before = Shell::SetOpenHook([this](const QString &path) {
+            fx->opened << path;
+            return false;
+        });
+        main->OpenHelp();
+        Shell::SetOpenHook(before);
+        QCOMPARE(fx->opened, QStringList{TfrmMain::HelpFilePath()});
+        const QStringList shown = capture.texts("error");
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("无法打开帮助文件：") + TfrmMain::HelpFilePath()), qPrintable(shown[0]));
+        QVERIFY(!shown[0].contains(QStringLiteral("找不到")));
+    }
+
+    // Esc closes the main window (through the exit dialog) only when pressed
+    // in the main window itself; in a child window it stays there.
+    void escapeInAChildWindowStaysThere_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::newRow("password change") << "更改管理员密码";
+        QTest::newRow("graphic menu") << "图形菜单";
+    }
+    void escapeInAChildWindowStaysThere()
+    {
+        QFETCH(QString, child);
+        auto main = newMain();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QWidget *target = nullptr;
+        if (child == QStringLiteral("图形菜单")) {
+            QTest::mouseClick(main->graphicMenuBox(), Qt::LeftButton);
+            TfrmLoad *load = main->graphicMenu();
+            QVERIFY(load);
+            QTest::mouseClick(load, Qt::LeftButton, {}, QPoint(30, 20));   // on the picture, outside every area
+            target = QApplication::focusWidget();
+            QVERIFY(target);
+            QVERIFY(main->registry().subWindow(QStringLiteral("TfrmLoad"))->isAncestorOf(target)
+                    || target == main->registry().subWindow(QStringLiteral("TfrmLoad")));
+        } else {
+            QVERIFY(main->RunCommand(child));
+            auto *w = main->registry().window(QStringLiteral("TfrmRePwd"));
+            QVERIFY(w);
+            settle();
+            target = QApplication::focusWidget();
+            QVERIFY(target && w->isAncestorOf(target));
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        settle();
+        QVERIFY(!main->registry().window(QStringLiteral("TfrmSysExit")));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(main->clientArea()->subWindowList().size(), 1);
+
+        // In the main window itself it opens the exit dialog.
+        main->clientArea()->setFocus();
+        QTest::keyClick(main->clientArea(), Qt::Key_Escape);
+        QVERIFY(main->registry().window(QStringLiteral("TfrmSysExit")));
+        CloseEverything(*main);
+    }
+
+    // The rights-type list of an open operator window learns of a type
+    // created meanwhile when the window becomes active again.
+    void operatorWindowLearnsNewRightsTypes()
+    {
+        fx->grantOnly({QStringLiteral("管理员设置"), QStringLiteral("操作权限设置")});
+        auto main = newMain();
+        QVERIFY(main->RunCommand(QStringLiteral("管理员设置")));
+        auto *operators = qobject_cast<TfrmUserClass *>(main->registry().window(QStringLiteral("TfrmUserClass")));
+        QVERIFY(operators);
+        settle();
+        QCOMPARE(operators->typeBox()->findText(QStringLiteral("收银员")), -1);
+        QVERIFY(main->RunCommand(QStringLiteral("操作权限设置")));
+        QCOMPARE(main->clientArea()->activeSubWindow(), main->registry().subWindow(QStringLiteral("TfrmUserRight")));
+        RightsTypeRow type;
+        type.name = QStringLiteral("收银员");
+        Operators::AddRightsType(fx->dm, type);
+
+        QTest::mouseClick(main->registry().subWindow(QStringLiteral("TfrmUserClass")), Qt::LeftButton, {}, QPoint(40, 10));
+        QCOMPARE(main->clientArea()->activeSubWindow(), main->registry().subWindow(QStringLiteral("TfrmUserClass")));
+        QVERIFY(operators->typeBox()->findText(QStringLiteral("收银员")) >= 0);
+        fx->dm.db().exec(QStringLiteral("DELETE FROM \"操作权限\" WHERE \"类型名称\"=?"), {QStringLiteral("收银员")});
+        CloseEverything(*main);
+    }
+
+    // The graphic menu keeps its size and place when a maximised child
+    // window is closed (the MDI area would maximise the next window).
+    void graphicMenuStaysUnmaximised()
+    {
+        fx->grantOnly({QStringLiteral("管理员设置")});
+        auto main = newMain();
+        main->ApplyGraphicMenuSetting(true);
+        QMdiSubWindow *menu = main->registry().subWindow(QStringLiteral("TfrmLoad"));
+        QVERIFY(menu);
+        const QRect place = menu->geometry();
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(main->RunCommand(QStringLiteral("管理员设置")));
+            QMdiSubWindow *child = main->registry().subWindow(QStringLiteral("TfrmUserClass"));
+            QVERIFY(child);
+            child->showMaximized();
+            settle();
+            QVERIFY(child->isMaximized());
+            child->close();
+            settle();
+            QVERIFY(!main->registry().window(QStringLiteral("TfrmUserClass")));
+            QVERIFY(!menu->isMaximized());
+            QCOMPARE(menu->geometry(), place);
+        }
+        main->ApplyGraphicMenuSetting(false);
+    }
+
+    // A maximised child window puts the program's icon into the menu bar,
+    // not Qt's logo.
+    void maximisedChildShowsTheProgramIcon()
+    {
+        TApplication::InstallProgramLook();
+        fx->grantOnly({QStringLiteral("管理员设置")});
+        auto main = newMain();
+        QVERIFY(main->RunCommand(QStringLiteral("管理员设置")));
+        QMdiSubWindow *child = main->registry().subWindow(QStringLiteral("TfrmUserClass"));
+        child->showMaximized();
+        settle();
+        const QImage expected = TApplication::ProgramIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(child->windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), expected);
+        // The label in the menu bar's corner shows that picture.
+        QWidget *corner = main->menuBar()->cornerWidget(Qt::TopLeftCorner);
+        QVERIFY(corner && corner->isVisible());
+        const QImage shown = corner->grab().toImage();
+        bool blue = false;   // the icon is a blue tile
+        for (int y = 0; y < shown.height() && !blue; ++y)
+            for (int x = 0; x < shown.width() && !blue; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                blue = c.blue() > 120 && c.red() < 90 && c.green() < 140;
+            }
+        QVERIFY(blue);
+        CloseEverything(*main);
+    }
+
+    // Qt's own texts (standard buttons, the context menu of text fields, the
+    // file dialog) come in Chinese.
+    void qtTextsInChinese()
+    {
+        QVERIFY(TApplication::InstallQtTranslations());
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QLineEdit edit;
+        edit.setText(QStringLiteral("abc"));
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList entries;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator()) entries << a->text().section(QLatin1Char('\t'), 0, 0);
+        QVERIFY2(entries.contains(QStringLiteral("复制(&C)")), qPrintable(entries.join(',')));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
     }
 
     void screenshot()

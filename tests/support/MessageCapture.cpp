@@ -4,16 +4,25 @@ MessageCapture::MessageCapture(bool answer) : defaultAnswer(answer) { m_previous
 
 MessageCapture::~MessageCapture() { SetMessageService(m_previous); }
 
-void MessageCapture::error(const QString &text, const QString &) { entries.append({QStringLiteral("error"), text}); }
-
-void MessageCapture::information(const QString &text, const QString &)
+void MessageCapture::error(const QString &text, const QString &title)
 {
-    entries.append({QStringLiteral("information"), text});
+    entries.append({QStringLiteral("error"), text, title});
 }
 
-bool MessageCapture::question(const QString &text, const QString &)
+void MessageCapture::information(const QString &text, const QString &title)
 {
-    entries.append({QStringLiteral("question"), text});
+    entries.append({QStringLiteral("information"), text, title});
+}
+
+bool MessageCapture::question(const QString &text, const QString &title)
+{
+    entries.append({QStringLiteral("question"), text, title});
+    return answers.isEmpty() ? defaultAnswer : answers.dequeue();
+}
+
+bool MessageCapture::okCancel(const QString &text, const QString &title)
+{
+    entries.append({QStringLiteral("okcancel"), text, title});
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 

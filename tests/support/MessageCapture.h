@@ -11,7 +11,7 @@ public:
     explicit MessageCapture(bool defaultAnswer = false);
     ~MessageCapture() override;
 
-    struct Entry { QString kind; QString text; };   // kind: error, information, question
+    struct Entry { QString kind; QString text; QString title; };   // kind: error, information, question, okcancel
     QList<Entry> entries;
     QQueue<bool> answers;
     bool defaultAnswer;
@@ -19,6 +19,7 @@ public:
     void error(const QString &text, const QString &title) override;
     void information(const QString &text, const QString &title) override;
     bool question(const QString &text, const QString &title) override;
+    bool okCancel(const QString &text, const QString &title) override;
 
     QStringList texts() const;
     QStringList texts(const QString &kind) const;

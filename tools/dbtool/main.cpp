@@ -3,6 +3,7 @@
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
 #include "db/SettingsDb.h"
+#include "core/ui/TApplication.h"
 #include "core/ui/TfrmDbConfig.h"
 #include "core/ui/WidgetMessageService.h"
 
@@ -114,7 +115,8 @@ QString firstCommand(int argc, char **argv)
 // "window": the configuration window for the home.
 int runWindow(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // Qt's own texts in Chinese and the program's icon, as in zvpos.
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zvpos-dbtool"));
     QCommandLineParser p;
     p.addHelpOption();

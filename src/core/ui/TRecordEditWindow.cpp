@@ -53,11 +53,13 @@ TRecordEditWindow::TRecordEditWindow(const QString &objectName, const QString &t
     layout->addLayout(m_content, 1);
     layout->addWidget(status);
 
-    connect(m_add, &QAction::triggered, this, &TRecordEditWindow::addRecord);
-    connect(m_edit, &QAction::triggered, this, &TRecordEditWindow::editRecord);
-    connect(m_delete, &QAction::triggered, this, &TRecordEditWindow::deleteRecord);
-    connect(m_save, &QAction::triggered, this, [this] { saveRecord(); });
-    connect(m_cancel, &QAction::triggered, this, &TRecordEditWindow::cancelRecord);
+    // Every command of the window runs guarded: an unexpected failure is
+    // shown once and the window keeps its mode and fields.
+    connect(m_add, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { addRecord(); }); });
+    connect(m_edit, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { editRecord(); }); });
+    connect(m_delete, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { deleteRecord(); }); });
+    connect(m_save, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { saveRecord(); }); });
+    connect(m_cancel, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { cancelRecord(); }); });
     connect(m_quit, &QAction::triggered, this, [this] { zvui::CloseWindow(this); });
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this] {
         if (m_mode == Mode::Browse) showCurrent();
@@ -66,7 +68,7 @@ TRecordEditWindow::TRecordEditWindow(const QString &objectName, const QString &t
 
 void TRecordEditWindow::start()
 {
-    zvui::Guarded([&] { reload(0); });
+    zvui::GuardAction(this, [&] { reload(0); });
     setMode(Mode::Browse);
     showCurrent();
 }
@@ -158,8 +160,8 @@ void TRecordEditWindow::deleteRecord()
 {
     const int r = currentRow();
     if (m_mode != Mode::Browse || r < 0) return;
-    if (!Messages().question(QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除"))) return;
-    zvui::Guarded([&] {
+    if (!Messages().okCancel(QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除"))) return;
+    zvui::GuardAction(this, [&] {
         deleteRow(r);
         reload(0);
     });
@@ -176,7 +178,7 @@ bool TRecordEditWindow::saveRecord()
     if (!storeRow(adding, r, &savedId)) return false;
     DM().PostState = QStringLiteral("P");
     setMode(Mode::Browse);
-    zvui::Guarded([&] { reload(savedId); });
+    zvui::GuardAction(this, [&] { reload(savedId); });
     setMode(Mode::Browse);
     showCurrent();
     return true;

@@ -1,6 +1,7 @@
 #include "TfrmBackPic.h"
 
 #include "core/MessageService.h"
+#include "core/ui/GuardAction.h"
 #include "framework/ui/FormServices.h"
 #include "core/TDM.h"
 #include "db/ZvError.h"
@@ -101,11 +102,7 @@ bool TfrmBackPic::showPicture(const QString &path)
 
 void TfrmBackPic::storePath(const QString &path)
 {
-    try {
-        DM().Zelvorin1.IniWriteString(QStringLiteral("ZELVORIN"), QStringLiteral("IMAGE"), path);
-    } catch (const ZvError &e) {
-        Messages().error(e.message());
-    }
+    zvui::GuardAction(this, [&] { DM().Zelvorin1.IniWriteString(QStringLiteral("ZELVORIN"), QStringLiteral("IMAGE"), path); });
 }
 
 void TfrmBackPic::choose()

@@ -193,6 +193,12 @@ void TfrmDbConfig::loadSettings()
         m_storedPassword = cs.password;
         if (!m_storedPassword.isEmpty()) m_dbPassword->setPlaceholderText(QStringLiteral("（不修改则保持原密码）"));
     }
+    // The shop of the home's database, as a new database would carry it on.
+    QString shopNo, shopName;
+    if (DatabaseSetup::ReadShop(cs, &shopNo, &shopName)) {
+        if (!shopNo.isEmpty()) m_shopNo->setText(shopNo);
+        m_shopName->setText(shopName);
+    }
 }
 
 void TfrmDbConfig::engineChanged()
@@ -261,6 +267,11 @@ bool TfrmDbConfig::testConnection()
 bool TfrmDbConfig::createDatabase()
 {
     if (!checkConnectionFields()) return false;
+    if (m_shopName->text().trimmed().isEmpty()) {
+        Messages().error(QStringLiteral("店铺名称不能为空，请你重新输入"));
+        zvui::FocusAndSelect(m_shopName);
+        return false;
+    }
     if (m_admin->text().trimmed().isEmpty()) {
         Messages().error(QStringLiteral("管理员姓名不能为空，请你重新输入"));
         zvui::FocusAndSelect(m_admin);

@@ -3,6 +3,7 @@
 #include "core/MessageService.h"
 #include "framework/ui/FormServices.h"
 #include "core/TDM.h"
+#include "core/ui/GuardAction.h"
 #include "db/ZvError.h"
 
 #include <QComboBox>
@@ -59,13 +60,11 @@ TfrmDefineImeSet::TfrmDefineImeSet(QWidget *parent) : QDialog(parent)
 void TfrmDefineImeSet::save()
 {
     TZelvorin &z = DM().Zelvorin1;
-    try {
-        z.IniWriteString(QStringLiteral("PARAM"), QStringLiteral("默认输入法"), ComboBox1->currentText());
-        z.GetDefineIniValues();
-    } catch (const ZvError &e) {
-        Messages().error(e.message());
+    if (!zvui::GuardAction(this, [&] {
+            z.IniWriteString(QStringLiteral("PARAM"), QStringLiteral("默认输入法"), ComboBox1->currentText());
+            z.GetDefineIniValues();
+        }))
         return;
-    }
     accept();
 }
 

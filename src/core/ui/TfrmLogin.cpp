@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
@@ -63,11 +64,17 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
 
 void TfrmLogin::showEvent(QShowEvent *event)
 {
+    // Centred on the screen, wherever the main window behind it lies.
+    if (QScreen *s = screen()) {
+        QRect r = geometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
     QDialog::showEvent(event);
     if (m_prepared) return;
     m_prepared = true;
     zv::PrepareForm(this);
-    zvui::Guarded([&] {
+    zvui::GuardAction(this, [&] {
         const QString typed = m_name->currentText();
         m_name->clear();
         m_name->addItems(Operators::OperatorNames(DM().db()));
@@ -85,7 +92,7 @@ void TfrmLogin::nameChosen()
 void TfrmLogin::login()
 {
     Operators::LoginResult result = Operators::LoginResult::NoSuchOperator;
-    if (!zvui::Guarded([&] { result = Operators::Login(DM(), m_name->currentText(), m_password->text()); })) return;
+    if (!zvui::GuardAction(this, [&] { result = Operators::Login(DM(), m_name->currentText(), m_password->text()); })) return;
     switch (result) {
     case Operators::LoginResult::NoSuchOperator:
         Messages().error(Operators::NoSuchOperatorMessage());

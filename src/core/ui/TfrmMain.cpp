@@ -4,8 +4,8 @@
 #include "core/Shell.h"
 #include "core/Startup.h"
 #include "core/TDM.h"
-#include "db/ZvError.h"
 #include "core/ui/CoreWindows.h"
+#include "core/ui/GuardAction.h"
 #include "core/ui/LoginWindows.h"
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/WindowRegistry.h"
@@ -281,12 +281,19 @@ bool TfrmMain::RunCommand(const QString &caption)
 
 bool TfrmMain::RunCommand(const Command &command)
 {
-    try {
-        return m_registry->run(command);
-    } catch (const ZvError &e) {
-        Messages().error(e.message());
-        return false;
-    }
+    // Every command of the menu bar, the tool bar and the graphic menu comes
+    // through here.
+    bool done = false;
+    zvui::GuardAction(this, [&] { done = m_registry->run(command); });
+    return done;
+}
+
+void TfrmMain::StartAfterLogin(Startup &startup)
+{
+    zvui::GuardAction(this, [&] { ShowLoginStatus(startup.OperatorStatusText(), startup.DateStatusText()); });
+    zvui::GuardAction(this, [&] { ApplyGraphicMenuSetting(DM().Zelvorin1.ShowGraphicMenu); });
+    zvui::GuardAction(this, [&] { startup.AfterLogin(); });
+    zvui::GuardAction(this, [&] { OpenStartupAlerts(); });
 }
 
 void TfrmMain::SetBackground(const QString &path) { m_client->setPicture(path); }
@@ -324,12 +331,10 @@ void TfrmMain::ApplyGraphicMenuSetting(bool show)
 
 void TfrmMain::graphicBoxClicked(bool checked)
 {
-    showGraphicMenu(checked);
-    try {
+    zvui::GuardAction(this, [&] {
+        showGraphicMenu(checked);
         DM().Zelvorin1.IniWriteBool(QStringLiteral("PARAM"), QStringLiteral("默认显示图形菜单"), checked);
-    } catch (const ZvError &e) {
-        Messages().error(e.message());
-    }
+    });
 }
 
 void TfrmMain::OpenStartupAlerts()
@@ -378,8 +383,11 @@ QString TfrmMain::HelpFilePath() { return DM().Zelvorin1.Sys_AppPath() + QString
 void TfrmMain::OpenHelp()
 {
     const QString path = HelpFilePath();
-    if (!QFileInfo::exists(path) || !Shell::OpenDocument(path))
-        Messages().error(QStringLiteral("找不到帮助文件：") + path);
+    if (!QFileInfo::exists(path)) {
+        Messages().error(HelpMissingMessage(path));
+        return;
+    }
+    if (!Shell::OpenDocument(path)) Messages().error(HelpNotOpenedMessage(path));
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
@@ -398,6 +406,15 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 void TfrmMain::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Esc closes the main window only when pressed in the main window
+        // itself: an Esc that a child window (its fields, the graphic menu)
+        // left unhandled stops here.
+        QWidget *focus = QApplication::focusWidget();
+        for (QWidget *w = focus; w && w != this; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow *>(w)) {
+                event->accept();
+                return;
+            }
         close();
         return;
     }

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLabel;
+class Startup;
 class QToolButton;
 class WindowRegistry;
 class TfrmLoad;
@@ -64,6 +65,11 @@ public:
     // stay disabled with the tooltip "功能建设中".
     void RefreshCommandStates();
 
+    // The start-up steps after the login: status bar, graphic menu, member
+    // states, start-up alerts. Each runs guarded: one that fails is shown
+    // once and the others still run.
+    void StartAfterLogin(Startup &startup);
+
     // Start-up steps after the login.
     void SetBackground(const QString &path);
     void ShowLoginStatus(const QString &operatorText, const QString &dateText);
@@ -93,9 +99,15 @@ public:
     void RestartProgram();
     bool isEnding() const { return m_ending; }
 
-    // Opens the help file.
+    // Opens the help file; says which file is missing or could not be
+    // opened.
     void OpenHelp();
     static QString HelpFilePath();
+    static QString HelpMissingMessage(const QString &path) { return QStringLiteral("找不到帮助文件：") + path; }
+    static QString HelpNotOpenedMessage(const QString &path)
+    {
+        return QStringLiteral("无法打开帮助文件：") + path + QStringLiteral("\n没有可以显示它的浏览程序，请安装网页浏览器后再试。");
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -87,7 +87,12 @@ void TfrmRePwd::change()
     }
     // The stored hash changes first; the clear text in memory only once it
     // is stored.
-    if (!zvui::Guarded([&] { Operators::ChangeOwnPassword(dm, m_new->text()); })) return;
+    bool changed = false;
+    if (!zvui::GuardAction(this, [&] { changed = Operators::ChangeOwnPassword(dm, m_new->text()); })) return;
+    if (!changed) {
+        Messages().error(Operators::OwnRowMissingMessage());
+        return;
+    }
     Messages().error(QStringLiteral("管理员密码修改完毕，请您记住您的密码"));
     zvui::CloseWindow(this);
 }

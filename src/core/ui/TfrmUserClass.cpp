@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTableWidget>
 
 namespace {
@@ -42,10 +44,29 @@ TfrmUserClass::TfrmUserClass(QWidget *parent)
 
 void TfrmUserClass::firstShown()
 {
-    zvui::Guarded([&] {
+    refreshRightTypes();
+    // Each time the window becomes the active child window the list is read
+    // again: the rights-type window may have added a type meanwhile.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        connect(sub, &QMdiSubWindow::aboutToActivate, this, &TfrmUserClass::refreshRightTypes);
+}
+
+bool TfrmUserClass::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && isWindow()) refreshRightTypes();
+    return TRecordEditWindow::event(event);
+}
+
+void TfrmUserClass::refreshRightTypes()
+{
+    zvui::GuardAction(this, [&] {
+        const QStringList names = Operators::RightTypeNames(DM().db());
+        QStringList shown;
+        for (int i = 0; i < m_type->count(); ++i) shown << m_type->itemText(i);
+        if (names == shown) return;
         const QString current = m_type->currentText();
         m_type->clear();
-        m_type->addItems(Operators::RightTypeNames(DM().db()));
+        m_type->addItems(names);
         m_type->setEditText(current);
     });
 }
@@ -75,7 +96,7 @@ void TfrmUserClass::setFieldsEditable(bool editable)
 bool TfrmUserClass::prepareNewRow()
 {
     QString no;
-    if (!zvui::Guarded([&] { no = Operators::NextOperatorNo(DM()); })) return false;
+    if (!zvui::GuardAction(this, [&] { no = Operators::NextOperatorNo(DM()); })) return false;
     m_no->setText(no);
     m_proposedNo = no;
     m_name->clear();
@@ -116,7 +137,7 @@ bool TfrmUserClass::storeRow(bool adding, int row, qint64 *savedId)
     const bool proposed = adding && no == m_proposedNo;
     if (adding) {
         bool noTaken = false, nameTaken = false;
-        if (!zvui::Guarded([&] {
+        if (!zvui::GuardAction(this, [&] {
                 noTaken = !proposed && Operators::OperatorNoExists(dm.db(), no);
                 nameTaken = !noTaken && Operators::OperatorNameExists(dm.db(), name);
             }))
@@ -145,7 +166,7 @@ bool TfrmUserClass::storeRow(bool adding, int row, qint64 *savedId)
     r.no = no;
     r.name = name;
     r.rightType = type;
-    return zvui::Guarded([&] {
+    return zvui::GuardAction(this, [&] {
         if (adding) *savedId = Operators::AddOperator(dm, r, password, proposed);
         else Operators::UpdateOperator(dm, r);
     });

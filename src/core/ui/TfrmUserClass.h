@@ -28,8 +28,12 @@ protected:
     bool storeRow(bool adding, int row, qint64 *savedId) override;
     void deleteRow(int row) override;
     void firstShown() override;
+    bool event(QEvent *event) override;
 
 private:
+    // Fills the rights-type list again (a type may have been added or
+    // removed since); the text in the field stays.
+    void refreshRightTypes();
     QLineEdit *m_no;
     QLineEdit *m_name;
     QComboBox *m_type;

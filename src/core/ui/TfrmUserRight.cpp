@@ -40,7 +40,7 @@ TfrmUserRight::TfrmUserRight(QWidget *parent)
     // One check box per Boolean column of the rights table.
     auto *boxes = new QGroupBox(this);
     auto *boxGrid = new QGridLayout(boxes);
-    zvui::Guarded([&] { m_columns = Operators::RightColumnsOf(DM().db()); });
+    zvui::GuardAction(this, [&] { m_columns = Operators::RightColumnsOf(DM().db()); });
     for (int i = 0; i < m_columns.size(); ++i) {
         auto *cb = new QCheckBox(Operators::RightCaption(m_columns[i]), boxes);
         cb->setObjectName(m_columns[i]);
@@ -113,7 +113,7 @@ bool TfrmUserRight::storeRow(bool adding, int row, qint64 *savedId)
     }
     if (adding) {
         bool taken = false;
-        if (!zvui::Guarded([&] { taken = Operators::RightsTypeExists(dm.db(), name); })) return false;
+        if (!zvui::GuardAction(this, [&] { taken = Operators::RightsTypeExists(dm.db(), name); })) return false;
         if (taken) {
             Messages().error(QStringLiteral("该类型名称已经存在，请你重新输入"), kError);
             zvui::FocusAndSelect(m_name);
@@ -124,7 +124,7 @@ bool TfrmUserRight::storeRow(bool adding, int row, qint64 *savedId)
     r.id = adding || row < 0 ? 0 : m_rows[row].id;
     r.name = name;
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) r.rights.insert(it.key(), it.value()->isChecked());
-    return zvui::Guarded([&] {
+    return zvui::GuardAction(this, [&] {
         if (adding) *savedId = Operators::AddRightsType(dm, r);
         else Operators::UpdateRightsType(dm, r);
     });

@@ -4,16 +4,22 @@
 #include <QPushButton>
 
 QMessageBox::StandardButton WidgetMessageService::show(QMessageBox::Icon icon, const QString &text,
-                                                       const QString &title, bool yesNo)
+                                                       const QString &title, Buttons buttons)
 {
     QWidget *parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(icon, title.isEmpty() ? DefaultTitle() : title, text, QMessageBox::NoButton, parent);
-    if (yesNo) {
+    if (buttons == Buttons::YesNo) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.addButton(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+    } else if (buttons == Buttons::OkCancel) {
+        // Enter on a delete question keeps the record.
+        box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.setDefaultButton(QMessageBox::Ok);
@@ -23,17 +29,22 @@ QMessageBox::StandardButton WidgetMessageService::show(QMessageBox::Icon icon, c
 
 void WidgetMessageService::error(const QString &text, const QString &title)
 {
-    show(QMessageBox::Critical, text, title, false);
+    show(QMessageBox::Critical, text, title, Buttons::Ok);
 }
 
 void WidgetMessageService::information(const QString &text, const QString &title)
 {
-    show(QMessageBox::Information, text, title, false);
+    show(QMessageBox::Information, text, title, Buttons::Ok);
 }
 
 bool WidgetMessageService::question(const QString &text, const QString &title)
 {
-    return show(QMessageBox::Question, text, title, true) == QMessageBox::Yes;
+    return show(QMessageBox::Question, text, title, Buttons::YesNo) == QMessageBox::Yes;
+}
+
+bool WidgetMessageService::okCancel(const QString &text, const QString &title)
+{
+    return show(QMessageBox::Question, text, title, Buttons::OkCancel) == QMessageBox::Ok;
 }
 
 void WidgetMessageService::install()

@@ -10,12 +10,14 @@ public:
     void error(const QString &text, const QString &title = QString()) override;
     void information(const QString &text, const QString &title = QString()) override;
     bool question(const QString &text, const QString &title = QString()) override;
+    bool okCancel(const QString &text, const QString &title = QString()) override;
 
     // Installs one service for the whole run (idempotent).
     static void install();
     static QString DefaultTitle() { return QStringLiteral("泽沃商品销售管理系统"); }
 
 private:
+    enum class Buttons { Ok, YesNo, OkCancel };
     static QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &text, const QString &title,
-                                            bool yesNo);
+                                            Buttons buttons);
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the operator and rights windows.
 #include "core/MessageService.h"
-#include "db/ZvError.h"
+#include "core/ui/GuardAction.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -9,20 +9,11 @@
 
 namespace zvui {
 
-// Runs an action of a window; an unexpected failure (database, file) is
-// shown once and the window stays as it was. False when it failed.
+// Runs an action of a window that has no widget at hand (GuardAction).
 template <typename F>
 bool Guarded(F &&action)
 {
-    try {
-        action();
-        return true;
-    } catch (const ZvError &e) {
-        Messages().error(e.message());
-    } catch (const std::exception &e) {
-        Messages().error(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    return GuardAction(nullptr, std::forward<F>(action));
 }
 
 // Closes a window, or its frame when it sits in a multi-document area.

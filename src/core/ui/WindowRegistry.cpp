@@ -80,6 +80,26 @@ QPoint WindowRegistry::CentredPosition(const QSize &client, const QSize &window)
     return QPoint((client.width() - window.width()) / 2, (client.height() - window.height()) / 2);
 }
 
+void WindowRegistry::keepSizeAndPlace(QMdiSubWindow *sub, Placement placement)
+{
+    // A window of fixed size (the graphic menu) is never maximised: the MDI
+    // area maximises the next active window when a maximised one closes,
+    // which would hide the background behind it.
+    sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    connect(sub, &QMdiSubWindow::windowStateChanged, sub, [this, sub, placement](Qt::WindowStates, Qt::WindowStates now) {
+        if (!(now & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        QMetaObject::invokeMethod(
+            sub,
+            [this, sub, placement] {
+                if (!sub->isMaximized()) return;
+                sub->showNormal();
+                if (placement == Placement::Centred)
+                    sub->move(CentredPosition(m_area->viewport()->size(), sub->size()));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void WindowRegistry::bringToFront(QWidget *w)
 {
     for (QMdiSubWindow *sub : m_area->subWindowList()) {
@@ -136,6 +156,7 @@ QWidget *WindowRegistry::open(const QString &windowClass, Placement placement, c
         } else if (placement == Placement::Centred) {
             sub->move(CentredPosition(client, sub->size()));
         }
+        if (w->minimumSize() == w->maximumSize()) keepSizeAndPlace(sub, placement);
         sub->show();
         m_area->setActiveSubWindow(sub);
     }

@@ -76,6 +76,7 @@ signals:
 
 private:
     void bringToFront(QWidget *w);
+    void keepSizeAndPlace(QMdiSubWindow *sub, Placement placement);
 
     QWidget *m_main;
     QMdiArea *m_area;
