@@ -329,7 +329,7 @@ private slots:
             return w;
         });
         QVERIFY(main->commandAction(QStringLiteral("商品档案"))->isEnabled());
-        QVERIFY(!main->commandAction(QStringLiteral("商品信息查询"))->isEnabled());   // no query dialog yet
+        QVERIFY(main->commandAction(QStringLiteral("商品信息查询"))->isEnabled());   // window and query dialog present
         {
             // "商品注销管理" needs the read-write column; browsing is not enough.
             MessageCapture capture;

@@ -5,10 +5,12 @@
 //                        [--goods N] [--members N] [--days N] [--sales-per-day N] [--index bulk|live|none] [--home DIR]
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
+//   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
+#include "ListBench.h"
 #include "Lookup.h"
 #include "core/DatabaseSetup.h"
 #include "goods/GoodsSearch.h"
@@ -157,6 +159,19 @@ int index(const QCommandLineParser &p)
     return 0;
 }
 
+int lists(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::ListBenchOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("page-size"))) o.pageSize = p.value(QStringLiteral("page-size")).toInt();
+    bench::RunListBench(*db, o, out());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,7 +181,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup or index"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index or lists"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -187,6 +202,7 @@ int main(int argc, char **argv)
         {QStringLiteral("verify"), QStringLiteral("lookup: compare every result with the plain statement's.")},
         {QStringLiteral("detail"), QStringLiteral("lookup: print every look-up's time and statement form.")},
         {QStringLiteral("drop"), QStringLiteral("index: drop the search index.")},
+        {QStringLiteral("page-size"), QStringLiteral("lists: rows per page (100)."), QStringLiteral("n")},
         {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index.")},
     });
     p.process(app);
@@ -196,10 +212,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("generate")) return generate(p);
         if (cmd == QLatin1String("lookup")) return lookup(p);
         if (cmd == QLatin1String("index")) return index(p);
+        if (cmd == QLatin1String("lists")) return lists(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists [options]; see --help\n";
     return 2;
 }

@@ -8,6 +8,8 @@
 #include "core/ui/GuardAction.h"
 #include "core/ui/LoginWindows.h"
 #include "core/ui/TfrmLoad.h"
+#include "core/ui/TfrmLogInfoRec.h"
+#include "lists/ui/RunQueryDialog.h"
 #include "core/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -159,6 +161,15 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
     RegisterCoreWindows(*this);
     RegisterLoginWindows(*m_registry);
+    m_registry->registerWindow(QStringLiteral("TfrmLogInfoRec"), []() -> QWidget * { return new TfrmLogInfoRec; });
+    // Query-mode commands: the dialog's answer without its "N:"/"Y:" prefix.
+    m_registry->setQueryDialog([this](const QString &table, const QString &) -> std::optional<SqlFragment> {
+        QueryDialogOptions o;
+        o.source = table;
+        const QString answer = RunQueryDialog(this, o);
+        if (answer.size() <= 2) return std::nullopt;
+        return SqlFragment(answer.mid(2));
+    });
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }

@@ -1,0 +1,248 @@
+#include "lists/ReportRenderer.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+constexpr double kMargin = 36.0;
+const int kWrap = Qt::TextWordWrap;
+
+QFont ReportFont(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+} // namespace
+
+ReportRenderer::ReportRenderer(ReportDefinition definition) : m_def(std::move(definition))
+{
+    m_titleFont = ReportFont(16, true);
+    m_headFont = ReportFont(10, true);
+    m_bodyFont = ReportFont(10, false);
+    const QSizeF page = PageSize();
+    m.left = kMargin;
+    m.top = kMargin;
+    m.width = page.width() - 2 * kMargin;
+    m.bottom = page.height() - kMargin;
+    m.titleH = QFontMetricsF(m_titleFont).height() + 10;
+    m.headH = QFontMetricsF(m_headFont).height() + 6;
+    m.lineH = QFontMetricsF(m_bodyFont).height() + 4;
+    m.footTop = m.bottom - m.lineH;
+    if (m_def.columns.isEmpty()) m_def.columns << ReportColumn{};
+    computeWidths();
+}
+
+QVector<double> ReportRenderer::columnWidths() const { return m_widths; }
+
+// Columns that do not wrap get the width their texts need (measured over
+// the first rows); wrapping columns share what is left by weight.
+void ReportRenderer::computeWidths()
+{
+    const int n = int(m_def.columns.size());
+    const QFontMetricsF body(m_bodyFont), head(m_headFont);
+    QVector<double> natural(n, 0.0);
+    const int sample = int(std::min<qsizetype>(m_def.rows.size(), 500));
+    for (int c = 0; c < n; ++c) {
+        natural[c] = head.horizontalAdvance(m_def.columns[c].heading) + 8;
+        if (m_def.columns[c].memo) continue;
+        for (int r = 0; r < sample; ++r)
+            if (c < m_def.rows[r].size()) natural[c] = std::max(natural[c], body.horizontalAdvance(m_def.rows[r][c]) + 8);
+    }
+    double weightSum = 0, memoWeight = 0, fixed = 0;
+    for (int c = 0; c < n; ++c) {
+        const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
+        weightSum += w;
+        if (m_def.columns[c].memo) memoWeight += w;
+        else fixed += std::min(natural[c], m.width * 0.4);
+    }
+    m_widths.fill(0.0, n);
+    if (memoWeight > 0 && fixed < m.width * 0.8) {
+        const double rest = m.width - fixed;
+        for (int c = 0; c < n; ++c) {
+            const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
+            m_widths[c] = m_def.columns[c].memo ? rest * w / memoWeight : std::min(natural[c], m.width * 0.4);
+        }
+        return;
+    }
+    // No wrapping column (or too little room): by weight, each at least its
+    // needed width where the page allows.
+    double total = 0;
+    for (int c = 0; c < n; ++c) {
+        const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
+        m_widths[c] = std::max(m.width * w / weightSum, std::min(natural[c], m.width * 0.4));
+        total += m_widths[c];
+    }
+    for (double &w : m_widths) w *= m.width / total;
+}
+
+double ReportRenderer::rowHeight(int row) const
+{
+    const QStringList &cells = m_def.rows[row];
+    double h = m.lineH;
+    const QVector<double> &w = m_widths;
+    const QFontMetricsF fm(m_bodyFont);
+    for (int c = 0; c < m_def.columns.size() && c < cells.size(); ++c) {
+        if (!m_def.columns[c].memo || cells[c].isEmpty()) continue;
+        const QRectF r = fm.boundingRect(QRectF(0, 0, w[c] - 4, 1e7), kWrap, cells[c]);
+        h = std::max(h, r.height() + 4);
+    }
+    // A row never needs more than a whole page body.
+    return std::min(h, m.footTop - (m.top + m.titleH + m.headH) - 2);
+}
+
+bool ReportRenderer::ensurePage(int index)
+{
+    const int n = int(m_def.rows.size());
+    const double bodyTop = m.top + m.titleH + m.headH;
+    const double limit = m.footTop - 2;
+    while (!m_complete && m_starts.size() <= index) {
+        const int start = m_ends.isEmpty() ? 0 : m_ends.last();
+        double y = bodyTop;
+        int r = start;
+        while (r < n) {
+            const double h = rowHeight(r);
+            if (y + h > limit && r > start) break;
+            y += h;
+            ++r;
+        }
+        m_starts << start;
+        m_ends << r;
+        if (r >= n) {
+            if (!m_def.totals.isEmpty() && y + m.lineH > limit && r > start) {
+                m_starts << n;
+                m_ends << n;
+            }
+            m_complete = true;
+        }
+    }
+    return index < m_starts.size();
+}
+
+int ReportRenderer::pageCount()
+{
+    while (!m_complete) ensurePage(int(m_starts.size()));
+    return int(m_starts.size());
+}
+
+int ReportRenderer::estimatedPages() const
+{
+    const double body = m.footTop - 2 - (m.top + m.titleH + m.headH);
+    const int perPage = std::max(1, int(body / m.lineH));
+    return std::max<qsizetype>(1, (m_def.rows.size() + perPage - 1) / perPage);
+}
+
+void ReportRenderer::paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w) const
+{
+    double x = m.left;
+    for (int c = 0; c < m_def.columns.size(); ++c) {
+        const QString text = c < cells.size() ? cells[c] : QString();
+        const QRectF cell(x + 2, y + 2, w[c] - 4, h - 4);
+        const ReportColumn &col = m_def.columns[c];
+        int flags = (col.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+        if (col.memo) {
+            p.drawText(cell, flags | kWrap, text);
+        } else {
+            const QString shown = QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, cell.width());
+            p.drawText(cell, flags | Qt::TextSingleLine, shown);
+        }
+        x += w[c];
+    }
+}
+
+void ReportRenderer::paintPage(QPainter &p, int index)
+{
+    if (!ensurePage(index)) return;
+    const QVector<double> w = columnWidths();
+    p.save();
+    p.setClipRect(QRectF(QPointF(0, 0), PageSize()));
+    p.setPen(Qt::black);
+
+    // Title band: the title, and the print date at the right.
+    p.setFont(m_titleFont);
+    const QRectF titleRect(m.left, m.top, m.width, m.titleH - 6);
+    p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter, m_def.title);
+    p.setFont(m_bodyFont);
+    p.drawText(titleRect, Qt::AlignRight | Qt::AlignBottom,
+               QStringLiteral("打印日期：") + m_def.printDate.toString(QStringLiteral("yyyy-MM-dd")));
+
+    // Column headings.
+    double y = m.top + m.titleH;
+    p.setFont(m_headFont);
+    QStringList headings;
+    for (const ReportColumn &c : m_def.columns) headings << c.heading;
+    paintRow(p, headings, y, m.headH, w);
+    p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
+    y += m.headH;
+    p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
+
+    // Detail lines.
+    p.setFont(m_bodyFont);
+    for (int r = m_starts[index]; r < m_ends[index]; ++r) {
+        const double h = rowHeight(r);
+        paintRow(p, m_def.rows[r], y, h, w);
+        y += h;
+    }
+    const bool last = m_complete && index == m_starts.size() - 1;
+    if (last && !m_def.totals.isEmpty()) {
+        p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
+        p.setFont(m_headFont);
+        p.drawText(QRectF(m.left + 2, y + 2, m.width - 4, m.lineH - 2), Qt::AlignLeft | Qt::AlignTop, m_def.totals);
+    }
+
+    // Page footer.
+    p.setFont(m_bodyFont);
+    p.drawText(QRectF(m.left, m.footTop, m.width, m.lineH), Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("第%1页").arg(index + 1));
+    p.restore();
+}
+
+QImage ReportRenderer::pageImage(int index, double scale)
+{
+    const QSizeF page = PageSize();
+    QImage img(int(page.width() * scale), int(page.height() * scale), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    paintPage(p, index);
+    return img;
+}
+
+bool ReportRenderer::print(QPagedPaintDevice &device, int from, int to)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p;
+    if (!p.begin(&device)) return false;
+    const double sx = device.width() / PageSize().width();
+    const double sy = device.height() / PageSize().height();
+    for (int i = from; i <= to && ensurePage(i); ++i) {
+        if (i > from) device.newPage();
+        p.save();
+        p.scale(sx, sy);
+        paintPage(p, i);
+        p.restore();
+    }
+    return p.end();
+}
+
+bool ReportRenderer::writePdf(const QString &path, QString *error)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setTitle(m_def.title);
+    writer.setCreator(QStringLiteral("泽沃商品销售管理系统"));
+    const int last = pageCount() - 1;
+    if (!print(writer, 0, last)) {
+        if (error) *error = QStringLiteral("无法写入文件：%1").arg(path);
+        return false;
+    }
+    return QFileInfo::exists(path);
+}

@@ -1,0 +1,431 @@
+#include "lists/TPageShow.h"
+
+#include "db/Money.h"
+#include "db/ZvError.h"
+#include "lists/StatementText.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+bool IsNumeric(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Orders two cell values: empty first, numbers by value, dates by time,
+// everything else as text.
+int CompareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (IsNumeric(a) && IsNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.metaType().id() == QMetaType::QDateTime || b.metaType().id() == QMetaType::QDateTime
+        || a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate) {
+        const QDateTime x = Database::toDateTime(a), y = Database::toDateTime(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    bool okA = false, okB = false;
+    const double x = a.toString().toDouble(&okA), y = b.toString().toDouble(&okB);
+    if (okA && okB) return x < y ? -1 : (x > y ? 1 : 0);
+    return a.toString().compare(b.toString());
+}
+
+int ColumnIndex(const QStringList &columns, const QString &name)
+{
+    const QString bare = Dialect::bareName(name);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(bare, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+// A source that is one table name.
+bool IsSingleTable(const QString &from)
+{
+    const QString t = from.trimmed();
+    if (t.isEmpty()) return false;
+    if ((t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')) && t.count(QLatin1Char(']')) == 1)
+        || (t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')) && t.count(QLatin1Char('"')) == 2))
+        return true;
+    for (QChar c : t)
+        if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char('.')
+            || c == QLatin1Char('"') || c == QLatin1Char('['))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TPageShow::ResetPaging()
+{
+    AllCount = 0;
+    PageCount = 0;
+    CurrentPage = 0;
+    FirstKey = LastKey = -1;
+    MinKey = MaxKey = -1;
+    PriorEnabled = NextEnabled = FirstEnabled = LastEnabled = false;
+    Empty = true;
+}
+
+void TPageShow::SplitStatement(const QString &statement, const QVariantList &params)
+{
+    AntSqlStr = statement;
+    AntParams = params;
+    const StatementText::Parts p = StatementText::Split(statement, params);
+    SelectPart = p.select;
+    FromPart = p.from;
+    WherePart = p.where;
+    OrderPart = p.order;
+    SelectParams = p.selectParams;
+    FromParams = p.fromParams;
+    WhereParams = p.whereParams;
+}
+
+void TPageShow::SetParts(const QString &select, const QString &from, const QString &where,
+                         const QVariantList &whereParams, const QString &order)
+{
+    isAutoSplict = false;
+    SelectPart = select;
+    FromPart = from;
+    WherePart = where;
+    OrderPart = order;
+    SelectParams.clear();
+    FromParams.clear();
+    WhereParams = whereParams;
+    AntSqlStr = QStringLiteral("select ") + select + QStringLiteral(" from ") + from
+                + (where.trimmed().isEmpty() ? QString() : QStringLiteral(" where ") + where)
+                + (order.trimmed().isEmpty() ? QString() : QStringLiteral(" order by ") + order);
+    AntParams = whereParams;
+}
+
+void TPageShow::split()
+{
+    if (isAutoSplict) SplitStatement(AntSqlStr, AntParams);
+}
+
+QString TPageShow::keySql() const { return StatementText::QuoteColumn(MainID); }
+
+QString TPageShow::selectSql() const
+{
+    const QString s = SelectPart.trimmed();
+    if (ReadPictures || s != QLatin1String("*") || !IsSingleTable(FromPart) || !AdoConnection)
+        return StatementText::QuoteBrackets(s);
+    QStringList cols;
+    bool dropped = false;
+    for (const ColumnInfo &c : AdoConnection->columns(FromPart)) {
+        if (c.type == ColType::Image) { dropped = true; continue; }
+        cols << Dialect::quoteIdent(c.name);
+    }
+    if (!dropped || cols.isEmpty()) return s;
+    return cols.join(QLatin1Char(','));
+}
+
+QString TPageShow::fromSql() const { return StatementText::QuoteBrackets(FromPart); }
+
+QString TPageShow::whereSql() const
+{
+    // The condition is bracketed so that one with OR keeps its meaning when
+    // the key condition is added.
+    if (WherePart.trimmed().isEmpty()) return QString();
+    return QStringLiteral("(") + StatementText::QuoteBrackets(WherePart) + QStringLiteral(")");
+}
+
+TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const QVariantList &keyParams,
+                                              bool descending, int limit) const
+{
+    Statement s;
+    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql();
+    s.params = SelectParams + FromParams;
+    QStringList conds;
+    const QString where = whereSql();
+    if (!where.isEmpty()) {
+        conds << where;
+        s.params += WhereParams;
+    }
+    if (!keyCondition.isEmpty()) {
+        conds << keyCondition;
+        s.params += keyParams;
+    }
+    if (!conds.isEmpty()) s.sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    s.sql += QStringLiteral(" ORDER BY ") + keySql() + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    if (limit >= 0) {
+        s.sql += QStringLiteral(" LIMIT ?");
+        s.params << limit;
+    }
+    return s;
+}
+
+RowSet TPageShow::run(const Statement &s) const
+{
+    if (!AdoConnection) throw ZvError(QStringLiteral("数据库没有连接"));
+    return AdoConnection->fetch(s.sql, s.params);
+}
+
+void TPageShow::applyCount(qint64 count, qint64 minKey, qint64 maxKey)
+{
+    AllCount = count > 0 ? count : 0;
+    MinKey = AllCount > 0 ? minKey : -1;
+    MaxKey = AllCount > 0 ? maxKey : -1;
+    if (AllCount > 0) {
+        PageCount = int(AllCount / m_pageSize + (AllCount % m_pageSize ? 1 : 0));
+        Empty = false;
+    } else {
+        PageCount = 0;
+        Empty = true;
+    }
+    if (CurrentPage > PageCount) CurrentPage = PageCount;
+    updateButtons();
+}
+
+void TPageShow::updateButtons()
+{
+    // Previous and next are offered while rows of the statement lie before
+    // or after the page shown, so that no row becomes unreachable when
+    // deletes have moved the page boundaries.
+    FirstEnabled = LastEnabled = !Empty;
+    const bool shown = CurrentPage >= 1 && FirstKey >= 0 && !Empty;
+    PriorEnabled = shown && FirstKey > MinKey;
+    NextEnabled = shown && LastKey < MaxKey;
+}
+
+qint64 TPageShow::CountRecords()
+{
+    const QStringList none = CountWithSums(QString());
+    Q_UNUSED(none);
+    return AllCount;
+}
+
+QStringList TPageShow::CountWithSums(const QString &columns)
+{
+    split();
+    const QStringList items = columns.trimmed().isEmpty() ? QStringList() : columns.split(QLatin1Char('|'));
+    QString sql = QStringLiteral("SELECT count(*) AS \"Num\",max(%1) AS \"MaxID\",min(%1) AS \"MinID\"").arg(keySql());
+    for (int i = 0; i < items.size(); ++i) {
+        const QString item = items[i].trimmed();
+        const bool expression = item.contains(QRegularExpression(QStringLiteral("[*+\\-/.]")));
+        const QString summed = expression ? StatementText::QuoteBrackets(item) : Dialect::quoteIdent(item);
+        sql += QStringLiteral(", sum(%1) AS \"SUM%2\"").arg(summed).arg(i);
+    }
+    sql += QStringLiteral(" FROM ") + fromSql();
+    QVariantList params = FromParams;
+    const QString where = whereSql();
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where;
+        params += WhereParams;
+    }
+    const RowSet r = run({sql, params});
+    const qint64 count = r.rows.isEmpty() ? 0 : r.rows[0][0].toLongLong();
+    const qint64 maxKey = count > 0 ? r.rows[0][1].toLongLong() : -1;
+    const qint64 minKey = count > 0 ? r.rows[0][2].toLongLong() : -1;
+    QStringList sums;
+    for (int i = 0; i < items.size(); ++i) {
+        const bool money = IsMoneyColumn(items[i]);
+        sums << (count == 0 ? QStringLiteral("0") : FormatSum(r.rows[0][3 + i], money));
+    }
+    applyCount(count, minKey, maxKey);
+    return sums;
+}
+
+QString TPageShow::FormatSum(const QVariant &value, bool money)
+{
+    if (money) return Money::fromVariant(value).toString();
+    if (!value.isValid() || value.isNull()) return QStringLiteral("0");
+    bool ok = false;
+    const double d = value.toString().toDouble(&ok);
+    if (!ok) return value.toString();
+    return QString::number(d, 'g', 15);
+}
+
+bool TPageShow::IsMoneyColumn(const QString &name)
+{
+    for (const char *w : {"金", "额", "利润", "价", "值", "资"})
+        if (name.contains(QString::fromUtf8(w))) return true;
+    return false;
+}
+
+void TPageShow::emptyPage()
+{
+    const Statement s = pageStatement(keySql() + QStringLiteral("=?"), {-1}, false, -1);
+    RowSet r = run(s);
+    Page = std::move(r);
+    PageOpen = true;
+    m_lastPage = s;
+    FirstKey = LastKey = -1;
+}
+
+void TPageShow::takePage(RowSet rows, const Statement &s)
+{
+    const int keyIdx = ColumnIndex(rows.columns, MainID);
+    KeyColumn = keyIdx >= 0 ? rows.columns[keyIdx] : QString();
+    if (keyIdx >= 0 && !rows.rows.isEmpty()) {
+        qint64 lo = rows.rows[0][keyIdx].toLongLong(), hi = lo;
+        for (const auto &row : rows.rows) {
+            const qint64 k = row[keyIdx].toLongLong();
+            lo = std::min(lo, k);
+            hi = std::max(hi, k);
+        }
+        FirstKey = lo;
+        LastKey = hi;
+    }
+    sortPage(rows);
+    Page = std::move(rows);
+    PageOpen = true;
+    m_lastPage = s;
+}
+
+void TPageShow::sortPage(RowSet &rows, const QString &column, bool descending) const
+{
+    struct Key { int index; bool desc; };
+    QVector<Key> keys;
+    const int keyIdx = ColumnIndex(rows.columns, MainID);
+    if (!column.isEmpty()) {
+        const int c = ColumnIndex(rows.columns, column);
+        if (c >= 0) keys << Key{c, descending};
+    } else {
+        for (QString item : StatementText::SplitList(OrderPart)) {
+            bool desc = false;
+            const QString lower = item.toLower();
+            if (lower.endsWith(QLatin1String(" desc"))) { desc = true; item.chop(5); }
+            else if (lower.endsWith(QLatin1String(" asc"))) item.chop(4);
+            const int c = ColumnIndex(rows.columns, item.trimmed());
+            if (c >= 0) keys << Key{c, desc};
+        }
+    }
+    if (keyIdx >= 0) keys << Key{keyIdx, false};
+    if (keys.isEmpty()) return;
+    std::stable_sort(rows.rows.begin(), rows.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
+        for (const Key &k : keys) {
+            const int c = CompareValues(a[k.index], b[k.index]);
+            if (c != 0) return k.desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+void TPageShow::ShowFirstPage()
+{
+    if (AllCount == 0) { emptyPage(); return; }
+    split();
+    const Statement s = pageStatement(QString(), {}, false, m_pageSize);
+    RowSet r = run(s);
+    takePage(std::move(r), s);
+    CurrentPage = 1;
+    updateButtons();
+}
+
+void TPageShow::ShowNextPage()
+{
+    if (AllCount == 0) { emptyPage(); return; }
+    if (CurrentPage < 1 || LastKey >= MaxKey) return;
+    split();
+    const Statement s = pageStatement(keySql() + QStringLiteral(">?"), {LastKey}, false, m_pageSize);
+    RowSet r = run(s);
+    takePage(std::move(r), s);
+    CurrentPage = holdsKey(MaxKey) ? PageCount : std::min(CurrentPage + 1, PageCount);
+    updateButtons();
+}
+
+void TPageShow::ShowPriorPage()
+{
+    if (AllCount == 0) { emptyPage(); return; }
+    if (CurrentPage < 1 || FirstKey <= MinKey) return;
+    split();
+    const Statement s = pageStatement(keySql() + QStringLiteral("<?"), {FirstKey}, true, m_pageSize);
+    RowSet r = run(s);
+    takePage(std::move(r), s);
+    CurrentPage = holdsKey(MinKey) ? 1 : std::max(CurrentPage - 1, 1);
+    updateButtons();
+}
+
+void TPageShow::ShowLastPage()
+{
+    if (AllCount == 0) { emptyPage(); return; }
+    split();
+    const int n = int(AllCount % m_pageSize) == 0 ? m_pageSize : int(AllCount % m_pageSize);
+    const Statement s = pageStatement(QString(), {}, true, n);
+    RowSet r = run(s);
+    takePage(std::move(r), s);
+    CurrentPage = PageCount;
+    updateButtons();
+}
+
+void TPageShow::ReopenPage()
+{
+    if (m_lastPage.sql.isEmpty()) return;
+    RowSet r = run(m_lastPage);
+    const Statement s = m_lastPage;
+    if (r.rows.isEmpty()) {
+        // Nothing left where the page was: the keys stay for the next move.
+        Page = std::move(r);
+        return;
+    }
+    takePage(std::move(r), s);
+}
+
+void TPageShow::RowDeleted(int row)
+{
+    if (row >= 0 && row < Page.rows.size()) Page.rows.remove(row);
+    AfterRowDeleted();
+}
+
+void TPageShow::AfterRowDeleted()
+{
+    if (!Page.rows.isEmpty()) return;
+    if (AllCount == 0) {
+        PageOpen = false;
+        return;
+    }
+    if (LastKey < MaxKey) {
+        // The rows that follow the deleted ones, under the same page number.
+        --CurrentPage;
+        ShowNextPage();
+    } else if (FirstKey > MinKey) {
+        // The last page is gone: the one before it.
+        PageCount = std::max(1, PageCount - 1);
+        ShowPriorPage();
+    } else {
+        updateButtons();
+    }
+}
+
+bool TPageShow::holdsKey(qint64 key) const
+{
+    const int c = ColumnIndex(Page.columns, MainID);
+    if (c < 0) return false;
+    for (const auto &row : Page.rows)
+        if (row[c].toLongLong() == key) return true;
+    return false;
+}
+
+qint64 TPageShow::keyOf(int row) const
+{
+    const int c = ColumnIndex(Page.columns, MainID);
+    if (c < 0 || row < 0 || row >= Page.rows.size()) return -1;
+    return Page.rows[row][c].toLongLong();
+}
+
+int TPageShow::rowOfKey(qint64 key) const
+{
+    for (int i = 0; i < Page.rows.size(); ++i)
+        if (keyOf(i) == key) return i;
+    return -1;
+}
+
+RowSet TPageShow::AllRows(const QString &sortColumn, bool descending)
+{
+    split();
+    RowSet r = run(pageStatement(QString(), {}, false, -1));
+    sortPage(r, sortColumn, descending);
+    return r;
+}

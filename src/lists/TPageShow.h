@@ -1,0 +1,109 @@
+#pragma once
+#include "db/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// One table or join shown page by page. The rows are counted once (with the
+// key range and the column sums in the same aggregate statement); each page
+// is fetched by key ("key > last key ... LIMIT n"), so a page costs the same
+// at the start and at the end of a large table. Pages are cut in key order;
+// the statement's order only sorts the rows within a page.
+//
+// The state changes only when a statement succeeded: a failing count or
+// page fetch raises ZvError and leaves the page shown before.
+class TPageShow {
+public:
+    // --- Published properties -------------------------------------------
+    QString MainID = QStringLiteral("ID");    // key column; may be qualified ("销售单信息.ID")
+    Database *AdoConnection = nullptr;
+    bool isAutoSplict = true;                 // split AntSqlStr before every count or fetch
+    QString AntSqlStr;                        // select ... from ... [where ...] [order by ...]
+    QVariantList AntParams;                   // values bound to the "?" of AntSqlStr
+    // Picture columns are left out of "select *" over a single table unless
+    // this is set (only windows that show a photo set it).
+    bool ReadPictures = false;
+
+    // --- Read by windows ---------------------------------------------------
+    qint64 AllCount = 0;
+    int PageCount = 0;
+    int CurrentPage = 0;
+    qint64 FirstKey = -1, LastKey = -1;
+    // Smallest and largest key of the matching rows at the last count.
+    qint64 MinKey = -1, MaxKey = -1;
+    QString KeyColumn;
+    bool PriorEnabled = false, NextEnabled = false, FirstEnabled = false, LastEnabled = false;
+    bool Empty = true;
+    // The page shown (the page query).
+    RowSet Page;
+    bool PageOpen = false;
+
+    // The statement's parts (kept in their letter case).
+    QString SelectPart, FromPart, WherePart, OrderPart;
+    QVariantList SelectParams, FromParams, WhereParams;
+
+    int pageSize() const { return m_pageSize; }
+    // A size of 0 or less is read as 100.
+    void setPageSize(int size) { m_pageSize = size > 0 ? size : 100; }
+    // True when the paging panel is shown (more than one page).
+    bool panelVisible() const { return PageCount > 1; }
+
+    void ResetPaging();
+    // Stores the statement in AntSqlStr and fills the four parts.
+    void SplitStatement(const QString &statement, const QVariantList &params = {});
+    // Sets the parts directly (windows whose source is a derived table, with
+    // automatic splitting switched off).
+    void SetParts(const QString &select, const QString &from, const QString &where, const QVariantList &whereParams,
+                  const QString &order);
+
+    qint64 CountRecords();
+    // Sums of the columns (or expressions such as 数量*单价) separated by
+    // "|", as texts in the same order; money columns "0.00".
+    QStringList CountWithSums(const QString &columns);
+
+    void ShowFirstPage();
+    void ShowLastPage();
+    void ShowNextPage();
+    void ShowPriorPage();
+    // Fetches the page shown again (after a record was changed).
+    void ReopenPage();
+    // Removes a row of the page after the window deleted it from the table,
+    // then shows what the page should show now.
+    void RowDeleted(int row);
+    void AfterRowDeleted();
+
+    // The key of a page row (-1 when there is none).
+    qint64 keyOf(int row) const;
+    int rowOfKey(qint64 key) const;
+
+    // Every row of the whole statement (all pages), sorted by the order
+    // part, or by sortColumn when one is given.
+    RowSet AllRows(const QString &sortColumn = QString(), bool descending = false);
+
+    // Sorts the page shown by one of its columns (a click on a heading).
+    void SortPageBy(const QString &column, bool descending) { sortPage(Page, column, descending); }
+
+    static bool IsMoneyColumn(const QString &name);
+    // A sum as the status bar shows it.
+    static QString FormatSum(const QVariant &value, bool money);
+
+private:
+    struct Statement { QString sql; QVariantList params; };
+    void split();
+    QString keySql() const;
+    QString selectSql() const;
+    QString fromSql() const;
+    QString whereSql() const;
+    Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
+    RowSet run(const Statement &s) const;
+    void emptyPage();
+    void takePage(RowSet rows, const Statement &s);
+    void sortPage(RowSet &rows, const QString &column = QString(), bool descending = false) const;
+    void updateButtons();
+    void applyCount(qint64 count, qint64 minKey, qint64 maxKey);
+    bool holdsKey(qint64 key) const;
+
+    int m_pageSize = 100;
+    Statement m_lastPage;
+};

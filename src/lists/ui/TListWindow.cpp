@@ -1,0 +1,471 @@
+#include "lists/ui/TListWindow.h"
+
+#include "core/MessageService.h"
+#include "core/TDM.h"
+#include "core/ui/WindowHelpers.h"
+#include "db/ZvError.h"
+#include "lists/ListRows.h"
+#include "lists/ui/RunQueryDialog.h"
+#include "lists/ui/TfrmReportPreview.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+TListWindow::QueryDialogFn &QueryDialog()
+{
+    static TListWindow::QueryDialogFn f;
+    return f;
+}
+TListWindow::ExcelHandlerFn &ExcelHandler()
+{
+    static TListWindow::ExcelHandlerFn f;
+    return f;
+}
+QString QueryErrorText() { return QStringLiteral("您所入的查询信息有误,请您重新输入"); }
+
+// The query dialog on the window's table (lists pass no base condition, so
+// the answer starts with "N:" or "Y:").
+QString StandardQueryDialog(QWidget *parent, const QString &table)
+{
+    QueryDialogOptions o;
+    o.source = table;
+    return RunQueryDialog(parent, o);
+}
+// Runs a step of the window; a failure is shown once (a sentence first,
+// the database's own text below it) and false comes back.
+template <typename F>
+bool Guard(const QString &what, F &&f)
+{
+    try {
+        f();
+        return true;
+    } catch (const ZvError &e) {
+        Messages().error(what + QStringLiteral("\n") + e.message());
+    } catch (const std::exception &e) {
+        Messages().error(what + QStringLiteral("\n") + QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+QString ReadFailed() { return QStringLiteral("读取列表数据失败，列表仍显示上次读到的内容。"); }
+
+} // namespace
+
+void TListWindow::SetQueryDialog(QueryDialogFn dialog) { QueryDialog() = std::move(dialog); }
+void TListWindow::SetExcelHandler(ExcelHandlerFn handler) { ExcelHandler() = std::move(handler); }
+
+TListWindow::TListWindow(const ListWindowSetup &setup, QWidget *parent) : QWidget(parent), m_setup(setup)
+{
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.caption);
+    m_model = new TPageModel(&m_pages, this);
+    m_model->setColumns(setup.columns);
+    m_pages.ResetPaging();
+    build();
+    updateStates();
+}
+
+TListWindow::~TListWindow() = default;
+
+void TListWindow::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_tools = new QToolBar(this);
+    m_tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const QString &caption, std::function<void()> slot) {
+        QAction *a = m_tools->addAction(caption);
+        connect(a, &QAction::triggered, this, [slot] { slot(); });
+        m_commands.insert(caption.trimmed(), a);
+        return a;
+    };
+    add(QStringLiteral(" 查询 "), [this] { queryCommand(); });
+    add(QStringLiteral(" 全部 "), [this] { allCommand(); });
+    if (!m_setup.readOnlyList) {
+        m_tools->addSeparator();
+        add(QStringLiteral(" 新增 "), [this] { newCommand(); });
+        add(QStringLiteral(" 修改 "), [this] { modifyCommand(); });
+        add(QStringLiteral(" 删除 "), [this] { deleteCommand(); });
+    }
+    m_tools->addSeparator();
+    add(QStringLiteral(" Excel "), [this] { excelCommand(); });
+    add(QStringLiteral(" 打印 "), [this] { printCommand(); });
+    m_tools->addSeparator();
+    add(QStringLiteral(" 退出 "), [this] { zvui::CloseWindow(this); });
+    layout->addWidget(m_tools);
+
+    m_grid = new QTableView(this);
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { rowActivated(); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QString field = m_model->fieldOf(section);
+        const bool desc = m_sortField == field && !m_sortDescending;
+        m_sortField = field;
+        m_sortDescending = desc;
+        m_model->sort(section, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+        m_grid->horizontalHeader()->setSortIndicatorShown(true);
+        m_grid->horizontalHeader()->setSortIndicator(section, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+    layout->addWidget(m_grid, 1);
+
+    m_panel = new QWidget(this);
+    auto *panel = new QHBoxLayout(m_panel);
+    panel->setContentsMargins(6, 3, 6, 3);
+    auto pageButton = [&](const QString &caption, void (TListWindow::*slot)()) {
+        auto *b = new QPushButton(caption, m_panel);
+        connect(b, &QPushButton::clicked, this, slot);
+        m_pageButtons.insert(caption, b);
+        panel->addWidget(b);
+    };
+    pageButton(QStringLiteral("第一页"), &TListWindow::firstPage);
+    pageButton(QStringLiteral("上一页"), &TListWindow::priorPage);
+    pageButton(QStringLiteral("下一页"), &TListWindow::nextPage);
+    pageButton(QStringLiteral("最后一页"), &TListWindow::lastPage);
+    panel->addSpacing(20);
+    panel->addWidget(new QLabel(QStringLiteral("总页数:"), m_panel));
+    m_pageCountLabel = new QLabel(QStringLiteral("0"), m_panel);
+    panel->addWidget(m_pageCountLabel);
+    panel->addSpacing(12);
+    panel->addWidget(new QLabel(QStringLiteral("当前页:"), m_panel));
+    m_currentPageLabel = new QLabel(QStringLiteral("0"), m_panel);
+    panel->addWidget(m_currentPageLabel);
+    panel->addStretch(1);
+    layout->addWidget(m_panel);
+
+    m_status = new QStatusBar(this);
+    m_status->setSizeGripEnabled(false);
+    QStringList captions{QStringLiteral("总记录数:")};
+    captions += m_setup.sumCaptions;
+    for (const QString &c : captions) {
+        auto *caption = new QLabel(c, m_status);
+        auto *value = new QLabel(QStringLiteral("0"), m_status);
+        value->setMinimumWidth(80);
+        m_status->addWidget(caption);
+        m_status->addWidget(value);
+        m_statusLabels << caption << value;
+    }
+    layout->addWidget(m_status);
+    resize(900, 600);
+}
+
+QPushButton *TListWindow::pageButton(const QString &caption) const { return m_pageButtons.value(caption); }
+
+QStringList TListWindow::statusTexts() const
+{
+    QStringList r;
+    for (QLabel *l : m_statusLabels) r << l->text();
+    return r;
+}
+
+bool TListWindow::canWrite() const
+{
+    if (m_setup.readOnlyList || m_setup.writeRight.isEmpty() || !HasDM()) return false;
+    return DM().HasRight(m_setup.writeRight);
+}
+
+QString TListWindow::ReportTitle() const
+{
+    return m_setup.reportTitle.isEmpty() ? m_setup.caption : m_setup.reportTitle;
+}
+
+QString TListWindow::statement(const SqlFragment &condition, QVariantList *params) const
+{
+    const SqlFragment where = SqlFragment::andOf(m_setup.fixedCondition, condition);
+    QString sql = QStringLiteral("select * from ") + Dialect::quoteIdent(m_setup.table);
+    if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.sql;
+    if (!m_setup.order.isEmpty()) sql += QStringLiteral(" order by ") + m_setup.order;
+    *params = where.params;
+    return sql;
+}
+
+bool TListWindow::reload(const SqlFragment &condition)
+{
+    return Guard(ReadFailed(), [&] {
+        TPageShow trial = m_pages;
+        trial.AdoConnection = &DM().db();
+        trial.isAutoSplict = true;
+        trial.AntSqlStr = statement(condition, &trial.AntParams);
+        trial.ResetPaging();
+        trial.setPageSize(DM().Param.Pagesize);
+        const QStringList sums = trial.CountWithSums(m_setup.sums);
+        trial.ShowFirstPage();
+        m_pages = trial;
+        m_condition = condition;
+        m_sums = sums;
+        showPage();
+    });
+}
+
+void TListWindow::applyCommand(const CommandRequest &request)
+{
+    for (const QString &b : request.hiddenButtons)
+        if (QAction *a = commandAction(b.trimmed())) a->setVisible(false);
+    if (!request.order.isEmpty()) m_setup.order = request.order;
+    if (!request.windowCaption.isEmpty()) setWindowTitle(request.windowCaption);
+    if (!request.baseCondition.isEmpty()) m_setup.fixedCondition = request.baseCondition;
+    reload(request.condition);
+}
+
+template <typename F>
+bool TListWindow::pageAction(F &&f)
+{
+    const bool ok = Guard(ReadFailed(), [&] {
+        TPageShow trial = m_pages;
+        f(trial);
+        m_pages = trial;
+    });
+    if (ok) showPage();
+    return ok;
+}
+
+void TListWindow::firstPage() { pageAction([](TPageShow &p) { p.ShowFirstPage(); }); }
+void TListWindow::priorPage() { pageAction([](TPageShow &p) { p.ShowPriorPage(); }); }
+void TListWindow::nextPage() { pageAction([](TPageShow &p) { p.ShowNextPage(); }); }
+void TListWindow::lastPage() { pageAction([](TPageShow &p) { p.ShowLastPage(); }); }
+
+void TListWindow::showPage()
+{
+    if (!m_sortField.isEmpty()) m_pages.SortPageBy(m_sortField, m_sortDescending);
+    m_model->pageChanged();
+    m_grid->setColumnHidden(m_model->keyColumn(), true);
+    const auto &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].width > 0) m_grid->setColumnWidth(i, cols[i].width);
+    if (m_model->rowCount() > 0) m_grid->selectRow(0);
+    refreshTotals();
+    updateStates();
+}
+
+void TListWindow::refreshTotals()
+{
+    if (m_statusLabels.size() < 2) return;
+    m_statusLabels[1]->setText(QString::number(m_pages.AllCount));
+    for (int i = 0; i < m_setup.sumCaptions.size() && 3 + 2 * i < m_statusLabels.size(); ++i)
+        m_statusLabels[3 + 2 * i]->setText(i < m_sums.size() ? m_sums[i] : QStringLiteral("0"));
+}
+
+void TListWindow::updateStates()
+{
+    const bool rows = m_pages.AllCount > 0;
+    const bool write = canWrite();
+    auto set = [&](const QString &c, bool on) {
+        if (QAction *a = commandAction(c)) a->setEnabled(on);
+    };
+    set(QStringLiteral("新增"), write);
+    set(QStringLiteral("修改"), rows && write);
+    set(QStringLiteral("删除"), rows && write);
+    set(QStringLiteral("打印"), rows);
+    set(QStringLiteral("Excel"), rows && bool(ExcelHandler()));
+    if (QAction *a = commandAction(QStringLiteral("Excel")); a && !ExcelHandler())
+        a->setToolTip(QStringLiteral("功能建设中"));
+    m_pageButtons.value(QStringLiteral("第一页"))->setEnabled(m_pages.FirstEnabled);
+    m_pageButtons.value(QStringLiteral("最后一页"))->setEnabled(m_pages.LastEnabled);
+    m_pageButtons.value(QStringLiteral("上一页"))->setEnabled(m_pages.PriorEnabled);
+    m_pageButtons.value(QStringLiteral("下一页"))->setEnabled(m_pages.NextEnabled);
+    m_pageCountLabel->setText(QString::number(m_pages.PageCount));
+    m_currentPageLabel->setText(QString::number(m_pages.CurrentPage));
+    m_panel->setVisible(m_pages.panelVisible());
+}
+
+void TListWindow::queryCommand()
+{
+    const QString answer = QueryDialog() ? QueryDialog()(this, m_setup.table) : StandardQueryDialog(this, m_setup.table);
+    if (answer.trimmed().isEmpty()) return;
+    const SqlFragment given(answer.mid(2));
+    if (given.isEmpty()) return;
+    // A new condition replaces the current one; any other answer narrows it
+    // (or stands alone when there is none).
+    const SqlFragment condition = answer.startsWith(QLatin1String("N:")) ? given : SqlFragment::andOf(given, m_condition);
+    try {
+        TPageShow trial = m_pages;
+        trial.AdoConnection = &DM().db();
+        trial.isAutoSplict = true;
+        trial.AntSqlStr = statement(condition, &trial.AntParams);
+        trial.ResetPaging();
+        trial.setPageSize(DM().Param.Pagesize);
+        const QStringList sums = trial.CountWithSums(m_setup.sums);
+        trial.ShowFirstPage();
+        m_pages = trial;
+        m_condition = condition;
+        m_sums = sums;
+        showPage();
+    } catch (const std::exception &) {
+        Messages().error(QueryErrorText());
+    }
+}
+
+void TListWindow::allCommand()
+{
+    m_sortField.clear();
+    m_grid->horizontalHeader()->setSortIndicatorShown(false);
+    reload(SqlFragment());
+}
+
+qint64 TListWindow::currentKey() const
+{
+    const QModelIndex i = m_grid->currentIndex();
+    if (!i.isValid()) return -1;
+    return m_pages.keyOf(i.row());
+}
+
+void TListWindow::selectKey(qint64 key)
+{
+    const int row = m_pages.rowOfKey(key);
+    if (row >= 0) m_grid->selectRow(row);
+}
+
+void TListWindow::openRecord(qint64, bool) {}
+
+QString TListWindow::deleteLogText(int pageRow) const
+{
+    return QStringLiteral("删除[%1],ID:%2").arg(m_setup.caption).arg(m_pages.keyOf(pageRow));
+}
+
+void TListWindow::newCommand()
+{
+    if (!canWrite()) return;
+    DM().PostState = QStringLiteral("C");
+    openRecord(-1, false);
+    afterRecordWindow(true, -1);
+}
+
+void TListWindow::modifyCommand()
+{
+    if (!canWrite() || m_pages.AllCount <= 0) return;
+    const qint64 key = currentKey();
+    if (key < 0) return;
+    DM().PostState = QStringLiteral("C");
+    openRecord(key, false);
+    afterRecordWindow(false, key);
+}
+
+void TListWindow::rowActivated()
+{
+    if (m_pages.Page.rows.isEmpty()) return;
+    const qint64 key = currentKey();
+    if (key < 0) return;
+    // Without the write right the record opens read-only.
+    const bool readOnly = !canWrite();
+    DM().PostState = QStringLiteral("C");
+    openRecord(key, readOnly);
+    if (!readOnly) afterRecordWindow(false, key);
+}
+
+void TListWindow::afterRecordWindow(bool adding, qint64 id)
+{
+    if (DM().PostState != QLatin1String("P")) return;
+    DM().PostState = QStringLiteral("C");
+    if (adding) {
+        if (!reload(m_condition)) return;
+        lastPage();
+        if (m_model->rowCount() > 0) m_grid->selectRow(m_model->rowCount() - 1);
+    } else {
+        if (pageAction([](TPageShow &p) { p.ReopenPage(); })) selectKey(id);
+    }
+}
+
+void TListWindow::deleteCommand()
+{
+    if (!canWrite() || m_pages.AllCount <= 0) return;
+    const QModelIndex i = m_grid->currentIndex();
+    if (!i.isValid()) return;
+    const int row = i.row();
+    const qint64 key = m_pages.keyOf(row);
+    if (key < 0 || !allowDelete(row)) return;
+    if (!Messages().question(QStringLiteral("您确定要删除当前的记录信息么？"))) return;
+    const QString logText = deleteLogText(row);
+    if (!Guard(QStringLiteral("删除记录失败，记录没有被删除。"), [&] {
+            Transaction tx(DM().db());
+            DM().WriteLog(logText);
+            ListRows::DeleteById(DM().db(), m_setup.table, key, Dialect::bareName(m_pages.MainID));
+            tx.commit();
+        }))
+        return;
+    Guard(ReadFailed(), [&] {
+        TPageShow trial = m_pages;
+        trial.RowDeleted(row);
+        m_sums = trial.CountWithSums(m_setup.sums);
+        m_pages = trial;
+    });
+    showPage();
+}
+
+RowSet TListWindow::AllRows()
+{
+    TPageShow all = m_pages;
+    return all.AllRows(m_sortField, m_sortDescending);
+}
+
+ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
+{
+    ReportDefinition def;
+    def.title = ReportTitle();
+    QVector<ListColumn> cols = m_setup.columns;
+    if (cols.isEmpty()) {
+        const QString key = Dialect::bareName(m_pages.MainID);
+        for (const QString &c : rows.columns)
+            if (c.compare(key, Qt::CaseInsensitive) != 0) cols << ListColumn{c, c};
+    }
+    QVector<int> source;
+    for (const ListColumn &c : cols) {
+        def.columns << ReportColumn{c.heading.isEmpty() ? c.field : c.heading, double(std::max(c.width, 30)), c.memo,
+                                    TPageShow::IsMoneyColumn(c.field)};
+        source << rows.indexOf(c.field);
+    }
+    def.rows.reserve(rows.rows.size());
+    for (const auto &row : rows.rows) {
+        QStringList cells;
+        for (int i = 0; i < cols.size(); ++i)
+            cells << (source[i] >= 0 ? TPageModel::CellText(row[source[i]], cols[i].field) : QString());
+        def.rows << cells;
+    }
+    if (!m_setup.sumCaptions.isEmpty()) {
+        QStringList parts{QStringLiteral("合计  总记录数:%1").arg(rows.rows.size())};
+        for (int i = 0; i < m_setup.sumCaptions.size(); ++i)
+            parts << m_setup.sumCaptions[i] + (i < m_sums.size() ? m_sums[i] : QString());
+        def.totals = parts.join(QStringLiteral("  "));
+    }
+    return def;
+}
+
+void TListWindow::printCommand()
+{
+    if (m_pages.AllCount <= 0) return;
+    RowSet rows;
+    if (!Guard(ReadFailed(), [&] { rows = AllRows(); })) return;
+    TfrmReportPreview preview(ReportRenderer(reportDefinition(rows)), this);
+    preview.exec();
+}
+
+void TListWindow::excelCommand()
+{
+    if (m_pages.AllCount <= 0 || !ExcelHandler()) return;
+    ExcelHandler()(*this);
+}
+
+void TListWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        zvui::CloseWindow(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,144 @@
+#pragma once
+#include "core/ui/WindowRegistry.h"
+#include "db/SqlFragment.h"
+#include "lists/ReportDefinition.h"
+#include "lists/TPageModel.h"
+#include "lists/TPageShow.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QToolBar;
+
+// What a list window shows: its table, order, columns, totals and rights.
+struct ListWindowSetup {
+    QString objectName;
+    QString caption;
+    QString table;                 // the table of " 全部 " and of queries
+    QString order;                 // ORDER BY list, e.g. "[操作时间] desc"
+    SqlFragment fixedCondition;    // the window's own condition, always applied
+    QVector<ListColumn> columns;
+    QString sums;                  // columns summed for the status bar, "a|b|数量*单价"
+    QStringList sumCaptions;       // one caption per sum, e.g. "卡内金额:"
+    QString writeRight;            // right that allows new, modify and delete
+    bool readOnlyList = false;     // only query, all, Excel, print and close
+    QString reportTitle;           // the caption when empty
+};
+
+// The window every list of the system is built on: a tool bar (" 查询 ",
+// " 全部 ", " 新增 ", " 修改 ", " 删除 ", " Excel ", " 打印 ", " 退出 "), the
+// grid over one page, the paging panel below it ("第一页", "上一页",
+// "下一页", "最后一页", "总页数:", "当前页:") and the status bar with the row
+// count and the totals. A failed statement is shown once and the last good
+// page stays. Esc closes the window.
+class TListWindow : public QWidget, public CommandWindow {
+    Q_OBJECT
+public:
+    ~TListWindow() override;
+
+    // --- Commands -----------------------------------------------------------
+    void queryCommand();
+    void allCommand();
+    void newCommand();
+    void modifyCommand();
+    void deleteCommand();
+    void excelCommand();
+    void printCommand();
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+
+    // Shows a statement from its first page; false (message shown, last page
+    // kept) when it failed.
+    bool reload(const SqlFragment &condition);
+    void applyCommand(const CommandRequest &request) override;
+
+    // --- Shared services ------------------------------------------------------
+    // The query dialog: given the table, returns "" (nothing), "N:<condition>"
+    // (a new condition) or another two-character prefix followed by a
+    // condition that narrows the current one. RunQueryDialog unless another
+    // is set (null restores it).
+    using QueryDialogFn = std::function<QString(QWidget *parent, const QString &table)>;
+    static void SetQueryDialog(QueryDialogFn dialog);
+    // The spreadsheet export of " Excel ": gets the window and exports
+    // AllRows() under ReportTitle(). Until one is set the button stays
+    // disabled.
+    using ExcelHandlerFn = std::function<void(TListWindow &window)>;
+    static void SetExcelHandler(ExcelHandlerFn handler);
+
+    // Every row of the current statement (all pages), in the grid's sort
+    // order when a heading was clicked, else in the statement's order.
+    RowSet AllRows();
+    QString ReportTitle() const;
+    const ListWindowSetup &setup() const { return m_setup; }
+    // The condition in force (without the fixed one).
+    const SqlFragment &condition() const { return m_condition; }
+    // The report of the given rows.
+    virtual ReportDefinition reportDefinition(const RowSet &rows) const;
+
+    // --- For the windows built on it and for tests ---------------------------
+    const TPageShow &pages() const { return m_pages; }
+    TPageModel *model() const { return m_model; }
+    QTableView *grid() const { return m_grid; }
+    QToolBar *toolBar() const { return m_tools; }
+    QAction *commandAction(const QString &caption) const { return m_commands.value(caption); }
+    QPushButton *pageButton(const QString &caption) const;
+    QWidget *pagingPanel() const { return m_panel; }
+    QLabel *pageCountLabel() const { return m_pageCountLabel; }
+    QLabel *currentPageLabel() const { return m_currentPageLabel; }
+    QStatusBar *statusBar() const { return m_status; }
+    // The status bar's texts, left to right.
+    QStringList statusTexts() const;
+    // The key of the grid's current row (-1 when none).
+    qint64 currentKey() const;
+    bool canWrite() const;
+
+protected:
+    explicit TListWindow(const ListWindowSetup &setup, QWidget *parent = nullptr);
+
+    // Opens the record window on a new row (id -1) or on the row `id`,
+    // modally; it sets the data module's PostState to "P" when it stored
+    // the row. Windows without a record window leave it alone.
+    virtual void openRecord(qint64 id, bool readOnly);
+    // The log line of a deletion, written before the row goes.
+    virtual QString deleteLogText(int pageRow) const;
+    // A window's own refusal of a deletion (message shown); true allows it.
+    virtual bool allowDelete(int pageRow) { return true; }
+
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void build();
+    void showPage();
+    void updateStates();
+    void refreshTotals();
+    QString statement(const SqlFragment &condition, QVariantList *params) const;
+    template <typename F> bool pageAction(F &&f);
+    void selectKey(qint64 key);
+    void rowActivated();
+    void afterRecordWindow(bool adding, qint64 id);
+
+    ListWindowSetup m_setup;
+    TPageShow m_pages;
+    TPageModel *m_model = nullptr;
+    SqlFragment m_condition;
+    QStringList m_sums;
+    QTableView *m_grid = nullptr;
+    QToolBar *m_tools = nullptr;
+    QHash<QString, QAction *> m_commands;
+    QWidget *m_panel = nullptr;
+    QHash<QString, QPushButton *> m_pageButtons;
+    QLabel *m_pageCountLabel = nullptr;
+    QLabel *m_currentPageLabel = nullptr;
+    QStatusBar *m_status = nullptr;
+    QVector<QLabel *> m_statusLabels;
+    QString m_sortField;            // the heading clicked last, if any
+    bool m_sortDescending = false;
+};

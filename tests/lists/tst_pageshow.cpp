@@ -1,0 +1,390 @@
+// Paging by key on both engines: page contents and button states over 250,
+// 200 and 50 rows, re-paging after deletes, ordering within a page, the
+// count with sums in one statement, statements whose quoted texts hold
+// keywords, conditions with OR, bound values, picture columns, and hostile
+// condition values that must find exactly their rows and change nothing.
+#include "lists/StatementText.h"
+#include "lists/TPageShow.h"
+#include "db/BatchInsert.h"
+#include "db/ZvError.h"
+#include "support/TestDb.h"
+
+#include <QTest>
+
+namespace {
+
+QList<qint64> Keys(const TPageShow &p)
+{
+    QList<qint64> r;
+    for (int i = 0; i < p.Page.rows.size(); ++i) r << p.keyOf(i);
+    return r;
+}
+
+QList<qint64> Range(qint64 from, qint64 to)
+{
+    QList<qint64> r;
+    for (qint64 k = from; k <= to; ++k) r << k;
+    return r;
+}
+
+// Log rows 1..n: times one minute apart, going back in time as the key
+// grows, operators "op0".."op2" in turn.
+void FillLog(Database &db, int n, const QStringList &events = {})
+{
+    Transaction tx(db);
+    BatchInsert ins(db, QStringLiteral("操作日志"),
+                    {QStringLiteral("操作时间"), QStringLiteral("操作员"), QStringLiteral("收银机"), QStringLiteral("事件")});
+    const QDateTime base(QDate(2024, 3, 1), QTime(12, 0));
+    for (int i = 1; i <= n; ++i)
+        ins.add({base.addSecs(-60 * i), QStringLiteral("op%1").arg(i % 3), QStringLiteral("001"),
+                 i - 1 < events.size() ? events[i - 1] : QStringLiteral("事件%1").arg(i)});
+    ins.finish();
+    tx.commit();
+}
+
+TPageShow Open(Database &db, const QString &sql, int pageSize = 100, const QVariantList &params = {})
+{
+    TPageShow p;
+    p.AdoConnection = &db;
+    p.AntSqlStr = sql;
+    p.AntParams = params;
+    p.ResetPaging();
+    p.setPageSize(pageSize);
+    p.CountRecords();
+    p.ShowFirstPage();
+    return p;
+}
+
+} // namespace
+
+class TestPageShow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> tdb;
+    Database &db() { return tdb->db(); }
+
+private slots:
+    void init() { tdb = std::make_unique<TestDb>(TestDb::Content::Schema); }
+    void cleanup() { tdb.reset(); }
+
+    void splitKeepsCaseAndSkipsQuotedKeywords_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("plain") << "select * from [操作日志] order by 操作时间 desc" << "*" << "[操作日志]" << "" << "操作时间 desc";
+        QTest::newRow("case kept") << "Select A,[b] From T Where x='Ab' Order By A" << "A,[b]" << "T" << "x='Ab'" << "A";
+        QTest::newRow("keywords in texts") << "select * from T where e='x from y where z order by w' order by ID"
+                                           << "*" << "T" << "e='x from y where z order by w'" << "ID";
+        QTest::newRow("keywords in names") << "select [from],\"where\" from T where [order]=1" << "[from],\"where\"" << "T"
+                                           << "[order]=1" << "";
+        QTest::newRow("sub-query") << "select * from T where k in (select k from U where v=1 order by k) order by k"
+                                   << "*" << "T" << "k in (select k from U where v=1 order by k)" << "k";
+        QTest::newRow("words containing keywords") << "select fromage,ordered from wherehouse" << "fromage,ordered"
+                                                   << "wherehouse" << "" << "";
+    }
+    void splitKeepsCaseAndSkipsQuotedKeywords()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, select);
+        QFETCH(QString, from);
+        QFETCH(QString, where);
+        QFETCH(QString, order);
+        const StatementText::Parts p = StatementText::Split(sql);
+        QCOMPARE(p.select, select);
+        QCOMPARE(p.from, from);
+        QCOMPARE(p.where, where);
+        QCOMPARE(p.order, order);
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("lastPageRows");
+        QTest::newRow("250 by 100") << 250 << 100 << 3 << 50;
+        QTest::newRow("200 by 100") << 200 << 100 << 2 << 100;
+        QTest::newRow("50 by 100") << 50 << 100 << 1 << 50;
+        QTest::newRow("size 0 is 100") << 250 << 0 << 3 << 50;
+        QTest::newRow("negative size is 100") << 150 << -7 << 2 << 50;
+        QTest::newRow("none") << 0 << 100 << 0 << 0;
+    }
+    void paging()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pageSize);
+        QFETCH(int, pages);
+        QFETCH(int, lastPageRows);
+        FillLog(db(), rows);
+        TPageShow p = Open(db(), QStringLiteral("select * from [操作日志]"), pageSize);
+        QCOMPARE(p.pageSize(), pageSize > 0 ? pageSize : 100);
+        const int size = p.pageSize();
+        QCOMPARE(p.AllCount, qint64(rows));
+        QCOMPARE(p.PageCount, pages);
+        QCOMPARE(p.panelVisible(), pages > 1);
+        QCOMPARE(p.FirstEnabled, rows > 0);
+        QCOMPARE(p.LastEnabled, rows > 0);
+        QVERIFY(!p.PriorEnabled);
+        if (rows == 0) {
+            QVERIFY(p.Page.rows.isEmpty());
+            QVERIFY(p.Page.columns.contains(QStringLiteral("事件")));   // the grid keeps its columns
+            QVERIFY(!p.NextEnabled);
+            return;
+        }
+        // Forward to the end, page by page.
+        for (int page = 1; page <= pages; ++page) {
+            QCOMPARE(p.CurrentPage, page);
+            const int first = (page - 1) * size + 1;
+            QCOMPARE(Keys(p), Range(first, std::min(rows, page * size)));
+            QCOMPARE(p.FirstKey, qint64(first));
+            QCOMPARE(p.NextEnabled, page < pages);
+            QCOMPARE(p.PriorEnabled, page > 1);
+            p.ShowNextPage();
+        }
+        // A further next does nothing.
+        QCOMPARE(p.CurrentPage, pages);
+        QCOMPARE(Keys(p).size(), lastPageRows);
+        // Back to the start.
+        for (int page = pages - 1; page >= 1; --page) {
+            p.ShowPriorPage();
+            QCOMPARE(p.CurrentPage, page);
+            QCOMPARE(Keys(p), Range((page - 1) * size + 1, page * size));
+        }
+        p.ShowPriorPage();
+        QCOMPARE(p.CurrentPage, 1);
+        p.ShowLastPage();
+        QCOMPARE(p.CurrentPage, pages);
+        QCOMPARE(Keys(p), Range(rows - lastPageRows + 1, rows));
+        QVERIFY(!p.NextEnabled);
+        QCOMPARE(p.PriorEnabled, pages > 1);
+    }
+
+    void orderSortsWithinPages()
+    {
+        FillLog(db(), 250);
+        // Times go back as keys grow: "desc" by time reads keys ascending,
+        // "asc" by time reads them descending, but pages are cut by key.
+        TPageShow p = Open(db(), QStringLiteral("select * from [操作日志] order by [操作时间] asc"));
+        QList<qint64> expected = Range(1, 100);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(Keys(p), expected);
+        p.ShowNextPage();
+        expected = Range(101, 200);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(Keys(p), expected);
+        p.ShowLastPage();
+        expected = Range(201, 250);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(Keys(p), expected);
+        p.ShowPriorPage();
+        QCOMPARE(p.CurrentPage, 2);
+        expected = Range(101, 200);
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(Keys(p), expected);
+        // Two order items: operator, then time descending.
+        TPageShow q = Open(db(), QStringLiteral("select * from 操作日志 order by 操作员, 操作时间 desc"), 10);
+        QCOMPARE(Keys(q), (QList<qint64>{3, 6, 9, 1, 4, 7, 10, 2, 5, 8}));
+    }
+
+    void conditionWithOrNeitherRepeatsNorLoses()
+    {
+        FillLog(db(), 250);
+        TPageShow p = Open(db(), QStringLiteral("select * from 操作日志 where 操作员='op1' or 操作员='op2' order by ID"), 30);
+        QList<qint64> seen;
+        for (int i = 0; i < p.PageCount; ++i) {
+            seen += Keys(p);
+            p.ShowNextPage();
+        }
+        QList<qint64> expected;
+        for (qint64 k = 1; k <= 250; ++k)
+            if (k % 3 != 0) expected << k;
+        QCOMPARE(seen, expected);
+        QCOMPARE(p.AllCount, qint64(expected.size()));
+    }
+
+    void boundValuesAndBrackets()
+    {
+        FillLog(db(), 120);
+        const QVariantList params{QStringLiteral("op0"), QDateTime(QDate(2024, 3, 1), QTime(11, 0))};
+        TPageShow p = Open(db(), QStringLiteral("select [ID],[事件] from [操作日志] where [操作员]=? and [操作时间]>=? order by [ID]"),
+                           5, params);
+        // Keys 3, 6, ..., 60 are op0 within the last hour.
+        QCOMPARE(p.AllCount, qint64(20));
+        QCOMPARE(Keys(p), (QList<qint64>{3, 6, 9, 12, 15}));
+        p.ShowLastPage();
+        QCOMPARE(Keys(p), (QList<qint64>{48, 51, 54, 57, 60}));
+        QCOMPARE(p.Page.columns, (QStringList{QStringLiteral("ID"), QStringLiteral("事件")}));
+    }
+
+    // The sale lines with their receipts' fields: a join paged by the lines'
+    // qualified key, and the same rows as a derived table given in parts.
+    void joinsAndDerivedTables()
+    {
+        Transaction tx(db());
+        for (int r = 1; r <= 3; ++r)
+            db().exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\",\"店号\",\"操作员\") VALUES (?,?,?)"),
+                      {QStringLiteral("R%1").arg(r), QStringLiteral("000%1").arg(r), QStringLiteral("op")});
+        for (int i = 1; i <= 7; ++i)
+            db().exec(QStringLiteral("INSERT INTO \"销售单信息\" (\"销售单号\",\"数量\",\"合计金额\") VALUES (?,?,?)"),
+                      {QStringLiteral("R%1").arg(1 + i % 3), i, QStringLiteral("%1.10").arg(i)});
+        tx.commit();
+        TPageShow p;
+        p.AdoConnection = &db();
+        p.MainID = QStringLiteral("销售单信息.ID");
+        p.AntSqlStr = QStringLiteral("select 店号,销售单信息.*,操作员 from 销售单信息,销售单 where 单号=销售单号 and 店号<>'0002' "
+                                     "order by 销售单号 desc");
+        p.ResetPaging();
+        p.setPageSize(2);
+        QCOMPARE(p.CountWithSums(QStringLiteral("合计金额")), QStringList{QStringLiteral("16.40")});
+        QCOMPARE(p.AllCount, qint64(4));   // lines 2, 5 (receipt R3) and 3, 6 (R1)
+        p.ShowFirstPage();
+        QCOMPARE(p.KeyColumn, QStringLiteral("ID"));
+        QCOMPARE(Keys(p), (QList<qint64>{2, 3}));
+        QCOMPARE(p.Page.value(0, QStringLiteral("店号")).toString(), QStringLiteral("0003"));
+        p.ShowNextPage();
+        QCOMPARE(Keys(p), (QList<qint64>{5, 6}));
+        QVERIFY(!p.NextEnabled);
+        QVERIFY(p.PriorEnabled);
+
+        TPageShow d;
+        d.AdoConnection = &db();
+        d.SetParts(QStringLiteral("*"),
+                   QStringLiteral("(select 店号,销售单信息.*,操作员 from 销售单信息,销售单 where 单号=销售单号) as 销售单信息"),
+                   QStringLiteral("店号<>?"), {QStringLiteral("0002")}, QStringLiteral("销售单号 desc"));
+        d.ResetPaging();
+        d.setPageSize(2);
+        d.CountRecords();
+        QCOMPARE(d.AllCount, qint64(4));
+        d.ShowLastPage();
+        QCOMPARE(Keys(d), (QList<qint64>{5, 6}));
+        d.ShowPriorPage();
+        QCOMPARE(Keys(d), (QList<qint64>{2, 3}));
+        QCOMPARE(d.AllRows().rows.size(), 4);
+    }
+
+    void countWithSums()
+    {
+        Transaction tx(db());
+        BatchInsert ins(db(), QStringLiteral("销售单信息"),
+                        {QStringLiteral("销售单号"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("合计金额")});
+        ins.add({QStringLiteral("A"), QStringLiteral("2.50"), 3, QStringLiteral("7.50")});
+        ins.add({QStringLiteral("A"), QStringLiteral("1.10"), 2.5, QStringLiteral("2.75")});
+        ins.add({QStringLiteral("B"), QStringLiteral("9.99"), 1, QStringLiteral("9.99")});
+        ins.finish();
+        tx.commit();
+        TPageShow p;
+        p.AdoConnection = &db();
+        p.AntSqlStr = QStringLiteral("select * from 销售单信息 where 销售单号='A'");
+        p.ResetPaging();
+        const QStringList sums = p.CountWithSums(QStringLiteral("数量*单价|合计金额|数量"));
+        QCOMPARE(p.AllCount, qint64(2));
+        QCOMPARE(sums, (QStringList{QStringLiteral("10.25"), QStringLiteral("10.25"), QStringLiteral("5.5")}));
+        p.AntSqlStr = QStringLiteral("select * from 销售单信息 where 销售单号='none'");
+        QCOMPARE(p.CountWithSums(QStringLiteral("数量*单价|合计金额")), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+        QCOMPARE(p.PageCount, 0);
+        QVERIFY(p.Empty);
+        QVERIFY(p.CountWithSums(QString()).isEmpty());
+    }
+
+    void deletes()
+    {
+        FillLog(db(), 201);
+        auto drop = [&](TPageShow &p, qint64 key) {
+            db().exec(QStringLiteral("DELETE FROM \"操作日志\" WHERE \"ID\"=?"), {key});
+            p.RowDeleted(p.rowOfKey(key));
+            p.CountRecords();
+        };
+        // The only row of the last page: the previous page is shown.
+        TPageShow p = Open(db(), QStringLiteral("select * from 操作日志"));
+        p.ShowLastPage();
+        QCOMPARE(Keys(p), QList<qint64>{201});
+        drop(p, 201);
+        QCOMPARE(p.CurrentPage, 2);
+        QCOMPARE(Keys(p), Range(101, 200));
+        QCOMPARE(p.PageCount, 2);
+        QVERIFY(!p.NextEnabled);
+        // Every row of a middle page: the rows that follow, same page number.
+        FillLog(db(), 1);   // key 202
+        p = Open(db(), QStringLiteral("select * from 操作日志"));
+        p.ShowNextPage();
+        for (qint64 k = 101; k <= 200; ++k) drop(p, k);
+        QCOMPARE(p.CurrentPage, 2);
+        QCOMPARE(Keys(p), QList<qint64>{202});
+        QCOMPARE(p.AllCount, qint64(101));
+        QCOMPARE(p.PageCount, 2);
+        p.ShowPriorPage();
+        QCOMPARE(Keys(p), Range(1, 100));
+        // A row in the middle of a page: the page stays, without it.
+        drop(p, 50);
+        QCOMPARE(p.CurrentPage, 1);
+        QCOMPARE(Keys(p).size(), 99);
+        QVERIFY(!Keys(p).contains(50));
+    }
+
+    void pictureColumnIsNotRead()
+    {
+        db().exec(QStringLiteral("INSERT INTO \"会员档案\" (\"编号\",\"姓名\",\"IMAGE\") VALUES (?,?,?)"),
+                  {QStringLiteral("M1"), QStringLiteral("张三"), QByteArray(1000, 'x')});
+        TPageShow p = Open(db(), QStringLiteral("select * from 会员档案"));
+        QCOMPARE(p.AllCount, qint64(1));
+        QVERIFY(p.Page.columns.contains(QStringLiteral("姓名")));
+        QVERIFY(!p.Page.columns.contains(QStringLiteral("IMAGE")));
+        p.ReadPictures = true;
+        p.ShowFirstPage();
+        QVERIFY(p.Page.columns.contains(QStringLiteral("IMAGE")));
+    }
+
+    void hostileValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quote") << "O'Brien";
+        QTest::newRow("quotes and semicolon") << "x'; DELETE FROM \"操作日志\"; --";
+        QTest::newRow("double quote") << "say \"hi\"";
+        QTest::newRow("brackets") << "[操作日志] (ID) ]";
+        QTest::newRow("and token") << "a <并且> b <或者> c";
+        QTest::newRow("keywords") << "x order by ID desc where 1=1 from y";
+        QTest::newRow("question mark") << "why? who?";
+        QTest::newRow("backslash") << "C:\\path\\'x";
+        QTest::newRow("chinese") << "张三李四的备注，含全角（括号）";
+        QTest::newRow("long") << QString(10000, QLatin1Char('q')) + QStringLiteral("'尾");
+    }
+    void hostileValues()
+    {
+        QFETCH(QString, value);
+        // The target row sits among decoys; the value is quoted as the query
+        // dialogs quote it.
+        FillLog(db(), 120, {QStringLiteral("decoy"), value, value + QStringLiteral("x"), QStringLiteral("decoy2")});
+        const QString literal = Dialect::textLiteral(value);
+        TPageShow p = Open(db(), QStringLiteral("select * from 操作日志 where (事件=%1) order by 操作时间 desc").arg(literal), 100);
+        QCOMPARE(p.AllCount, qint64(1));
+        QCOMPARE(Keys(p), QList<qint64>{2});
+        QCOMPARE(p.Page.value(0, QStringLiteral("事件")).toString(), value);
+        // LIKE with the value inside, over pages.
+        QString pattern = value;
+        pattern.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("%"), QLatin1String("\\%")).replace(QLatin1String("_"), QLatin1String("\\_"));
+        TPageShow q = Open(db(), QStringLiteral("select * from 操作日志 where 事件 like %1 escape '\\'")
+                                     .arg(Dialect::textLiteral(pattern + QStringLiteral("%"))), 1);
+        QCOMPARE(q.AllCount, qint64(2));
+        QCOMPARE(Keys(q), QList<qint64>{2});
+        q.ShowNextPage();
+        QCOMPARE(Keys(q), QList<qint64>{3});
+        QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM \"操作日志\"")).toInt(), 120);
+    }
+
+    void errorLeavesThePageShown()
+    {
+        FillLog(db(), 150);
+        TPageShow p = Open(db(), QStringLiteral("select * from 操作日志"));
+        const QList<qint64> before = Keys(p);
+        p.AntSqlStr = QStringLiteral("select * from 操作日志 where 没有这一列=1");
+        QVERIFY_THROWS_EXCEPTION(ZvError, p.ShowNextPage());
+        QCOMPARE(p.CurrentPage, 1);
+        QCOMPARE(Keys(p), before);
+        QCOMPARE(p.LastKey, qint64(100));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageShow)
+#include "tst_pageshow.moc"

@@ -1,0 +1,110 @@
+#include "ListBench.h"
+
+#include "core/CommandTable.h"
+#include "lists/TPageShow.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+
+struct Timing {
+    QVector<double> ms;
+    double median() const
+    {
+        QVector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s.isEmpty() ? 0 : s[s.size() / 2];
+    }
+    double p95() const
+    {
+        QVector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s.isEmpty() ? 0 : s[std::min<qsizetype>(s.size() - 1, qsizetype(s.size() * 0.95))];
+    }
+};
+
+template <typename F>
+double Time(F &&f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+QString Pad(const QString &s, int width)
+{
+    int w = 0;
+    for (QChar ch : s) w += ch.unicode() >= 0x2E80 ? 2 : 1;
+    return s + QString(std::max(0, width - w), QLatin1Char(' '));
+}
+
+} // namespace
+
+void RunListBench(Database &db, const ListBenchOptions &o, QTextStream &out)
+{
+    const qint64 lines = db.scalar(QStringLiteral("SELECT count(*) FROM \"销售单信息\"")).toLongLong();
+    const QDateTime lastSale = Database::toDateTime(db.scalar(QStringLiteral("SELECT max(\"销售时间\") FROM \"销售单信息\"")));
+    const QString someType = db.scalar(QStringLiteral("SELECT \"商品类型\" FROM \"销售单信息\" WHERE \"ID\"=?"), {lines / 2}).toString();
+    const QDate today = lastSale.date();
+    const SqlFragment todayCond = CommandTable::DayCondition(QStringLiteral("销售时间"), today);
+
+    struct Case { QString name; QString where; QVariantList params; };
+    const QVector<Case> cases = {
+        {QStringLiteral("全部"), QString(), {}},
+        {QStringLiteral("条件 商品类型"), QStringLiteral("(\"商品类型\"=%1)").arg(Dialect::textLiteral(someType)), {}},
+        {QStringLiteral("条件 或 (OR)"), QStringLiteral("(\"商品类型\"=%1 or \"打折率\"<%2)").arg(Dialect::textLiteral(someType)).arg(50), {}},
+        {QStringLiteral("今日"), todayCond.sql, todayCond.params},
+    };
+    const QString sums = QStringLiteral("数量|合计金额|合计利润");
+    out << QStringLiteral("%1: %2 sale lines; \"today\" = %3; condition type %4; page size %5; %6 samples per step\n")
+               .arg(db.engine() == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
+               .arg(lines)
+               .arg(today.toString(QStringLiteral("yyyy-MM-dd")), someType)
+               .arg(o.pageSize)
+               .arg(o.samples);
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+               .arg(Pad(QStringLiteral("case"), 16))
+               .arg(QStringLiteral("rows"), 9)
+               .arg(QStringLiteral("count+sums"), 11).arg(QStringLiteral("p95"), 8)
+               .arg(QStringLiteral("first"), 7).arg(QStringLiteral("p95"), 7)
+               .arg(QStringLiteral("next"), 7).arg(QStringLiteral("p95"), 7)
+               .arg(QStringLiteral("last"), 7).arg(QStringLiteral("p95"), 7)
+               .arg(QStringLiteral("prior"), 7).arg(QStringLiteral("p95"), 7);
+    out << Qt::flush;
+    for (const Case &c : cases) {
+        TPageShow p;
+        p.AdoConnection = &db;
+        p.AntSqlStr = QStringLiteral("select * from 销售单信息") + (c.where.isEmpty() ? QString() : QStringLiteral(" where ") + c.where)
+                      + QStringLiteral(" order by 销售时间 desc,销售单号 desc");
+        p.AntParams = c.params;
+        Timing count, first, next, last, prior;
+        for (int i = 0; i <= o.samples; ++i) {
+            // The first round warms the cache and the kept statements.
+            p.ResetPaging();
+            p.setPageSize(o.pageSize);
+            const double tc = Time([&] { p.CountWithSums(sums); });
+            const double tf = Time([&] { p.ShowFirstPage(); });
+            const double tn = Time([&] { p.ShowNextPage(); });
+            const double tl = Time([&] { p.ShowLastPage(); });
+            const double tp = Time([&] { p.ShowPriorPage(); });
+            if (i == 0) continue;
+            count.ms << tc; first.ms << tf; next.ms << tn; last.ms << tl; prior.ms << tp;
+        }
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                   .arg(Pad(c.name, 16))
+                   .arg(p.AllCount, 9)
+                   .arg(count.median(), 11, 'f', 1).arg(count.p95(), 8, 'f', 1)
+                   .arg(first.median(), 7, 'f', 2).arg(first.p95(), 7, 'f', 2)
+                   .arg(next.median(), 7, 'f', 2).arg(next.p95(), 7, 'f', 2)
+                   .arg(last.median(), 7, 'f', 2).arg(last.p95(), 7, 'f', 2)
+                   .arg(prior.median(), 7, 'f', 2).arg(prior.p95(), 7, 'f', 2)
+            << Qt::flush;
+    }
+    out << "milliseconds, wall time, warm cache (median and 95th percentile)\n" << Qt::flush;
+}
+
+} // namespace bench
