@@ -187,6 +187,7 @@ void TDM::LoadParameters()
     d.是否有小票机 = z.IniReadBool(P, QStringLiteral("是否有小票机"));
     d.小票机类型 = z.IniReadString(P, QStringLiteral("小票机类型"));
     d.小票机编号 = z.IniReadInteger(P, QStringLiteral("小票机编号"));
+    d.小票机名称 = z.IniReadString(P, QStringLiteral("小票机名称"));
     d.小票机打印字体 = z.IniReadInteger(P, QStringLiteral("小票机打印字体"));
     d.小票打印机端口 = z.IniReadString(P, QStringLiteral("小票打印机端口"));
     d.小票机走纸行数 = z.IniReadInteger(P, QStringLiteral("小票机走纸行数"));

@@ -48,6 +48,8 @@ struct DeviceSettings {
     bool 是否有小票机 = false;
     QString 小票机类型;
     int 小票机编号 = -1, 小票机打印字体 = -1;
+    // The printer's name beside its index: the list order changes when printers are added.
+    QString 小票机名称;
     QString 小票打印机端口;
     int 小票机走纸行数 = -1;
     bool 小票机是否接钱箱 = false;

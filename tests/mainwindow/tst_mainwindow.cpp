@@ -234,10 +234,18 @@ private slots:
         QVERIFY(main->registry().subWindow(QStringLiteral("TfrmUserRight")));
         CloseEverything(*main);
 
-        // A button whose window comes later.
+        // The parameter window opens from its button.
+        fx->grantOnly({QStringLiteral("系统参数设置")});
         QToolButton *params = main->toolButton(QStringLiteral("系统参数"));
-        QVERIFY(!params->isEnabled());
-        QCOMPARE(params->toolTip(), WindowRegistry::UnderConstruction());
+        QVERIFY(params->isEnabled());
+        QTest::mouseClick(params, Qt::LeftButton);
+        QVERIFY(main->registry().subWindow(QStringLiteral("TfrmParam")));
+        CloseEverything(*main);
+
+        // A button whose window comes later.
+        QToolButton *alerts = main->toolButton(QStringLiteral("系统报警"));
+        QVERIFY(!alerts->isEnabled());
+        QCOMPARE(alerts->toolTip(), WindowRegistry::UnderConstruction());
 
         // A drop-down: the click opens its commands below the button,
         // aligned left.

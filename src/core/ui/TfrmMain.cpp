@@ -10,6 +10,7 @@
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/TfrmLogInfoRec.h"
 #include "lists/ui/RunQueryDialog.h"
+#include "core/ui/TfrmParam.h"
 #include "core/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -170,6 +171,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
         if (answer.size() <= 2) return std::nullopt;
         return SqlFragment(answer.mid(2));
     });
+    RegisterParameterWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
