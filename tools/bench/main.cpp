@@ -6,11 +6,13 @@
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
+//   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
 #include "ListBench.h"
+#include "MemberBench.h"
 #include "Lookup.h"
 #include "core/DatabaseSetup.h"
 #include "goods/GoodsSearch.h"
@@ -172,6 +174,19 @@ int lists(const QCommandLineParser &p)
     return 0;
 }
 
+int membersBench(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::MemberBenchOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("page-size"))) o.pageSize = p.value(QStringLiteral("page-size")).toInt();
+    bench::RunMemberBench(*db, o, out());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -181,7 +196,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index or lists"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists or members"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -213,10 +228,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("lookup")) return lookup(p);
         if (cmd == QLatin1String("index")) return index(p);
         if (cmd == QLatin1String("lists")) return lists(p);
+        if (cmd == QLatin1String("members")) return membersBench(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|members [options]; see --help\n";
     return 2;
 }

@@ -6,6 +6,7 @@
 #include "members/MemberArchive.h"
 #include "members/MemberTypes.h"
 #include "members/ui/TfrmMemInfo.h"
+#include "lists/TPageModel.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -103,4 +104,28 @@ QString TfrmMemRec::deleteLogText(int pageRow) const
 {
     return QStringLiteral("删除[会员信息],编号：") + pages().Page.value(pageRow, QStringLiteral("编号")).toString()
            + QStringLiteral(";姓名：") + pages().Page.value(pageRow, QStringLiteral("姓名")).toString();
+}
+
+ReportDefinition TfrmMemRec::reportDefinition(const RowSet &rows) const
+{
+    ReportDefinition def;
+    def.title = QStringLiteral("会员信息");
+    const QStringList cols{QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名"), QStringLiteral("性别"),
+                           QStringLiteral("店号"), QStringLiteral("类型"), QStringLiteral("联系电话"), QStringLiteral("联系手机"),
+                           QStringLiteral("卡内金额")};
+    QVector<int> source;
+    for (const QString &c : cols) {
+        const bool money = c == QStringLiteral("卡内金额");
+        def.columns << ReportColumn{c, c == QStringLiteral("性别") ? 40.0 : 100.0, false, money};
+        source << rows.indexOf(c);
+    }
+    for (const auto &row : rows.rows) {
+        QStringList cells;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QVariant v = source[i] >= 0 ? row[source[i]] : QVariant();
+            cells << (cols[i] == QStringLiteral("卡内金额") ? Money::fromVariant(v).toString() : TPageModel::CellText(v, cols[i]));
+        }
+        def.rows << cells;
+    }
+    return def;
 }

@@ -17,6 +17,8 @@ public:
     void refreshTree();
     // The tree's root (nullptr) or a type: lists its members.
     void showType(const QString &type);
+    // "会员信息": number, card, name, sex, shop, type, phones and balance; no totals.
+    ReportDefinition reportDefinition(const RowSet &rows) const override;
 
 protected:
     void openRecord(qint64 id, bool readOnly) override;
