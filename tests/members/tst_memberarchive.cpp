@@ -10,6 +10,7 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <tuple>
 
 using namespace members;
 
@@ -22,7 +23,7 @@ struct Fixture : DmFixture {
     {
         loginAdmin();
         dm.ShopNo = QStringLiteral("0001");
-        for (const auto &[n, lo, hi, d] : {std::tuple{"普通会员", 0, 99, 100}, {"银卡会员", 100, 499, 95}, {"金卡会员", 500, 100000, 90}})
+        for (const auto &[n, lo, hi, d] : {std::tuple{"普通会员", 0, 99, 100}, std::tuple{"银卡会员", 100, 499, 95}, std::tuple{"金卡会员", 500, 100000, 90}})
             dm.db().exec(QStringLiteral("INSERT INTO \"会员类型\" (\"类型名称\",\"积分区间(下限)\",\"积分区间(上限)\",\"折扣率\") "
                                         "VALUES (?,?,?,?)"),
                          {QString::fromUtf8(n), lo, hi, d});
@@ -599,7 +600,7 @@ private slots:
         MemberSaveExtras clear;
         clear.photoChanged = true;
         e.照片.clear();
-        QVERIFY(SaveMember(f.dm, e, &m).ok());
+        QVERIFY(SaveMember(f.dm, e, &m, clear).ok());
         QVERIFY(LoadPhotoBytes(f.dm.db(), m.id).isEmpty());
     }
 };

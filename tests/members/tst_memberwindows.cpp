@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <tuple>
 #include <QTreeWidget>
 
 using namespace members;
@@ -46,7 +47,7 @@ struct Fixture : DmFixture {
     Fixture()
     {
         loginAdmin();
-        for (const auto &[n, lo, hi, d] : {std::tuple{"普通会员", 0, 99, 100}, {"银卡会员", 100, 499, 95}, {"金卡会员", 500, 100000, 90}})
+        for (const auto &[n, lo, hi, d] : {std::tuple{"普通会员", 0, 99, 100}, std::tuple{"银卡会员", 100, 499, 95}, std::tuple{"金卡会员", 500, 100000, 90}})
             dm.db().exec(QStringLiteral("INSERT INTO \"会员类型\" (\"类型名称\",\"积分区间(下限)\",\"积分区间(上限)\",\"折扣率\") "
                                         "VALUES (?,?,?,?)"),
                          {QString::fromUtf8(n), lo, hi, d});
@@ -69,6 +70,14 @@ QString shotDir()
     const QString d = QDir::tempPath() + QStringLiteral("/zvpos-shots");
     QDir().mkpath(d);
     return d;
+}
+
+// The boxes shown, as "kind:text".
+QStringList shown(const MessageCapture &m)
+{
+    QStringList r;
+    for (const auto &e : m.entries) r << e.kind + QLatin1Char(':') + e.text;
+    return r;
 }
 
 void typeInto(QWidget *w, const QString &text)
@@ -148,7 +157,7 @@ private slots:
         typeInto(w.field(QStringLiteral("卡号")), card);
         typeInto(w.field(QStringLiteral("姓名")), QStringLiteral("乙"));
         QTest::keyClick(w.field(QStringLiteral("姓名")), Qt::Key_Return);
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
         QCOMPARE(QApplication::focusWidget(), w.field(focus));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM \"会员档案\"")), 2);
         if (no.isEmpty()) {
@@ -175,7 +184,7 @@ private slots:
         w.limitBox()->setChecked(true);
         typeInto(w.field(QStringLiteral("姓名")), QStringLiteral("丙"));
         QVERIFY(!w.saveAndClose());
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:会员卡到期日期不能为空，请您重新输入")});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:会员卡到期日期不能为空，请您重新输入")});
         // A lost card keeps its state whatever the date.
         MemberRecord lost = f.add(QStringLiteral("L1"), QString(), QStringLiteral("丁"));
         f.dm.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"状态\"='已挂失' WHERE \"编号\"='L1'"));
@@ -262,7 +271,7 @@ private slots:
             QTest::keyClick(d->confirmField(), Qt::Key_Return);
         });
         QTest::keyClick(&w, Qt::Key_F1);
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:密码前后输入不一致，请您重新输入")});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:密码前后输入不一致，请您重新输入")});
         QCOMPARE(*w.extras().password, QStringLiteral("k'1"));
         const QString no = w.field(QStringLiteral("编号"))->text();
         typeInto(w.field(QStringLiteral("姓名")), QStringLiteral("密码人"));
@@ -285,7 +294,7 @@ private slots:
         TfrmMemSn d;
         d.show();
         QTest::keyClick(d.passwordField(), Qt::Key_Return);
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("question:您确定要把会员密码设置为空么?(Yes/No)")});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("question:您确定要把会员密码设置为空么?(Yes/No)")});
         QCOMPARE(d.resultText(), yes ? QString() : QStringLiteral("<NONE>"));
         QCOMPARE(d.isVisible(), !yes);
     }
@@ -318,7 +327,7 @@ private slots:
         QVERIFY(w.button(QStringLiteral("写会员卡【F2】"))->isEnabled());
         typeInto(w.field(QStringLiteral("卡号")), card);
         QTest::keyClick(&w, Qt::Key_F2);
-        QCOMPARE(f.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(shown(f.messages), message.isEmpty() ? QStringList() : QStringList{message});
         if (message.startsWith(QLatin1String("information"))) QCOMPARE(sim.track(2), card);
         else QCOMPARE(sim.track(2), QStringLiteral("old"));
     }
@@ -421,7 +430,7 @@ private slots:
             QTest::keyClick(p->filterField(), Qt::Key_Return);
         });
         QTest::mouseClick(w.button(QStringLiteral("介绍人编号")), Qt::LeftButton);
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:") + LoopMessage()});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + LoopMessage()});
         QVERIFY(w.field(QStringLiteral("介绍人编号"))->text().isEmpty());
     }
 
@@ -437,7 +446,7 @@ private slots:
         typeInto(w.nameEdit(), QStringLiteral("钻石[VIP]"));
         typeInto(w.upperEdit(), QStringLiteral("50"));
         w.saveRecord();
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:积分区间(上限)不能小于积分区间(下限)，请您重新输入")});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:积分区间(上限)不能小于积分区间(下限)，请您重新输入")});
         QCOMPARE(QApplication::focusWidget(), w.upperEdit());
         w.upperEdit()->clear();
         typeInto(w.upperEdit(), QStringLiteral("200000"));
@@ -455,7 +464,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.discountEdit());
         w.cancelRecord();
         w.deleteRecord();
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:无卡会员的类型不能被删除")});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:无卡会员的类型不能被删除")});
         w.grab().save(shotDir() + QStringLiteral("/TfrmQD-") + TestEngineName() + QStringLiteral(".png"));
     }
 
@@ -512,7 +521,7 @@ private slots:
         w.grid()->setCurrentIndex(w.model()->index(0, 0));
         f.messages.clear();
         w.deleteCommand();
-        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("error:无卡会员是用于处理零散顾客，信息不能被删除")});
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:无卡会员是用于处理零散顾客，信息不能被删除")});
         // Another is deleted with its log line.
         f.messages.clear();
         w.grid()->setCurrentIndex(w.model()->index(2, 0));

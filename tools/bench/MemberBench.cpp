@@ -89,11 +89,12 @@ void RunMemberBench(Database &db, const MemberBenchOptions &o, QTextStream &out)
         if (i == 0) continue;
         count.ms << tc; first.ms << tf; next.ms << tn; last.ms << tl; prior.ms << tp;
     }
-    for (const auto &[title, t] : {std::pair{QStringLiteral("member list, count+sums"), &count},
-                                   {QStringLiteral("member list, first page"), &first},
-                                   {QStringLiteral("member list, next page"), &next},
-                                   {QStringLiteral("member list, last page"), &last},
-                                   {QStringLiteral("member list, prior page"), &prior}})
+    const std::pair<QString, const Timing *> steps[] = {{QStringLiteral("member list, count+sums"), &count},
+                                                         {QStringLiteral("member list, first page"), &first},
+                                                         {QStringLiteral("member list, next page"), &next},
+                                                         {QStringLiteral("member list, last page"), &last},
+                                                         {QStringLiteral("member list, prior page"), &prior}};
+    for (const auto &[title, t] : steps)
         out << Pad(title, 28) << QStringLiteral("%1 %2 %3\n").arg(p.AllCount, 6).arg(t->at(0.5), 8, 'f', 2).arg(t->at(0.95), 8, 'f', 2);
     out << "milliseconds, wall time, warm cache (median and 95th percentile)\n" << Qt::flush;
 }

@@ -3,6 +3,7 @@
 #include "core/MessageService.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
+#include "db/ZvError.h"
 #include "db/Database.h"
 #include "lists/ui/TfrmTreeSel.h"
 

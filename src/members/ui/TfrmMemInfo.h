@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
