@@ -356,12 +356,25 @@ RowSet PickerRows(Database &db, const SqlFragment &condition, const QString &fra
     SqlFragment where = condition;
     const QString t = fragment.trimmed();
     if (!t.isEmpty()) {
-        const QString like = db.dialect().likeOperator();
-        const QString p = likePattern(t);
-        where = SqlFragment::andOf(
-            where, SqlFragment(QStringLiteral("%1 %4 ? ESCAPE '\\' OR %2 %4 ? ESCAPE '\\' OR %3 %4 ? ESCAPE '\\'")
-                                   .arg(q(QStringLiteral("编号")), q(QStringLiteral("卡号")), q(QStringLiteral("姓名")), like),
-                               {p, p, p}));
+        const QString no = q(QStringLiteral("编号")), card = q(QStringLiteral("卡号")), name = q(QStringLiteral("姓名"));
+        bool hasLetter = false;
+        for (const QChar c : t)
+            if (c.unicode() < 0x80 && c.isLetter()) hasLetter = true;
+        if (!hasLetter) {
+            // Digits and Chinese have no case: a plain substring search
+            // finds the same rows as the case-blind pattern, twice as fast.
+            const QString pos = db.engine() == Engine::SQLite ? QStringLiteral("instr(%1,?)>0") : QStringLiteral("strpos(%1,?)>0");
+            where = SqlFragment::andOf(
+                where, SqlFragment(pos.arg(no) + QStringLiteral(" OR ") + pos.arg(card) + QStringLiteral(" OR ") + pos.arg(name),
+                                   {t, t, t}));
+        } else {
+            const QString like = db.dialect().likeOperator();
+            const QString p = likePattern(t);
+            where = SqlFragment::andOf(
+                where, SqlFragment(QStringLiteral("%1 %4 ? ESCAPE '\\' OR %2 %4 ? ESCAPE '\\' OR %3 %4 ? ESCAPE '\\'")
+                                       .arg(no, card, name, like),
+                                   {p, p, p}));
+        }
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(joinedColumns(cols), q(kTable));
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.sql;

@@ -43,6 +43,8 @@ TfrmMemList::TfrmMemList(const SqlFragment &condition, QWidget *parent)
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {90, 90, 130, 80, 60, 100, 100};
+    for (int c = 0; c < kShown.size(); ++c) m_grid->setColumnWidth(c, widths[c]);
     m_grid->installEventFilter(this);
     frame->addWidget(m_grid, 1);
     auto *buttons = new QHBoxLayout;
