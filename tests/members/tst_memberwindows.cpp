@@ -513,6 +513,16 @@ private slots:
         QCOMPARE(w.pages().AllCount, 1);
         w.showType(QString());
         QCOMPARE(w.pages().AllCount, 3);
+        // The printed list: its own columns, balances as money, no totals.
+        const ReportDefinition report = w.reportDefinition(w.AllRows());
+        QCOMPARE(report.title, QStringLiteral("会员信息"));
+        QStringList headings;
+        for (const ReportColumn &c : report.columns) headings << c.heading;
+        QCOMPARE(headings, QStringList({"编号", "卡号", "姓名", "性别", "店号", "类型", "联系电话", "联系手机", "卡内金额"}));
+        QCOMPARE(report.rows.size(), 3);
+        QCOMPARE(report.rows[1][2], kOdd);
+        QCOMPARE(report.rows[1][8], QStringLiteral("0.00"));
+        QVERIFY(report.totals.isEmpty());
         w.treeToggle()->trigger();
         QVERIFY(!w.typeTree()->isVisible());
         QCOMPARE(w.treeToggle()->text(), QStringLiteral("显示树形栏"));
