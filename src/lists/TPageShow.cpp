@@ -21,26 +21,38 @@ bool IsNumeric(const QVariant &v)
     }
 }
 
-// Orders two cell values: empty first, numbers by value, dates by time,
-// everything else as text.
-int CompareValues(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
-    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-    if (IsNumeric(a) && IsNumeric(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+// A cell as it sorts: empty first, then numbers (and times) by value, then
+// texts.
+struct SortValue {
+    int kind = 0;   // 0 empty, 1 number, 2 text
+    double number = 0;
+    QString text;
+    static SortValue of(const QVariant &v)
+    {
+        SortValue s;
+        if (!v.isValid() || v.isNull()) return s;
+        if (IsNumeric(v)) { s.kind = 1; s.number = v.toDouble(); return s; }
+        const int id = v.metaType().id();
+        if (id == QMetaType::QDateTime || id == QMetaType::QDate) {
+            s.kind = 1;
+            s.number = double(Database::toDateTime(v).toMSecsSinceEpoch());
+            return s;
+        }
+        s.text = v.toString();
+        bool ok = false;
+        const double d = s.text.toDouble(&ok);
+        if (ok) { s.kind = 1; s.number = d; }
+        else s.kind = 2;
+        return s;
     }
-    if (a.metaType().id() == QMetaType::QDateTime || b.metaType().id() == QMetaType::QDateTime
-        || a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate) {
-        const QDateTime x = Database::toDateTime(a), y = Database::toDateTime(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
+    int compare(const SortValue &o) const
+    {
+        if (kind != o.kind) return kind < o.kind ? -1 : 1;
+        if (kind == 1) return number < o.number ? -1 : (number > o.number ? 1 : 0);
+        if (kind == 2) return text.compare(o.text);
+        return 0;
     }
-    bool okA = false, okB = false;
-    const double x = a.toString().toDouble(&okA), y = b.toString().toDouble(&okB);
-    if (okA && okB) return x < y ? -1 : (x > y ? 1 : 0);
-    return a.toString().compare(b.toString());
-}
+};
 
 int ColumnIndex(const QStringList &columns, const QString &name)
 {
@@ -144,21 +156,33 @@ QString TPageShow::whereSql() const
 TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const QVariantList &keyParams,
                                               bool descending, int limit) const
 {
-    Statement s;
-    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql();
-    s.params = SelectParams + FromParams;
+    const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     QStringList conds;
+    QVariantList condParams;
     const QString where = whereSql();
     if (!where.isEmpty()) {
         conds << where;
-        s.params += WhereParams;
+        condParams += WhereParams;
     }
     if (!keyCondition.isEmpty()) {
         conds << keyCondition;
-        s.params += keyParams;
+        condParams += keyParams;
     }
-    if (!conds.isEmpty()) s.sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    s.sql += QStringLiteral(" ORDER BY ") + keySql() + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    const QString whereClause = conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    Statement s;
+    if (limit >= 0 && IsSingleTable(FromPart)) {
+        // The page's keys first, then its rows by key: when the condition is
+        // served by another index, only keys are sorted to find the page.
+        s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + QStringLiteral(" WHERE ")
+                + keySql() + QStringLiteral(" IN (SELECT ") + keySql() + QStringLiteral(" FROM ") + fromSql() + whereClause
+                + QStringLiteral(" ORDER BY ") + keySql() + dir + QStringLiteral(" LIMIT ?) ORDER BY ") + keySql() + dir;
+        s.params = SelectParams + FromParams + FromParams + condParams;
+        s.params << limit;
+        return s;
+    }
+    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + whereClause
+            + QStringLiteral(" ORDER BY ") + keySql() + dir;
+    s.params = SelectParams + FromParams + condParams;
     if (limit >= 0) {
         s.sql += QStringLiteral(" LIMIT ?");
         s.params << limit;
@@ -304,13 +328,27 @@ void TPageShow::sortPage(RowSet &rows, const QString &column, bool descending) c
     }
     if (keyIdx >= 0) keys << Key{keyIdx, false};
     if (keys.isEmpty()) return;
-    std::stable_sort(rows.rows.begin(), rows.rows.end(), [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-        for (const Key &k : keys) {
-            const int c = CompareValues(a[k.index], b[k.index]);
-            if (c != 0) return k.desc ? c > 0 : c < 0;
+    // Each cell is read once into a sortable value; the rows are then
+    // ordered by those (long lists sort in a fraction of a second).
+    const int n = int(rows.rows.size());
+    QVector<QVector<SortValue>> values(keys.size());
+    for (int k = 0; k < keys.size(); ++k) {
+        values[k].reserve(n);
+        for (const auto &row : rows.rows) values[k] << SortValue::of(row[keys[k].index]);
+    }
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int k = 0; k < keys.size(); ++k) {
+            const int c = values[k][a].compare(values[k][b]);
+            if (c != 0) return keys[k].desc ? c > 0 : c < 0;
         }
         return false;
     });
+    QVector<QVector<QVariant>> sorted;
+    sorted.reserve(n);
+    for (int i : order) sorted << std::move(rows.rows[i]);
+    rows.rows = std::move(sorted);
 }
 
 void TPageShow::ShowFirstPage()
@@ -422,10 +460,31 @@ int TPageShow::rowOfKey(qint64 key) const
     return -1;
 }
 
-RowSet TPageShow::AllRows(const QString &sortColumn, bool descending)
+RowSet TPageShow::AllRows(const QString &sortColumn, bool descending, const QStringList &columns)
 {
     split();
-    RowSet r = run(pageStatement(QString(), {}, false, -1));
+    Statement s = pageStatement(QString(), {}, false, -1);
+    const QString from = FromPart.trimmed();
+    if (!columns.isEmpty() && (IsSingleTable(from) || from.startsWith(QLatin1Char('(')))) {
+        QStringList wanted{keySql()};
+        QStringList order;
+        for (const QString &item : StatementText::SplitList(OrderPart)) {
+            QString c = item.trimmed();
+            const QString lower = c.toLower();
+            if (lower.endsWith(QLatin1String(" desc"))) c.chop(5);
+            else if (lower.endsWith(QLatin1String(" asc"))) c.chop(4);
+            order << c.trimmed();
+        }
+        for (const QString &c : columns + order + QStringList{sortColumn}) {
+            if (c.trimmed().isEmpty()) continue;
+            const QString q = Dialect::quoteIdent(Dialect::bareName(c));
+            if (!wanted.contains(q)) wanted << q;
+        }
+        const QString select = selectSql();
+        s.sql.replace(0, QStringLiteral("SELECT ").size() + select.size(), QStringLiteral("SELECT ") + wanted.join(QLatin1Char(',')));
+        s.params = s.params.mid(SelectParams.size());
+    }
+    RowSet r = run(s);
     sortPage(r, sortColumn, descending);
     return r;
 }

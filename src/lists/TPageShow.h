@@ -78,8 +78,10 @@ public:
     int rowOfKey(qint64 key) const;
 
     // Every row of the whole statement (all pages), sorted by the order
-    // part, or by sortColumn when one is given.
-    RowSet AllRows(const QString &sortColumn = QString(), bool descending = false);
+    // part, or by sortColumn when one is given. With `columns`, only those
+    // columns (and the key) are read where the source is one table or a
+    // derived table, so that a report of many rows reads what it prints.
+    RowSet AllRows(const QString &sortColumn = QString(), bool descending = false, const QStringList &columns = {});
 
     // Sorts the page shown by one of its columns (a click on a heading).
     void SortPageBy(const QString &column, bool descending) { sortPage(Page, column, descending); }

@@ -183,6 +183,15 @@ private slots:
         expected = Range(101, 200);
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(Keys(p), expected);
+        // All rows, in the statement's order; for a report only its columns.
+        const RowSet all = p.AllRows(QString(), false, {QStringLiteral("事件")});
+        QCOMPARE(all.columns, (QStringList{QStringLiteral("ID"), QStringLiteral("事件"), QStringLiteral("操作时间")}));
+        QCOMPARE(all.rows.size(), 250);
+        QCOMPARE(all.rows.first()[0].toLongLong(), qint64(250));
+        QCOMPARE(all.rows.last()[0].toLongLong(), qint64(1));
+        const RowSet byOperator = p.AllRows(QStringLiteral("操作员"), true);
+        QCOMPARE(byOperator.value(0, QStringLiteral("操作员")).toString(), QStringLiteral("op2"));
+        QCOMPARE(byOperator.value(249, QStringLiteral("操作员")).toString(), QStringLiteral("op0"));
         // Two order items: operator, then time descending.
         TPageShow q = Open(db(), QStringLiteral("select * from 操作日志 order by 操作员, 操作时间 desc"), 10);
         QCOMPARE(Keys(q), (QList<qint64>{3, 6, 9, 1, 4, 7, 10, 2, 5, 8}));

@@ -105,6 +105,28 @@ void RunListBench(Database &db, const ListBenchOptions &o, QTextStream &out)
             << Qt::flush;
     }
     out << "milliseconds, wall time, warm cache (median and 95th percentile)\n" << Qt::flush;
+
+    // What " 打印 " and " Excel " read before the preview shows its first
+    // page: every row of a statement of 100,000 lines, in its order.
+    {
+        TPageShow p;
+        p.AdoConnection = &db;
+        p.AntSqlStr = QStringLiteral("select * from 销售单信息 where [ID] <= 100000 order by 销售时间 desc,销售单号 desc");
+        const QStringList printed{QStringLiteral("销售时间"), QStringLiteral("销售单号"), QStringLiteral("商品编号"),
+                                  QStringLiteral("商品名称"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("合计金额")};
+        for (const QStringList &cols : {printed, QStringList()}) {
+            Timing all;
+            qsizetype rows = 0;
+            for (int i = 0; i < 4; ++i) {
+                const double t = Time([&] { rows = p.AllRows(QString(), false, cols).rows.size(); });
+                if (i > 0) all.ms << t;
+            }
+            out << QStringLiteral("all rows of a 100,000-line statement, %1: %2 rows, median %3 ms, max %4 ms\n")
+                       .arg(cols.isEmpty() ? QStringLiteral("every column (export)") : QStringLiteral("7 report columns (print)"))
+                       .arg(rows).arg(all.median(), 0, 'f', 0).arg(all.p95(), 0, 'f', 0)
+                << Qt::flush;
+        }
+    }
 }
 
 } // namespace bench

@@ -452,7 +452,13 @@ void TListWindow::printCommand()
 {
     if (m_pages.AllCount <= 0) return;
     RowSet rows;
-    if (!Guard(ReadFailed(), [&] { rows = AllRows(); })) return;
+    QStringList columns;
+    for (const ListColumn &c : m_setup.columns) columns << c.field;
+    if (!Guard(ReadFailed(), [&] {
+            TPageShow all = m_pages;
+            rows = all.AllRows(m_sortField, m_sortDescending, columns);
+        }))
+        return;
     TfrmReportPreview preview(ReportRenderer(reportDefinition(rows)), this);
     preview.exec();
 }
