@@ -734,9 +734,18 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(main->clientArea()->subWindowList().size(), 1);
 
-        // In the main window itself it opens the exit dialog.
-        main->clientArea()->setFocus();
-        QTest::keyClick(main->clientArea(), Qt::Key_Escape);
+        // In the main window itself it opens the exit dialog: a click on the
+        // background, beside the open child window, then Esc.
+        QWidget *viewport = main->clientArea()->viewport();
+        QMdiSubWindow *open = main->clientArea()->subWindowList().first();
+        if (open->isMaximized()) {
+            main->clientArea()->setFocus();
+        } else {
+            QVERIFY(!open->geometry().contains(QPoint(3, 3)));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(3, 3));
+            QCOMPARE(QApplication::focusWidget(), main->clientArea());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(main->registry().window(QStringLiteral("TfrmSysExit")));
         CloseEverything(*main);
     }

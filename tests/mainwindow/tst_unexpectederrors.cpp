@@ -200,6 +200,49 @@ private slots:
         main.clientArea()->closeAllSubWindows();
     }
 
+    // The server ends our connection before the login is sent: the program
+    // goes on. Either the connection is opened again and the login goes
+    // through, or the login dialog stays open with one message that leads
+    // with a Chinese sentence.
+    void loginAfterTheServerDroppedTheConnection()
+    {
+        if (TestEngine() != Engine::PostgreSQL) QSKIP("a server connection only");
+        MainFixture fx;
+        QVERIFY(fx.started());
+        TfrmMain main;
+        main.show();
+        const qint64 pid = fx.dm.db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        {
+            auto killer = fx.db.openAnother();
+            killer->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return killer->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid=?"), {pid})
+                               .toLongLong()
+                           == 0;
+                },
+                5000));
+        }
+        MessageCapture mc;
+        TfrmLogin login(&main);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowActive(&login));
+        // Filling the name list is an action of its own: at most its one
+        // message.
+        QVERIFY(mc.entries.size() <= 1);
+        if (!mc.entries.isEmpty()) checkOneDatabaseMessage(mc);
+        mc.clear();
+        typeLogin(login, TestDb::adminName(), TestDb::adminPassword());
+        if (login.result() == QDialog::Accepted) {
+            QVERIFY(mc.entries.isEmpty());
+        } else {
+            checkOneDatabaseMessage(mc);
+            QVERIFY(login.isVisible());
+        }
+        QVERIFY(main.isVisible());
+        QCOMPARE(fx.ends, 0);
+    }
+
     // An operator save while another workstation holds the write lock: one
     // message, the window stays in edit mode with what was typed, nothing is
     // stored or logged; the same save goes through once the lock is gone.

@@ -60,6 +60,12 @@ void TMainClientArea::resizeEvent(QResizeEvent *event)
     emit resized();
 }
 
+bool TMainClientArea::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
+    return QMdiArea::viewportEvent(event);
+}
+
 void TMainClientArea::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());

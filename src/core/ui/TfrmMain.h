@@ -29,6 +29,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A click on the background gives the main window the keyboard (Esc
+    // then closes it), also while a child window such as the graphic menu
+    // stays open.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     QPixmap m_picture;
