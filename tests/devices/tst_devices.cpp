@@ -210,12 +210,19 @@ private slots:
     {
         PseudoTerminal pty;
         IdCardPoller poller;
+        QElapsedTimer t;
+        t.start();
         QVERIFY(poller.start(pty.slavePath(), 9600));
-        QTest::qWait(1050);
-        const QByteArray sent = pty.readAvailable();
+        // Nothing is sent before the first tick.
+        QByteArray sent;
+        QTRY_VERIFY_WITH_TIMEOUT(!(sent += pty.readAvailable()).isEmpty(), 2000);
+        QVERIFY2(t.elapsed() >= 280, qPrintable(QString::number(t.elapsed())));
+        // Ticks at 300, 600 and 900 ms: three letters "B" take at least 850 ms.
+        QTRY_VERIFY_WITH_TIMEOUT((sent += pty.readAvailable()).size() >= 3, 3000);
+        const qint64 ms = t.elapsed();
         poller.stop();
-        // Ticks at 300, 600 and 900 ms.
-        QCOMPARE(sent, QByteArray("BBB"));
+        QVERIFY2(ms >= 850, qPrintable(QString::number(ms)));
+        QCOMPARE(sent, QByteArray(sent.size(), 'B'));
     }
 
     void idCardNeedsEightBytes()

@@ -12,6 +12,7 @@
 #include "devices/PseudoTerminal.h"
 #include "devices/Receipt.h"
 #include "devices/ui/QtPrinterDriver.h"
+#include "devices/ui/SwipePromptDialog.h"
 #include "support/MessageCapture.h"
 
 #include <QCheckBox>
@@ -478,6 +479,39 @@ private slots:
         Click(w->button(button));
         QVERIFY(t.elapsed() < 5000);
         QCOMPARE(Got(mc), messages);
+        delete w;
+    }
+
+    void escCancelsTheSwipe()
+    {
+        DmFixture f;
+        MessageCapture mc;
+        MsrSimulator sim;
+        SwipePromptDialog prompt;
+        SwipePrompt *old = SetSwipePrompt(&prompt);
+        SetDefaultSwipeTimeoutMs(20000);
+        TfrmParam *w = openWindow();
+        w->pages()->setCurrentIndex(1);
+        QComboBox *m = w->combo(QStringLiteral("磁卡读写器类型"));
+        m->setCurrentIndex(m->findText(QStringLiteral("HCE302")));
+        Retype(w->combo(QStringLiteral("磁卡读写器端口")), sim.portPath());
+        bool shown = false;
+        QTimer::singleShot(300, [&] {
+            shown = prompt.isVisible();
+            QTest::keyClick(&prompt, Qt::Key_Escape);
+        });
+        QElapsedTimer t;
+        t.start();
+        Click(w->button(QStringLiteral("测试读卡")));
+        const qint64 ms = t.elapsed();
+        SetDefaultSwipeTimeoutMs(600);
+        SetSwipePrompt(old);
+        QVERIFY(shown);
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{QStringLiteral("读卡发生错误，或是被您按ESC中断跳出了")});
+        QVERIFY(!prompt.isVisible());
+        // The reader was told to stop waiting.
+        QVERIFY(sim.received().endsWith(QByteArray("\x1b" "a")));
         delete w;
     }
 
