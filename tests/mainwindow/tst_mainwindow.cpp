@@ -126,6 +126,11 @@ private slots:
         const Command *c = CommandTable::Find(caption);
         QVERIFY(c);
         auto main = newMain();
+        // Query-mode commands: a query dialog that answers at once stands
+        // for the operator (the real one would wait for keys).
+        main->registry().setQueryDialog([](const QString &, const QString &) {
+            return std::optional<SqlFragment>(SqlFragment(QStringLiteral("1=1")));
+        });
         QAction *action = main->commandAction(caption);
         QVERIFY(action);
         QCOMPARE(action->text(), caption);

@@ -9,12 +9,14 @@
 //   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
 //   zvpos-bench sell     (same connection options) [--samples N]
 //   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T]
+//   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
 #include "ExportBench.h"
 #include "ListBench.h"
+#include "MemberBench.h"
 #include "Lookup.h"
 #include "Posting.h"
 #include "Selling.h"
@@ -228,6 +230,19 @@ int exportList(const QCommandLineParser &p)
     return bench::RunExportBench(*db, o, out());
 }
 
+int membersBench(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::MemberBenchOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("page-size"))) o.pageSize = p.value(QStringLiteral("page-size")).toInt();
+    bench::RunMemberBench(*db, o, out());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -237,7 +252,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, post, sell or export"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, post, sell, export or members"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -280,10 +295,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("post")) return post(p);
         if (cmd == QLatin1String("sell")) return sell(p);
         if (cmd == QLatin1String("export")) return exportList(p);
+        if (cmd == QLatin1String("members")) return membersBench(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|post|sell|export [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|post|sell|export|members [options]; see --help\n";
     return 2;
 }

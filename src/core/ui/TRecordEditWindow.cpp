@@ -114,8 +114,15 @@ void TRecordEditWindow::reload(qint64 selectId)
     }
     if (select < 0 && n > 0) select = qBound(0, before, n - 1);
     if (select >= 0) m_grid->setCurrentCell(select, 0);
-    m_count->setText(QStringLiteral("记录数：%1").arg(n));
+    m_count->setText(countText(n));
 }
+
+bool TRecordEditWindow::confirmDelete(int)
+{
+    return Messages().okCancel(QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除"));
+}
+
+QString TRecordEditWindow::countText(int rows) const { return QStringLiteral("记录数：%1").arg(rows); }
 
 void TRecordEditWindow::showCurrent() { showRow(currentRow()); }
 
@@ -160,7 +167,7 @@ void TRecordEditWindow::deleteRecord()
 {
     const int r = currentRow();
     if (m_mode != Mode::Browse || r < 0) return;
-    if (!Messages().okCancel(QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除"))) return;
+    if (!confirmDelete(r)) return;
     zvui::GuardAction(this, [&] {
         deleteRow(r);
         reload(0);

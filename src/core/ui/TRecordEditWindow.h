@@ -70,6 +70,10 @@ protected:
     virtual void deleteRow(int row) = 0;
     // Runs the first time the window is shown (after PrepareForm).
     virtual void firstShown() {}
+    // Asks before a row is deleted (or refuses it with a message); true deletes.
+    virtual bool confirmDelete(int row);
+    // The status bar's count of rows.
+    virtual QString countText(int rows) const;
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -13,6 +13,8 @@
 #include "lists/ui/RunQueryDialog.h"
 #include "core/ui/WindowRegistry.h"
 #include "goods/ui/GoodsWindows.h"
+#include "members/MemberArchive.h"
+#include "members/ui/MemberWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -176,10 +178,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     m_registry->setQueryDialog([this](const QString &table, const QString &) -> std::optional<SqlFragment> {
         QueryDialogOptions o;
         o.source = table;
+        if (table == QStringLiteral("会员档案")) o.excludedColumns += members::QueryExcludedColumns();
         const QString answer = RunQueryDialog(this, o);
         if (answer.size() <= 2) return std::nullopt;
         return SqlFragment(answer.mid(2));
     });
+    RegisterMemberWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }

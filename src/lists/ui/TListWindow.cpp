@@ -34,10 +34,11 @@ QString QueryErrorText() { return QStringLiteral("您所入的查询信息有误
 
 // The query dialog on the window's table (lists pass no base condition, so
 // the answer starts with "N:" or "Y:").
-QString StandardQueryDialog(QWidget *parent, const QString &table)
+QString StandardQueryDialog(QWidget *parent, const QString &table, const QStringList &excluded = {})
 {
     QueryDialogOptions o;
     o.source = table;
+    o.excludedColumns += excluded;
     return RunQueryDialog(parent, o);
 }
 // Runs a step of the window; a failure is shown once (a sentence first,
@@ -189,7 +190,8 @@ QString TListWindow::ReportTitle() const
 QString TListWindow::statement(const SqlFragment &condition, QVariantList *params) const
 {
     const SqlFragment where = SqlFragment::andOf(m_setup.fixedCondition, condition);
-    QString sql = QStringLiteral("select * from ") + Dialect::quoteIdent(m_setup.table);
+    QString sql = QStringLiteral("select ") + (m_setup.selectList.isEmpty() ? QStringLiteral("*") : m_setup.selectList)
+                  + QStringLiteral(" from ") + Dialect::quoteIdent(m_setup.table);
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.sql;
     if (!m_setup.order.isEmpty()) sql += QStringLiteral(" order by ") + m_setup.order;
     *params = where.params;
@@ -287,7 +289,7 @@ void TListWindow::updateStates()
 
 void TListWindow::queryCommand()
 {
-    const QString answer = QueryDialog() ? QueryDialog()(this, m_setup.table) : StandardQueryDialog(this, m_setup.table);
+    const QString answer = QueryDialog() ? QueryDialog()(this, m_setup.table) : StandardQueryDialog(this, m_setup.table, m_setup.queryExcluded);
     if (answer.trimmed().isEmpty()) return;
     const SqlFragment given(answer.mid(2));
     if (given.isEmpty()) return;

@@ -29,6 +29,8 @@ struct ListWindowSetup {
     QString writeRight;            // right that allows new, modify and delete
     bool readOnlyList = false;     // only query, all, Excel, print and close
     QString reportTitle;           // the caption when empty
+    QString selectList;            // the columns read ("*" when empty); names the key column too
+    QStringList queryExcluded;     // columns the query dialog does not offer (besides "ID")
 };
 
 // The window every list of the system is built on: a tool bar (" 查询 ",

@@ -4,6 +4,7 @@
 #include "db/ZvError.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
+#include "db/ZvError.h"
 #include "db/Database.h"
 #include "lists/ui/TfrmTreeSel.h"
 
