@@ -97,8 +97,8 @@ void DatasetQuery::open()
 {
     // The count first: the stream below holds the connection until its end.
     m_count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) zv_export_rows").arg(m_sql), m_params).toLongLong();
-    m_query = m_db.stream(m_sql, m_params);
-    setColumns(m_query.record());
+    m_query.emplace(m_db.stream(m_sql, m_params));
+    setColumns(m_query->record());
 }
 
 void DatasetQuery::setColumns(const QSqlRecord &rec)
@@ -115,12 +115,12 @@ void DatasetQuery::setColumns(const QSqlRecord &rec)
 
 bool DatasetQuery::next(QVariantList &values)
 {
-    if (!m_query.isActive() || !m_query.next()) {
-        m_query.finish();
+    if (!m_query || !m_query->isActive() || !m_query->next()) {
+        if (m_query) m_query->finish();
         return false;
     }
     const int n = int(m_columns.size());
     values.resize(n);
-    for (int i = 0; i < n; ++i) values[i] = m_query.value(i);
+    for (int i = 0; i < n; ++i) values[i] = m_query->value(i);
     return true;
 }

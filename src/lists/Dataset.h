@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "db/Dialect.h"
 
 #include <QSqlQuery>
@@ -95,5 +96,5 @@ private:
     QString m_table;
     QVector<DatasetColumn> m_columns;
     qint64 m_count = -1;
-    QSqlQuery m_query;
+    std::optional<QSqlQuery> m_query;   // the gateway's streamed result
 };
