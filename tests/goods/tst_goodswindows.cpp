@@ -288,7 +288,7 @@ void TestGoodsWindows::categoryWindowAddEditDelete()
 
     // Delete after the question.
     click(*w, w->deleteAction());
-    QCOMPARE(mc.texts(QStringLiteral("question")), QStringList{QStringLiteral("你确定要删除该记录么？(Y/N)")});
+    QCOMPARE(mc.texts(QStringLiteral("okcancel")), QStringList{QStringLiteral("你确定要删除该记录么？(Y/N)")});
     QCOMPARE(w->grid()->rowCount(), 0);
     QCOMPARE(f.logLines().last(), info.deleteLog + QStringLiteral("乙"));
     if (c == GoodsCategory::GoodsType)
