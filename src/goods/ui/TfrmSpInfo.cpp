@@ -1,6 +1,7 @@
 #include "TfrmSpInfo.h"
 
 #include "core/TDM.h"
+#include "db/ZvError.h"
 #include "core/ui/WindowHelpers.h"
 #include "framework/ui/FormServices.h"
 #include "goods/GoodsCategories.h"
