@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppHome.h"
+#include "db/Schema.h"
 #include "goods/GoodsSearch.h"
 #include "MessageService.h"
 #include "db/SettingsDb.h"
@@ -99,6 +100,12 @@ Startup::Outcome Startup::ConnectDatabase()
         // A database made before the goods search index existed gets it
         // once; without it the look-up still finds the same rows, slowly.
         GoodsSearch::EnsureIndex(m_dm.db());
+    } catch (const ZvError &) {
+    }
+    try {
+        // Indexes added since the database was made (the goods totals'
+        // covering indexes): built once; without them lists are slower.
+        schema::EnsureIndexes(m_dm.db());
     } catch (const ZvError &) {
     }
 

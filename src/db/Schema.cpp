@@ -6,6 +6,7 @@
 #include "db/ZvError.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace schema {
 namespace {
@@ -133,7 +134,12 @@ QVector<Table> buildTables()
                   Mo(QStringLiteral("盘亏总额"))},
                  {Ux({QStringLiteral("编号")}), Ix({QStringLiteral("条形码")}), Ix({QStringLiteral("辅助条码")}),
                   Ix({QStringLiteral("名称")}), Ix({QStringLiteral("拼音简码")}), Ix({QStringLiteral("类型")}),
-                  Ix({QStringLiteral("供应商")}), Ix({QStringLiteral("登记日期")})}});
+                  Ix({QStringLiteral("供应商")}), Ix({QStringLiteral("登记日期")}),
+                  // The goods list's count and totals by type (and over the whole
+                  // archive) read this index alone, not the wide rows; the key
+                  // after the type keeps a type's rows in key order for paging.
+                  Ix({QStringLiteral("类型"), QStringLiteral("ID"), QStringLiteral("库存数量"), QStringLiteral("进货价"),
+                      QStringLiteral("零售价"), QStringLiteral("进货数量"), QStringLiteral("进货总额")})}});
 
     t.push_back({QStringLiteral("会员档案"),
                  {K(), T(QStringLiteral("编号"), 50), T(QStringLiteral("卡号"), 50), T(QStringLiteral("姓名")),
@@ -353,6 +359,17 @@ QString indexName(const Table &t, const Index &ix, int n)
     return QStringLiteral("ix_%1_%2").arg(t.name).arg(n);
 }
 
+QString indexStatement(const Table &table, const Index &ix, int n)
+{
+    QStringList cols;
+    for (const auto &c : ix.columns) cols << Dialect::quoteIdent(c);
+    QString s = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), Dialect::quoteIdent(indexName(table, ix, n)),
+                         Dialect::quoteIdent(table.name), cols.join(QStringLiteral(", ")));
+    if (!ix.where.isEmpty()) s += QStringLiteral(" WHERE ") + ix.where;
+    return s;
+}
+
 } // namespace
 
 const QStringList &RightColumns()
@@ -407,16 +424,7 @@ QStringList CreateStatements(const Table &table, const Dialect &d)
     QStringList r;
     r << QStringLiteral("CREATE TABLE %1 (%2)").arg(Dialect::quoteIdent(table.name), parts.join(QStringLiteral(", ")));
     int n = 0;
-    for (const auto &ix : table.indexes) {
-        QStringList cols;
-        for (const auto &c : ix.columns) cols << Dialect::quoteIdent(c);
-        QString s = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
-                             Dialect::quoteIdent(indexName(table, ix, ++n)), Dialect::quoteIdent(table.name),
-                             cols.join(QStringLiteral(", ")));
-        if (!ix.where.isEmpty()) s += QStringLiteral(" WHERE ") + ix.where;
-        r << s;
-    }
+    for (const auto &ix : table.indexes) r << indexStatement(table, ix, ++n);
     return r;
 }
 
@@ -428,9 +436,33 @@ void CreateAll(Database &db)
         for (const QString &s : CreateStatements(t, db.dialect())) db.exec(s);
         db.invalidateCatalogue();
     }
+    EnsureIndexes(db);
     // The goods search index (GoodsSearch.h): created, and filled from any
     // goods already there, when the database does not have it yet.
     GoodsSearch::EnsureIndex(db);
+    tx.commit();
+}
+
+void EnsureIndexes(Database &db)
+{
+    // Names are read from the catalogue first: a CREATE INDEX for an index
+    // that is there would still wait for the table's lock on PostgreSQL.
+    const RowSet have = db.engine() == Engine::SQLite
+                            ? db.fetch(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))
+                            : db.fetch(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+    QSet<QString> names;
+    for (const auto &row : have.rows) names.insert(row.value(0).toString());
+    QStringList missing;
+    for (const auto &t : Tables()) {
+        int n = 0;
+        for (const auto &ix : t.indexes) {
+            ++n;
+            if (!names.contains(indexName(t, ix, n)) && db.tableExists(t.name)) missing << indexStatement(t, ix, n);
+        }
+    }
+    if (missing.isEmpty()) return;
+    Transaction tx(db);
+    for (const QString &s : missing) db.exec(s);
     tx.commit();
 }
 

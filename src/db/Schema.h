@@ -40,6 +40,9 @@ QStringList CreateStatements(const Table &table, const Dialect &dialect);
 
 // Creates every missing table and index (existing ones are left alone).
 void CreateAll(Database &db);
+// Creates the indexes of existing tables that the database lacks (one
+// added in a later version), in one transaction.
+void EnsureIndexes(Database &db);
 
 // What a new business database starts with.
 struct InitialContent {

@@ -286,4 +286,18 @@ void SetCancelled(TDM &dm, const QList<GoodsKey> &rows, bool cancelled)
     tx.commit();
 }
 
+QString ListSums(bool purchase)
+{
+    return purchase ? QStringLiteral("库存数量|库存数量*进货价|库存数量*零售价|进货数量|进货总额")
+                    : QStringLiteral("库存数量|库存数量*零售价|进货数量|进货总额");
+}
+
+QStringList ListSumCaptions(bool purchase)
+{
+    if (purchase)
+        return {QStringLiteral("库存总量:"), QStringLiteral("库存总值:"), QStringLiteral("零售总值:"),
+                QStringLiteral("进货总量:"), QStringLiteral("进货总额:")};
+    return {QStringLiteral("库存总量:"), QStringLiteral("零售总值:"), QStringLiteral("进货总量:"), QStringLiteral("进货总额:")};
+}
+
 } // namespace GoodsArchive

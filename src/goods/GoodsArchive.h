@@ -56,6 +56,12 @@ namespace GoodsArchive {
 
 inline QString Table() { return QStringLiteral("商品档案"); }
 
+// The goods window's totals over its condition: the summed columns and
+// expressions ("|" between them) and their captions in the status bar. The
+// purchase price and what is computed from it only with `purchase`.
+QString ListSums(bool purchase);
+QStringList ListSumCaptions(bool purchase);
+
 // The next free goods number: seven digits behind the shop number. Empty
 // when the numbering fails.
 QString NextGoodsNo(TDM &dm);

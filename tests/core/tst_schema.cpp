@@ -181,6 +181,34 @@ private slots:
         QVERIFY(t.db().scalar(sql, {table, column}).toInt() >= 1);
     }
 
+    // A database made before an index was added gets it at start-up, and
+    // only once; the goods totals by type then read that index alone.
+    void missingIndexIsAddedToAnExistingDatabase()
+    {
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        const QString name = QStringLiteral("ix_商品档案_9");
+        const QString exists = db.engine() == Engine::SQLite
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?");
+        QCOMPARE(db.scalar(exists, {name}).toInt(), 1);
+        db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+        QCOMPARE(db.scalar(exists, {name}).toInt(), 0);
+        schema::EnsureIndexes(db);
+        QCOMPARE(db.scalar(exists, {name}).toInt(), 1);
+        schema::EnsureIndexes(db);   // nothing missing: nothing done, no failure
+        QCOMPARE(db.scalar(exists, {name}).toInt(), 1);
+        if (db.engine() == Engine::SQLite) {
+            const RowSet plan = db.fetch(QStringLiteral(
+                "EXPLAIN QUERY PLAN SELECT count(*),max(\"ID\"),min(\"ID\"),sum(\"库存数量\"),sum(\"库存数量\"*\"进货价\"),"
+                "sum(\"库存数量\"*\"零售价\"),sum(\"进货数量\"),sum(\"进货总额\") FROM \"商品档案\" WHERE \"类型\"=?"),
+                {QStringLiteral("饮料")});
+            QString detail;
+            for (const auto &row : plan.rows) detail += row.last().toString() + QLatin1Char('\n');
+            QVERIFY2(detail.contains(QStringLiteral("COVERING INDEX ") + name), qPrintable(detail));
+        }
+    }
+
     void parenthesisedNamesWorkQuoted()
     {
         TestDb t;

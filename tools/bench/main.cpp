@@ -6,6 +6,7 @@
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
 //   zvpos-bench index    (same connection options) --drop | --rebuild
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
+//   zvpos-bench goodslist (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
 //   zvpos-bench sell     (same connection options) [--samples N]
 //   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T]
@@ -15,6 +16,7 @@
 // 1,000,000 goods) in a temporary folder and prints the tables.
 #include "DataGen.h"
 #include "ExportBench.h"
+#include "GoodsListBench.h"
 #include "ListBench.h"
 #include "MemberBench.h"
 #include "Lookup.h"
@@ -180,6 +182,19 @@ int lists(const QCommandLineParser &p)
     return 0;
 }
 
+int goodslist(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::GoodsListBenchOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("page-size"))) o.pageSize = p.value(QStringLiteral("page-size")).toInt();
+    bench::RunGoodsListBench(*db, o, out());
+    return 0;
+}
+
 int post(const QCommandLineParser &p)
 {
     const ConnectionSettings cs = connection(p);
@@ -252,7 +267,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, post, sell, export or members"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export or members"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -273,7 +288,7 @@ int main(int argc, char **argv)
         {QStringLiteral("verify"), QStringLiteral("lookup: compare every result with the plain statement's.")},
         {QStringLiteral("detail"), QStringLiteral("lookup: print every look-up's time and statement form.")},
         {QStringLiteral("drop"), QStringLiteral("index: drop the search index.")},
-        {QStringLiteral("page-size"), QStringLiteral("lists: rows per page (100)."), QStringLiteral("n")},
+        {QStringLiteral("page-size"), QStringLiteral("lists, goodslist: rows per page (100)."), QStringLiteral("n")},
         {QStringLiteral("writers"), QStringLiteral("post: tills posting at once, each on its own connection (1)."), QStringLiteral("n")},
         {QStringLiteral("lines"), QStringLiteral("post: lines per receipt (10)."), QStringLiteral("n")},
         {QStringLiteral("loop"), QStringLiteral("post: post until the process is killed.")},
@@ -292,6 +307,7 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("lookup")) return lookup(p);
         if (cmd == QLatin1String("index")) return index(p);
         if (cmd == QLatin1String("lists")) return lists(p);
+        if (cmd == QLatin1String("goodslist")) return goodslist(p);
         if (cmd == QLatin1String("post")) return post(p);
         if (cmd == QLatin1String("sell")) return sell(p);
         if (cmd == QLatin1String("export")) return exportList(p);
@@ -300,6 +316,6 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|post|sell|export|members [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members [options]; see --help\n";
     return 2;
 }

@@ -2,6 +2,7 @@
 
 #include "db/ZvError.h"
 #include "core/TDM.h"
+#include "db/ZvError.h"
 #include "core/ui/WindowHelpers.h"
 #include "framework/ui/FormServices.h"
 #include "goods/GoodsCategories.h"

@@ -51,15 +51,8 @@ ListWindowSetup TfrmSpRec::Setup()
         s.columns << ListColumn{f, f, c.width, f == QStringLiteral("简介")};
     }
     // The totals over the whole condition, from one aggregate statement.
-    if (purchase) {
-        s.sums = QStringLiteral("库存数量|库存数量*进货价|库存数量*零售价|进货数量|进货总额");
-        s.sumCaptions = {QStringLiteral("库存总量:"), QStringLiteral("库存总值:"), QStringLiteral("零售总值:"),
-                         QStringLiteral("进货总量:"), QStringLiteral("进货总额:")};
-    } else {
-        s.sums = QStringLiteral("库存数量|库存数量*零售价|进货数量|进货总额");
-        s.sumCaptions = {QStringLiteral("库存总量:"), QStringLiteral("零售总值:"), QStringLiteral("进货总量:"),
-                         QStringLiteral("进货总额:")};
-    }
+    s.sums = GoodsArchive::ListSums(purchase);
+    s.sumCaptions = GoodsArchive::ListSumCaptions(purchase);
     return s;
 }
 
