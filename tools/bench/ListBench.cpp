@@ -3,46 +3,11 @@
 #include "core/CommandTable.h"
 #include "lists/TPageShow.h"
 
-#include <QElapsedTimer>
+#include "BenchTiming.h"
+
 #include <algorithm>
 
 namespace bench {
-
-namespace {
-
-struct Timing {
-    QVector<double> ms;
-    double median() const
-    {
-        QVector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        return s.isEmpty() ? 0 : s[s.size() / 2];
-    }
-    double p95() const
-    {
-        QVector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        return s.isEmpty() ? 0 : s[std::min<qsizetype>(s.size() - 1, qsizetype(s.size() * 0.95))];
-    }
-};
-
-template <typename F>
-double Time(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
-QString Pad(const QString &s, int width)
-{
-    int w = 0;
-    for (QChar ch : s) w += ch.unicode() >= 0x2E80 ? 2 : 1;
-    return s + QString(std::max(0, width - w), QLatin1Char(' '));
-}
-
-} // namespace
 
 void RunListBench(Database &db, const ListBenchOptions &o, QTextStream &out)
 {
