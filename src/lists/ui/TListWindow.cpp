@@ -200,20 +200,25 @@ QString TListWindow::statement(const SqlFragment &condition, QVariantList *param
 
 bool TListWindow::reload(const SqlFragment &condition)
 {
-    return Guard(ReadFailed(), [&] {
-        TPageShow trial = m_pages;
-        trial.AdoConnection = &DM().db();
-        trial.isAutoSplict = true;
-        trial.AntSqlStr = statement(condition, &trial.AntParams);
-        trial.ResetPaging();
-        trial.setPageSize(DM().Param.Pagesize);
-        const QStringList sums = trial.CountWithSums(m_setup.sums);
-        trial.ShowFirstPage();
-        m_pages = trial;
-        m_condition = condition;
-        m_sums = sums;
-        showPage();
-    });
+    return Guard(ReadFailed(), [&] { load(condition); });
+}
+
+void TListWindow::load(const SqlFragment &condition)
+{
+    // The paging state changes only once the count and the first page were
+    // read, so a failure keeps the last good page.
+    TPageShow trial = m_pages;
+    trial.AdoConnection = &DM().db();
+    trial.isAutoSplict = true;
+    trial.AntSqlStr = statement(condition, &trial.AntParams);
+    trial.ResetPaging();
+    trial.setPageSize(DM().Param.Pagesize);
+    const QStringList sums = trial.CountWithSums(m_setup.sums);
+    trial.ShowFirstPage();
+    m_pages = trial;
+    m_condition = condition;
+    m_sums = sums;
+    showPage();
 }
 
 void TListWindow::applyCommand(const CommandRequest &request)
@@ -297,18 +302,7 @@ void TListWindow::queryCommand()
     // (or stands alone when there is none).
     const SqlFragment condition = answer.startsWith(QLatin1String("N:")) ? given : SqlFragment::andOf(given, m_condition);
     try {
-        TPageShow trial = m_pages;
-        trial.AdoConnection = &DM().db();
-        trial.isAutoSplict = true;
-        trial.AntSqlStr = statement(condition, &trial.AntParams);
-        trial.ResetPaging();
-        trial.setPageSize(DM().Param.Pagesize);
-        const QStringList sums = trial.CountWithSums(m_setup.sums);
-        trial.ShowFirstPage();
-        m_pages = trial;
-        m_condition = condition;
-        m_sums = sums;
-        showPage();
+        load(condition);
     } catch (const std::exception &) {
         Messages().error(QueryErrorText());
     }

@@ -60,6 +60,8 @@ public:
     // Shows a statement from its first page; false (message shown, last page
     // kept) when it failed.
     bool reload(const SqlFragment &condition);
+    // The same, raising on failure (callers choose the message).
+    void load(const SqlFragment &condition);
     void applyCommand(const CommandRequest &request) override;
 
     // --- Shared services ------------------------------------------------------
