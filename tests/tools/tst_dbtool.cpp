@@ -4,12 +4,21 @@
 #include "core/TDM.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
+#include "core/DatabaseSetup.h"
+#include "framework/Pinyin.h"
+#include "goods/BarcodeSymbol.h"
+#include "members/MemberArchive.h"
+#include "sales/SalePosting.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cmath>
 #include <QTest>
 
 namespace {
@@ -42,13 +51,55 @@ QStringList engineArgs(const QString &home, const QString &dbName)
 
 QString uniqueDbName() { return QStringLiteral("zvt_tool_%1").arg(QCoreApplication::applicationPid()); }
 
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    f.write(content);
+    return path;
+}
+
+// The business database of a home, opened as the program opens it.
+std::unique_ptr<Database> openHome(const QString &home)
+{
+    ConnectionSettings cs;
+    QString error;
+    if (!DatabaseSetup::ReadHomeSettings(home + '/', &cs, &error)) qFatal("settings: %s", qPrintable(error));
+    auto db = Database::open(cs, &error);
+    if (!db) qFatal("open: %s", qPrintable(error));
+    return db;
+}
+
+QHash<QString, QVector<QVariant>> rowsByKey(Database &db, const QString &sql)
+{
+    QHash<QString, QVector<QVariant>> r;
+    const RowSet rs = db.fetch(sql);
+    for (const auto &row : rs.rows) r.insert(row[0].toString().trimmed(), row);
+    return r;
+}
+
+// What a demo run must not touch when it is refused.
+QStringList demoSnapshot(Database &db)
+{
+    QStringList r;
+    for (const char *t : {"商品档案", "会员档案", "销售单", "销售单信息", "操作日志", "管理员档案"})
+        r << QString::fromUtf8(t) + '=' + db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QString::fromUtf8(t))).toString();
+    r << db.scalar(QStringLiteral("SELECT SUM(\"库存数量\") FROM \"商品档案\"")).toString();
+    return r;
+}
+
 } // namespace
 
 class TstDbTool : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
-    void cleanup() { DropTestPgDatabase(uniqueDbName()); }
+    void cleanup()
+    {
+        for (const QString &suffix : {QString(), QStringLiteral("_a"), QStringLiteral("_b")})
+            DropTestPgDatabase(uniqueDbName() + suffix);
+    }
 
     void initCreatesAWorkingHome()
     {
@@ -206,6 +257,269 @@ private slots:
         QVERIFY(r.code != 0);
         QVERIFY(r.err.contains(QStringLiteral("管理员姓名不能为空")));
         QVERIFY(!QFile::exists(AppHome::SettingsPath(dir.path() + '/')));
+    }
+
+    // The demo shop: the same goods and members once without sales (A) and
+    // once with two weeks of them (B), so that every figure of B can be
+    // traced back to A and the posted receipts.
+    void demoShop()
+    {
+        QTemporaryDir dir;
+        const QString pw = writeFile(dir, QStringLiteral("pw"), "演示 pass\n");
+        const QString homeA = dir.filePath(QStringLiteral("a")), homeB = dir.filePath(QStringLiteral("b"));
+        const QStringList admin{"--admin", "店长", "--admin-password-file", pw};
+        const Run a = dbtool(QStringList{"demo", "--home", homeA, "--days", "0"} + admin + engineArgs(homeA, uniqueDbName() + "_a"));
+        QVERIFY2(a.code == 0, qPrintable(a.err));
+        const Run b = dbtool(QStringList{"demo", "--home", homeB} + admin + engineArgs(homeB, uniqueDbName() + "_b"));
+        QVERIFY2(b.code == 0, qPrintable(b.err));
+        QVERIFY2(b.out.contains(QStringLiteral("登录名: 店长")), qPrintable(b.out));
+        QVERIFY2(b.out.contains(QStringLiteral("密码: 文件 ") + QFileInfo(pw).absoluteFilePath()), qPrintable(b.out));
+
+        // The program's own start-up and login reach the demo shop.
+        MessageCapture msgs;
+        TDM dm;
+        Startup start(dm, homeB + '/');
+        QCOMPARE(start.ConnectDatabase(), Startup::Outcome::Continue);
+        const QString stored = dm.db().scalar("SELECT \"密码\" FROM \"管理员档案\" WHERE \"姓名\"=?", {QStringLiteral("店长")}).toString();
+        QVERIFY(zv::VerifyPassword(QStringLiteral("演示 pass"), stored));
+        const SystemParameters &param = dm.Param;
+        QCOMPARE(param.会员积分规则, 1);
+        QCOMPARE(param.会员积分方式, 0);
+        QVERIFY(param.当前是否促销);
+        QCOMPARE(param.促销打折方式, 1);
+        Database &db = dm.db();
+        const auto dbA = openHome(homeA);
+
+        // Goods: counts, bar codes, pinyin codes, types and their promotion rates.
+        const RowSet goods = db.fetch(QStringLiteral("SELECT \"编号\",\"名称\",\"条形码\",\"拼音简码\",\"类型\",\"库存数量\",\"销售数量\","
+                                                     "\"销售总额\",\"是否参与积分\",\"零售价\",\"最低售价\",\"进货价\" FROM \"商品档案\""));
+        QVERIFY2(goods.rows.size() >= 250 && goods.rows.size() <= 400, qPrintable(QString::number(goods.rows.size())));
+        QSet<QString> barcodes, types;
+        bool apostrophe = false;
+        for (const auto &g : goods.rows) {
+            const QString code = g[2].toString();
+            QVERIFY2(code.size() == 13 && BarcodeSymbol::EanCheckDigitOk(code), qPrintable(code));
+            QVERIFY2(!barcodes.contains(code), qPrintable(code));
+            barcodes.insert(code);
+            QCOMPARE(g[3].toString(), zv::PinyinInitials(g[1].toString()));
+            QVERIFY(!g[3].toString().isEmpty());
+            types.insert(g[4].toString());
+            apostrophe |= g[1].toString().contains(QLatin1Char('\''));
+            const Money list = Money::fromVariant(g[9]), minimum = Money::fromVariant(g[10]), cost = Money::fromVariant(g[11]);
+            QVERIFY(cost > Money() && cost <= minimum && minimum <= list);
+        }
+        QVERIFY(apostrophe);
+        QVERIFY(types.size() >= 5);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品类型\"")).toInt(), int(types.size()));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售分类打折信息\"")).toInt(), int(types.size()));
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售分类打折信息\" WHERE \"打折率\"<100")).toInt() >= 2);
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"供应商档案\"")).toInt() >= 3);
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"产地类型\"")).toInt() >= 3);
+
+        // Members: three levels besides the walk-in one, cards, a password, an introducer.
+        const RowSet levels = db.fetch(QStringLiteral("SELECT \"类型名称\",\"积分区间(下限)\",\"积分区间(上限)\",\"折扣率\" FROM \"会员类型\""));
+        QCOMPARE(levels.rows.size(), 4);
+        QHash<QString, QPair<double, double>> bands;
+        for (const auto &l : levels.rows) bands.insert(l[0].toString(), {l[1].toDouble(), l[2].toDouble()});
+        QVERIFY(bands.contains(members::NoCardType()));
+        const RowSet cards = db.fetch(QStringLiteral("SELECT \"编号\",\"卡号\",\"类型\",\"积分\",\"是否根据积分自动升级\",\"密码\",\"介绍人编号\" "
+                                                     "FROM \"会员档案\" WHERE \"类型\"<>?"),
+                                      {members::NoCardType()});
+        QVERIFY(cards.rows.size() >= 20);
+        QSet<QString> memberTypes, cardNumbers;
+        int withPassword = 0, introduced = 0;
+        for (const auto &m : cards.rows) {
+            memberTypes.insert(m[2].toString());
+            QVERIFY(!m[1].toString().trimmed().isEmpty());
+            cardNumbers.insert(m[1].toString());
+            // Levels follow the points after the sales.
+            QVERIFY2(bands.contains(m[2].toString()), qPrintable(m[2].toString()));
+            if (Database::toBool(m[4])) {
+                const auto band = bands.value(m[2].toString());
+                QVERIFY2(m[3].toDouble() >= band.first && m[3].toDouble() <= band.second,
+                         qPrintable(m[0].toString() + ' ' + m[2].toString() + ' ' + m[3].toString()));
+            }
+            if (!m[5].toString().isEmpty()) {
+                QVERIFY(zv::IsPasswordHash(m[5].toString()));
+                ++withPassword;
+            }
+            if (!m[6].toString().trimmed().isEmpty()) ++introduced;
+        }
+        QCOMPARE(memberTypes.size(), 3);
+        QCOMPARE(int(cardNumbers.size()), int(cards.rows.size()));
+        QCOMPARE(withPassword, 1);
+        QCOMPARE(introduced, 1);
+        // The password printed for the demo opens the member's card.
+        const QRegularExpressionMatch pm =
+            QRegularExpression(QStringLiteral("会员 (\\S+)（.*）设了会员密码: (\\d+)")).match(b.out);
+        QVERIFY2(pm.hasMatch(), qPrintable(b.out));
+        QVERIFY(members::CheckMemberPassword(db, pm.captured(1), pm.captured(2)));
+        QVERIFY(!members::CheckMemberPassword(db, pm.captured(1), pm.captured(2) + '0'));
+
+        // Receipts: two weeks before today, walk-in and card members, each
+        // the sum of its lines and paid in full.
+        const QDate today = QDate::currentDate();
+        const RowSet receipts = db.fetch(QStringLiteral(
+            "SELECT \"单号\",\"开单时间\",\"会员编号\",\"总金额\",\"数量\",\"现金支付\",\"卡内支付\",\"找零金额\" FROM \"销售单\" "
+            "ORDER BY \"开单时间\",\"单号\""));
+        QVERIFY2(receipts.rows.size() >= 14 * 20 && receipts.rows.size() <= 14 * 50, qPrintable(QString::number(receipts.rows.size())));
+        QHash<QString, Money> lineSums;
+        QHash<QString, double> lineQuantities;
+        QHash<QString, Money> pointsAmount;
+        QHash<QString, qint64> pointsQuantity;
+        QHash<QString, double> soldByGoods;
+        QHash<QString, Money> soldAmountByGoods;
+        QHash<QString, bool> earnsPoints;
+        for (const auto &g : goods.rows) earnsPoints.insert(g[0].toString().trimmed(), Database::toBool(g[8]));
+        {
+            const RowSet lines = db.fetch(QStringLiteral("SELECT \"销售单号\",\"商品编号\",\"数量\",\"合计金额\",\"单价\" FROM \"销售单信息\""));
+            QVERIFY(lines.rows.size() >= receipts.rows.size());
+            for (const auto &l : lines.rows) {
+                const QString no = l[0].toString(), goodsNo = l[1].toString().trimmed();
+                const Money amount = Money::fromVariant(l[3]);
+                const double quantity = l[2].toDouble();
+                QVERIFY(earnsPoints.contains(goodsNo));
+                QVERIFY(amount > Money());
+                lineSums[no] += amount;
+                lineQuantities[no] += quantity;
+                soldByGoods[goodsNo] += quantity;
+                soldAmountByGoods[goodsNo] += amount;
+                if (earnsPoints.value(goodsNo)) {
+                    pointsAmount[no] += amount;
+                    pointsQuantity[no] += qint64(quantity);
+                }
+            }
+        }
+        QSet<QDate> days;
+        QSet<QString> buyers;
+        QHash<QString, Money> cardPaid, bought;
+        for (const auto &r : receipts.rows) {
+            const QString no = r[0].toString();
+            const QDate day = Database::toDateTime(r[1]).date();
+            QVERIFY2(day < today && day >= today.addDays(-14), qPrintable(no));
+            days.insert(day);
+            const Money total = Money::fromVariant(r[3]);
+            QCOMPARE(total, lineSums.value(no));
+            QCOMPARE(r[4].toDouble(), lineQuantities.value(no));
+            const Money cash = Money::fromVariant(r[5]), card = Money::fromVariant(r[6]), change = Money::fromVariant(r[7]);
+            QVERIFY(cash >= Money() && card >= Money() && change >= Money());
+            QCOMPARE(cash + card - change, total);
+            const QString member = r[2].toString().trimmed();
+            buyers.insert(member);
+            cardPaid[member] += card;
+            bought[member] += total;
+        }
+        QCOMPARE(days.size(), 14);
+        QVERIFY(buyers.contains(QStringLiteral("000000000")));
+        QVERIFY(buyers.size() >= 10);
+
+        // Stock: what A holds minus what B sold.
+        const auto goodsA = rowsByKey(*dbA, QStringLiteral("SELECT \"编号\",\"名称\",\"库存数量\" FROM \"商品档案\""));
+        QCOMPARE(goodsA.size(), goods.rows.size());
+        for (const auto &g : goods.rows) {
+            const QString no = g[0].toString().trimmed();
+            QVERIFY(goodsA.contains(no));
+            QCOMPARE(g[1].toString(), goodsA.value(no)[1].toString());
+            QCOMPARE(g[5].toDouble(), goodsA.value(no)[2].toDouble() - soldByGoods.value(no));
+            QCOMPARE(g[6].toDouble(), soldByGoods.value(no));
+            QCOMPARE(Money::fromVariant(g[7]), soldAmountByGoods.value(no));
+        }
+
+        // Members: balances, totals and points replayed over the receipts
+        // in their order from A's figures.
+        struct State {
+            double points = 0, remainder = 0;
+            QString introducer;
+        };
+        QHash<QString, State> state;
+        const RowSet membersA = dbA->fetch(QStringLiteral("SELECT \"编号\",\"积分\",\"积分余数\",\"介绍人编号\",\"卡内金额\",\"购买总额\" FROM \"会员档案\""));
+        QHash<QString, QPair<Money, Money>> moneyA;
+        QHash<QString, double> pointsA;
+        for (const auto &m : membersA.rows) {
+            const QString no = m[0].toString().trimmed();
+            pointsA.insert(no, m[1].toDouble());
+            state.insert(no, State{m[1].toDouble(), m[2].toDouble(), m[3].toString().trimmed()});
+            moneyA.insert(no, {Money::fromVariant(m[4]), Money::fromVariant(m[5])});
+        }
+        const bool carry = param.会员积分剩余金额累计到下次积分;
+        for (const auto &r : receipts.rows) {
+            const QString no = r[0].toString(), member = r[2].toString().trimmed();
+            QVERIFY(state.contains(member));
+            State &s = state[member];
+            const SalePosting::Points pts = SalePosting::ComputePoints(param, pointsAmount.value(no), pointsQuantity.value(no), s.remainder);
+            s.points += pts.earned;
+            if (pts.setsRemainder) s.remainder = pts.remainder;
+            if (!s.introducer.isEmpty() && param.是否每推荐会员一名一次性奖励积分) {
+                const double X = SalePosting::IntroducerShare(pts.earned + (carry ? pts.remainder : 0.0), param.是否给会员介绍人积分_积分值);
+                State &in = state[s.introducer];
+                if (carry) {
+                    const double whole = std::floor(in.remainder + X);
+                    in.points += whole;
+                    in.remainder = in.remainder + X - whole;
+                } else {
+                    in.points += std::floor(X);
+                }
+            }
+        }
+        const RowSet membersB = db.fetch(QStringLiteral("SELECT \"编号\",\"积分\",\"积分余数\",\"卡内金额\",\"购买总额\" FROM \"会员档案\""));
+        QCOMPARE(membersB.rows.size(), membersA.rows.size());
+        int earned = 0;
+        for (const auto &m : membersB.rows) {
+            const QString no = m[0].toString().trimmed();
+            QVERIFY(state.contains(no));
+            const State &s = state.value(no);
+            QVERIFY2(std::abs(m[1].toDouble() - s.points) < 1e-6, qPrintable(no + ' ' + m[1].toString() + " != " + QString::number(s.points)));
+            QVERIFY2(std::abs(m[2].toDouble() - s.remainder) < 1e-6, qPrintable(no + ' ' + m[2].toString() + " != " + QString::number(s.remainder)));
+            QCOMPARE(Money::fromVariant(m[3]), moneyA.value(no).first - cardPaid.value(no));
+            QCOMPARE(Money::fromVariant(m[4]), moneyA.value(no).second + bought.value(no));
+            if (m[1].toDouble() > pointsA.value(no)) ++earned;
+        }
+        QVERIFY(earned >= 10);
+
+        // A second demo on the same home, or on the same database from a new
+        // home, is refused and changes nothing.
+        const QStringList before = demoSnapshot(db);
+        const QString settings = AppHome::SettingsPath(homeB + '/');
+        const auto bytes = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray settingsBefore = bytes(settings);
+        const Run again = dbtool(QStringList{"demo", "--home", homeB} + admin + engineArgs(homeB, uniqueDbName() + "_b"));
+        QVERIFY(again.code != 0);
+        QVERIFY2(again.err.contains(QStringLiteral("已经有设置数据库")), qPrintable(again.err));
+        const QString homeC = dir.filePath(QStringLiteral("c"));
+        QStringList sameDatabase = engineArgs(homeC, uniqueDbName() + "_b");
+        if (TestEngine() == Engine::SQLite)
+            sameDatabase << QStringLiteral("--file") << AppHome::DefaultDatabasePath(homeB + '/');
+        const Run onto = dbtool(QStringList{"demo", "--home", homeC} + admin + sameDatabase);
+        QVERIFY(onto.code != 0);
+        QVERIFY2(onto.err.contains(QStringLiteral("已经有管理员")), qPrintable(onto.err));
+        QVERIFY(!QFile::exists(AppHome::SettingsPath(homeC + '/')));
+        QCOMPARE(demoSnapshot(db), before);
+        QCOMPARE(bytes(settings), settingsBefore);
+    }
+
+    // No built-in password: without an administrator or with an empty
+    // password the demo is refused, and nothing is made.
+    void demoNeedsAnAdministratorAndPassword_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no administrator") << QStringList{} << QStringLiteral("管理员姓名不能为空");
+        QTest::newRow("empty password") << QStringList{"--admin", "店长"} << QStringLiteral("管理员密码不能为空");
+    }
+    void demoNeedsAnAdministratorAndPassword()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("d"));
+        const Run r = dbtool(QStringList{"demo", "--home", home} + args + engineArgs(home, uniqueDbName()), "\n\n");
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFile::exists(AppHome::SettingsPath(home + '/')));
+        QVERIFY(!QFile::exists(AppHome::DefaultDatabasePath(home + '/')));
     }
 };
 

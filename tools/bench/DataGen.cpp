@@ -1,5 +1,6 @@
 #include "DataGen.h"
 
+#include "Ean13.h"
 #include "Vocabulary.h"
 #include "goods/GoodsSearch.h"
 #include "db/BatchInsert.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace bench {
+
+namespace vocab = zvtools::vocab;
+using zvtools::Ean13;
 
 namespace {
 
@@ -131,13 +135,6 @@ QString memberName(quint32 seed, qint64 i)
 }
 
 } // namespace
-
-QString Ean13(const QString &d)
-{
-    int sum = 0;
-    for (int i = 0; i < 12; ++i) sum += (d[i].unicode() - '0') * (i % 2 ? 3 : 1);
-    return d + QChar('0' + (10 - sum % 10) % 10);
-}
 
 QString GoodsCode(qint64 i) { return QStringLiteral("A1%1").arg(i + 1, 7, 10, QLatin1Char('0')); }
 

@@ -46,7 +46,4 @@ QString GoodsCode(qint64 i);
 // sale tables hold no generated rows yet; raises ZvError on failure.
 GenReport Generate(Database &db, const GenOptions &options, QTextStream &log);
 
-// An EAN-13 code: the twelve digits and their check digit.
-QString Ean13(const QString &twelveDigits);
-
 } // namespace bench

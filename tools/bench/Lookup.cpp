@@ -14,6 +14,8 @@
 
 namespace bench {
 
+namespace vocab = zvtools::vocab;
+
 namespace {
 
 GoodsFilter allFlags() { return GoodsFilter{true, true, true, true, true}; }

@@ -1,7 +1,13 @@
 // zvpos-dbtool: keeps the settings database of a program home, creates and
-// initialises business databases of either kind and tests the connection.
+// initialises business databases of either kind, tests the connection and
+// makes a demo shop.
+#include "DemoShop.h"
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
+#include "core/Operators.h"
+#include "core/Startup.h"
+#include "core/TDM.h"
+#include "db/ZvError.h"
 #include "db/SettingsDb.h"
 #include "core/ui/TApplication.h"
 #include "core/ui/TfrmDbConfig.h"
@@ -12,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <cstdio>
@@ -99,7 +106,7 @@ ConnectionSettings connectionFromOptions(const QCommandLineParser &p, const QStr
 QString firstCommand(int argc, char **argv)
 {
     static const QStringList valued{"home", "engine", "file", "host", "port", "user", "database", "db-password-file",
-                                    "shop-no", "shop-name", "admin", "admin-password-file"};
+                                    "shop-no", "shop-name", "admin", "admin-password-file", "days"};
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a.startsWith(QLatin1String("--"))) {
@@ -132,6 +139,109 @@ int runWindow(int argc, char **argv)
     return window.exec() == QDialog::Accepted ? 0 : 1;
 }
 
+// What createHome made: the connection and the first operator.
+struct NewHome {
+    ConnectionSettings cs;
+    schema::InitialContent content;
+    QString passwordSource;
+    QString databaseName() const { return cs.engine == Engine::SQLite ? cs.sqlitePath : cs.database; }
+};
+
+// "init" (withSettings) and "create-db": a new business database, and for
+// init the settings database and INI file of a home that has none yet.
+int createHome(const QCommandLineParser &p, const QString &home, bool withSettings, NewHome *made, bool needPassword = false)
+{
+    ConnectionSettings cs = connectionFromOptions(p, home);
+    if (cs.engine == Engine::PostgreSQL && !cs.peerAuth)
+        cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
+    schema::InitialContent content;
+    content.shopNo = p.value(QStringLiteral("shop-no"));
+    content.shopName = p.value(QStringLiteral("shop-name"));
+    content.adminName = p.value(QStringLiteral("admin")).trimmed();
+    if (content.adminName.isEmpty()) {
+        err() << "管理员姓名不能为空，请你重新输入 (--admin)\n";
+        return 2;
+    }
+    content.adminPassword = readSecret(p, QStringLiteral("admin-password-file"), QStringLiteral("管理员密码："), true);
+    if (needPassword && content.adminPassword.isEmpty()) {
+        err() << "管理员密码不能为空 (--admin-password-file，或从标准输入读入)\n";
+        return 2;
+    }
+    if (withSettings && QFileInfo::exists(AppHome::SettingsPath(home))) {
+        err() << "该程序目录已经有设置数据库: " << AppHome::SettingsPath(home) << "\n";
+        return 1;
+    }
+    QString error;
+    if (!DatabaseSetup::CreateBusinessDatabase(cs, content, &error)) {
+        err() << error << "\n";
+        return 1;
+    }
+    if (withSettings && !DatabaseSetup::WriteHomeSettings(home, cs, &error)) {
+        err() << error << "\n";
+        return 1;
+    }
+    made->cs = cs;
+    made->content = content;
+    made->passwordSource = p.isSet(QStringLiteral("admin-password-file"))
+        ? QStringLiteral("文件 %1 中的密码").arg(QFileInfo(p.value(QStringLiteral("admin-password-file"))).absoluteFilePath())
+        : QStringLiteral("创建时输入的密码");
+    return 0;
+}
+
+// "demo": a new home as "init" makes it, filled with a demo shop.
+int runDemo(const QCommandLineParser &p, const QString &home)
+{
+    demo::Options options;
+    if (p.isSet(QStringLiteral("days"))) {
+        bool ok = false;
+        options.days = p.value(QStringLiteral("days")).toInt(&ok);
+        if (!ok || options.days < 0 || options.days > 366) {
+            err() << "--days 必须是 0 到 366 之间的整数\n";
+            return 2;
+        }
+    }
+    NewHome created;
+    // The demo home is handed to people who try the program: it gets a
+    // password of its own, never an empty one.
+    const int code = createHome(p, home, true, &created, true);
+    if (code != 0) return code;
+    out() << "数据库创建完毕: " << created.databaseName() << "\n" << Qt::flush;
+
+    // The program's own start-up and login, then the shop's data.
+    TDM dm;
+    SetDM(&dm);
+    const auto release = qScopeGuard([] { SetDM(nullptr); });
+    Startup startup(dm, home);
+    if (startup.ConnectDatabase() != Startup::Outcome::Continue) {
+        err() << "不能打开新建的数据库\n";
+        return 1;
+    }
+    if (Operators::Login(dm, created.content.adminName, created.content.adminPassword) != Operators::LoginResult::Success) {
+        err() << "不能以管理员 " << created.content.adminName << " 登录新建的数据库\n";
+        return 1;
+    }
+    demo::Report report;
+    try {
+        report = demo::FillDemoShop(dm, options, out());
+    } catch (const ZvError &e) {
+        err() << "演示数据生成失败: " << e.message() << "\n"
+              << "（该程序目录只有部分演示数据，请删除后重新生成）\n";
+        return 1;
+    }
+    out() << "\n演示商店已经建好: " << home << "\n"
+          << "  商品 " << report.goods << " 种（" << report.goodsTypes << " 个商品类型），会员 " << report.members
+          << " 名（" << report.memberTypes << " 个会员级别）\n"
+          << "  过去 " << options.days << " 天的销售 " << report.receipts << " 单（会员 " << report.memberReceipts << " 单），"
+          << report.lines << " 行\n";
+    if (!report.passwordMemberNo.isEmpty())
+        out() << "  会员 " << report.passwordMemberNo << "（" << report.passwordMemberName << "）设了会员密码: "
+              << report.memberPassword << "\n";
+    out() << "登录名: " << created.content.adminName << "\n"
+          << "密码: " << created.passwordSource << "\n"
+          << "启动: zvpos --home " << home << "\n";
+    return 0;
+}
+
 int usage(const QCommandLineParser &p)
 {
     err() << p.helpText();
@@ -151,13 +261,14 @@ int main(int argc, char **argv)
         "Commands:\n"
         "  init        create the settings database, the INI file and a new business database\n"
         "  create-db   create and initialise a business database (settings unchanged)\n"
+        "  demo        as init, then fill the new database with a demo shop (goods, members, past sales)\n"
         "  list        print every settings item\n"
         "  get ITEM    print one settings item (SqlServer_Pwd masked unless --reveal)\n"
         "  set ITEM [VALUE]  write one settings item (SqlServer_Pwd is read from standard input)\n"
         "  test        open the business database the settings name and check it\n"
         "  window      open the configuration window"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, list, get, set, test or window"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, demo, list, get, set, test or window"));
     p.addOptions({
         {QStringLiteral("home"), QStringLiteral("Program home (default: $ZVPOS_HOME or ~/.local/share/zvpos)."), QStringLiteral("dir")},
         {QStringLiteral("engine"), QStringLiteral("sqlite (default) or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
@@ -172,6 +283,7 @@ int main(int argc, char **argv)
         {QStringLiteral("shop-name"), QStringLiteral("Shop name."), QStringLiteral("name")},
         {QStringLiteral("admin"), QStringLiteral("Login name of the first operator."), QStringLiteral("name")},
         {QStringLiteral("admin-password-file"), QStringLiteral("Read the operator's password from this file (else asked, or read from standard input)."), QStringLiteral("file")},
+        {QStringLiteral("days"), QStringLiteral("demo: days of past sales before today (default 14)."), QStringLiteral("n")},
         {QStringLiteral("reveal"), QStringLiteral("get: print the server password itself instead of a mask.")},
     });
     p.process(app);
@@ -184,33 +296,13 @@ int main(int argc, char **argv)
     QString error;
 
     if (cmd == QLatin1String("init") || cmd == QLatin1String("create-db")) {
-        ConnectionSettings cs = connectionFromOptions(p, home);
-        if (cs.engine == Engine::PostgreSQL && !cs.peerAuth)
-            cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
-        schema::InitialContent content;
-        content.shopNo = p.value(QStringLiteral("shop-no"));
-        content.shopName = p.value(QStringLiteral("shop-name"));
-        content.adminName = p.value(QStringLiteral("admin")).trimmed();
-        if (content.adminName.isEmpty()) {
-            err() << "管理员姓名不能为空，请你重新输入 (--admin)\n";
-            return 2;
-        }
-        content.adminPassword = readSecret(p, QStringLiteral("admin-password-file"), QStringLiteral("管理员密码："), true);
-        if (cmd == QLatin1String("init") && QFileInfo::exists(AppHome::SettingsPath(home))) {
-            err() << "该程序目录已经有设置数据库: " << AppHome::SettingsPath(home) << "\n";
-            return 1;
-        }
-        if (!DatabaseSetup::CreateBusinessDatabase(cs, content, &error)) {
-            err() << error << "\n";
-            return 1;
-        }
-        if (cmd == QLatin1String("init") && !DatabaseSetup::WriteHomeSettings(home, cs, &error)) {
-            err() << error << "\n";
-            return 1;
-        }
-        out() << "数据库创建完毕: " << (cs.engine == Engine::SQLite ? cs.sqlitePath : cs.database) << "\n";
+        NewHome created;
+        const int code = createHome(p, home, cmd == QLatin1String("init"), &created);
+        if (code != 0) return code;
+        out() << "数据库创建完毕: " << created.databaseName() << "\n";
         return 0;
     }
+    if (cmd == QLatin1String("demo")) return runDemo(p, home);
 
     // list and get only look: the file is opened read-only, so nothing is
     // ever written to it (a damaged one stays as it is for its repair).

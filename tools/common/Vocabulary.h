@@ -7,7 +7,7 @@
 // the name fragments the look-up benchmark searches for. Common words come
 // first in each list (the generator picks with a Zipf-like weight); the rare
 // brands are given to about one goods row in 20,000 each.
-namespace bench::vocab {
+namespace zvtools::vocab {
 
 struct Category {
     QString type;            // goods type ("商品类型")
@@ -32,4 +32,4 @@ struct Fragments {
 };
 const Fragments &NameFragments();
 
-} // namespace bench::vocab
+} // namespace zvtools::vocab

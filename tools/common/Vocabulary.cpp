@@ -1,6 +1,6 @@
 #include "Vocabulary.h"
 
-namespace bench::vocab {
+namespace zvtools::vocab {
 
 namespace {
 QStringList words(const char *spaceSeparated)
@@ -125,4 +125,4 @@ const Fragments &NameFragments()
     return f;
 }
 
-} // namespace bench::vocab
+} // namespace zvtools::vocab
