@@ -53,6 +53,30 @@ QVector<TypePlan> typePlans()
     return r;
 }
 
+// The brands of the word list a shelf of each demo goods type carries, so
+// that names read like the goods of that type; types not named here take
+// any brand.
+QStringList brandsOf(const QString &type)
+{
+    static const QHash<QString, const char *> shelves{
+        {QStringLiteral("乳制品"), "伊利 蒙牛 光明 君乐宝 三元"},
+        {QStringLiteral("饮料"), "农夫山泉 娃哈哈 怡宝 可口可乐 百事 王老吉 元气森林 东鹏 脉动 北冰洋 统一 康师傅"},
+        {QStringLiteral("方便食品"), "康师傅 统一 今麦郎 白象 五谷道场 华丰 金锣 双汇"},
+        {QStringLiteral("休闲零食"), "三只松鼠 良品铺子 百草味 洽洽 旺旺 好丽友 达利园 乐事 上好佳 卫龙 盼盼 徐福记"},
+        {QStringLiteral("粮油调味"), "金龙鱼 鲁花 福临门 海天 李锦记 老干妈 太太乐 恒顺 十月稻田 北大荒"},
+        {QStringLiteral("酒类"), "青岛 雪花 燕京 百威 茅台 五粮液 泸州老窖 汾酒 张裕 长城"},
+        {QStringLiteral("日化用品"), "蓝月亮 立白 奥妙 超能 雕牌"},
+        {QStringLiteral("个人护理"), "舒肤佳 海飞丝 飘柔 潘婷 清扬 高露洁 佳洁士 云南白药 黑人 中华"},
+        {QStringLiteral("家居清洁"), "蓝月亮 得宝 惠民 家家乐 自营"},
+        {QStringLiteral("纸品湿巾"), "维达 清风 心相印 洁柔 得宝"},
+    };
+    QStringList r;
+    const QStringList &all = vocab::Brands();
+    for (const QString &b : QString::fromUtf8(shelves.value(type, "")).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (all.contains(b)) r << b;
+    return r.isEmpty() ? all.mid(0, 60) : r;
+}
+
 // The promotion by goods type: these types sell below their list price.
 const QVector<QPair<QString, int>> &promotedTypes()
 {
@@ -212,6 +236,7 @@ Report FillDemoShop(TDM &dm, const Options &o, QTextStream &log)
     for (int i = 0; i < o.goods; ++i) {
         const TypePlan &plan = plans[i / perType % plans.size()];
         const vocab::Category &cat = vocab::Categories()[i / perType % plans.size()];
+        const QStringList brands = brandsOf(plan.type);
         GoodsRecord g = GoodsArchive::NewRecord(dm);
         QString name;
         if (i == 3 * perType + 7) {
@@ -219,7 +244,7 @@ Report FillDemoShop(TDM &dm, const Options &o, QTextStream &log)
             name = QStringLiteral("Lucy's手工曲奇饼干 200g");
         } else {
             do {
-                name = vocab::Brands()[rng.bounded(std::min<int>(60, int(vocab::Brands().size())))];
+                name = brands[rng.bounded(int(brands.size()))];
                 if (rng.bounded(10) < 4) name += vocab::Qualifiers()[rng.bounded(int(vocab::Qualifiers().size()))];
                 name += cat.products[rng.bounded(int(cat.products.size()))];
                 name += QLatin1Char(' ') + cat.specs[rng.bounded(int(cat.specs.size()))];

@@ -238,7 +238,7 @@ int runDemo(const QCommandLineParser &p, const QString &home)
               << report.memberPassword << "\n";
     out() << "登录名: " << created.content.adminName << "\n"
           << "密码: " << created.passwordSource << "\n"
-          << "启动: zvpos --home " << home << "\n";
+          << "启动: ZVPOS_HOME=" << home << " zvpos\n";
     return 0;
 }
 
