@@ -280,6 +280,7 @@ private slots:
         TDM dm;
         Startup start(dm, homeB + '/');
         QCOMPARE(start.ConnectDatabase(), Startup::Outcome::Continue);
+        QCOMPARE(dm.ShopName, QStringLiteral("泽沃演示店"));
         const QString stored = dm.db().scalar("SELECT \"密码\" FROM \"管理员档案\" WHERE \"姓名\"=?", {QStringLiteral("店长")}).toString();
         QVERIFY(zv::VerifyPassword(QStringLiteral("演示 pass"), stored));
         const SystemParameters &param = dm.Param;

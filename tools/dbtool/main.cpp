@@ -149,14 +149,15 @@ struct NewHome {
 
 // "init" (withSettings) and "create-db": a new business database, and for
 // init the settings database and INI file of a home that has none yet.
-int createHome(const QCommandLineParser &p, const QString &home, bool withSettings, NewHome *made, bool needPassword = false)
+int createHome(const QCommandLineParser &p, const QString &home, bool withSettings, NewHome *made, bool needPassword = false,
+               const QString &shopNameWhenNone = QString())
 {
     ConnectionSettings cs = connectionFromOptions(p, home);
     if (cs.engine == Engine::PostgreSQL && !cs.peerAuth)
         cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
     schema::InitialContent content;
     content.shopNo = p.value(QStringLiteral("shop-no"));
-    content.shopName = p.value(QStringLiteral("shop-name"));
+    content.shopName = p.isSet(QStringLiteral("shop-name")) ? p.value(QStringLiteral("shop-name")) : shopNameWhenNone;
     content.adminName = p.value(QStringLiteral("admin")).trimmed();
     if (content.adminName.isEmpty()) {
         err() << "管理员姓名不能为空，请你重新输入 (--admin)\n";
@@ -203,7 +204,7 @@ int runDemo(const QCommandLineParser &p, const QString &home)
     NewHome created;
     // The demo home is handed to people who try the program: it gets a
     // password of its own, never an empty one.
-    const int code = createHome(p, home, true, &created, true);
+    const int code = createHome(p, home, true, &created, true, QStringLiteral("泽沃演示店"));
     if (code != 0) return code;
     out() << "数据库创建完毕: " << created.databaseName() << "\n" << Qt::flush;
 
