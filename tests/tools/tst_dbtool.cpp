@@ -412,6 +412,11 @@ private slots:
         }
         QCOMPARE(days.size(), 14);
         QVERIFY(buyers.contains(QStringLiteral("000000000")));
+        // The promotion and the member discounts show in the lines, and cards pay.
+        QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" WHERE \"打折率\"<100")).toInt() > 0);
+        Money allCard;
+        for (const Money &m : cardPaid) allCard += m;
+        QVERIFY(allCard > Money());
         QVERIFY(buyers.size() >= 10);
 
         // Stock: what A holds minus what B sold.
