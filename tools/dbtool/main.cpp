@@ -226,7 +226,11 @@ int runDemo(const QCommandLineParser &p, const QString &home)
         report = demo::FillDemoShop(dm, options, out());
     } catch (const ZvError &e) {
         err() << "演示数据生成失败: " << e.message() << "\n"
-              << "（该程序目录只有部分演示数据，请删除后重新生成）\n";
+              << "（新建的程序目录和数据库只有部分演示数据，请删除后重新生成）\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err() << "演示数据生成失败: " << QString::fromLocal8Bit(e.what()) << "\n"
+              << "（新建的程序目录和数据库只有部分演示数据，请删除后重新生成）\n";
         return 1;
     }
     out() << "\n演示商店已经建好: " << home << "\n"
