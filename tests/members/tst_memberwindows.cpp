@@ -29,6 +29,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -410,6 +411,50 @@ private slots:
         tx.commit();
         TfrmMemList p;
         QCOMPARE(p.grid()->rowCount(), TfrmMemList::kMaxRows);
+    }
+
+    // The picker opens under its button but never off the screen.
+    void pickerStaysOnScreen_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("expected");
+        // A 620x360 picker on a 1280x800 screen.
+        QTest::newRow("room below") << QRect(100, 100, 24, 22) << QPoint(100, 122);
+        QTest::newRow("near the right edge") << QRect(880, 370, 24, 22) << QPoint(660, 392);
+        QTest::newRow("near the bottom") << QRect(100, 600, 24, 22) << QPoint(100, 240);
+        QTest::newRow("bottom right corner") << QRect(1250, 700, 24, 22) << QPoint(660, 340);
+        QTest::newRow("no room above or below") << QRect(100, 300, 24, 300) << QPoint(100, 440);
+    }
+
+    void pickerStaysOnScreen()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, expected);
+        QCOMPARE(TfrmMemList::DropDownPosition(anchor, QSize(620, 360), QRect(0, 0, 1280, 800)), expected);
+    }
+
+    void pickerOpensInsideScreen()
+    {
+        Fixture f;
+        f.add(QStringLiteral("0001"), QStringLiteral("C1"), QStringLiteral("甲"));
+        QWidget host;
+        auto *button = new QPushButton(QStringLiteral("..."), &host);
+        button->setGeometry(0, 0, 24, 22);
+        host.resize(30, 30);
+        const QRect avail = host.screen()->availableGeometry();
+        host.move(avail.right() - 40, avail.top() + 20);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QRect shownAt;
+        WhenShown<TfrmMemList>([&](TfrmMemList *p) {
+            shownAt = p->geometry();
+            QTest::keyClick(p->filterField(), Qt::Key_Escape);
+        });
+        const TfrmMemList::Picked none = TfrmMemList::Pick(button);
+        QVERIFY(none.isEmpty());
+        QVERIFY(!shownAt.isEmpty());
+        QVERIFY2(avail.contains(shownAt), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shownAt.x()).arg(shownAt.y())
+                                                          .arg(shownAt.width()).arg(shownAt.height())));
     }
 
     void introducerPickerRefusesLoop()
