@@ -4,13 +4,19 @@
 #include "GoodsFixture.h"
 #include "core/CommandTable.h"
 #include "goods/GoodsCategories.h"
+#include "goods/ui/TfrmSpClass.h"
 #include "goods/ui/TfrmSpRec.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
 
@@ -93,6 +99,9 @@ private slots:
     void cancelSelectedRows();
     void restoreInRestoreMode();
     void browseOnlyRights();
+    void staysOnPageAfterCancelOrRestore_data();
+    void staysOnPageAfterCancelOrRestore();
+    void treeFollowsCategoryWindow();
 };
 
 void TestGoodsList::archiveColumnsTotalsAndTree()
@@ -253,6 +262,179 @@ void TestGoodsList::browseOnlyRights()
     w->cancelAction()->trigger();
     QVERIFY(mc.entries.isEmpty());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\" WHERE \"是否注销\"=?"), {true}).toInt(), 1);
+}
+
+void TestGoodsList::staysOnPageAfterCancelOrRestore_data()
+{
+    // G1..G9 by key, G3 cancelled; three rows a page.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("alsoCancelled");
+    QTest::addColumn<bool>("lastPage");
+    QTest::addColumn<QStringList>("picked");       // rows picked on the page, by number
+    QTest::addColumn<bool>("cancel");              // " 注销 " (else " 恢复 ")
+    QTest::addColumn<QStringList>("pageAfter");
+    QTest::addColumn<int>("pageNoAfter");
+    QTest::addColumn<int>("pageCountAfter");
+    QTest::addColumn<QString>("currentAfter");     // number of the current row afterwards
+    // The plain archive: the row stays where it was, now cancelled.
+    QTest::newRow("archive cancel") << "商品档案" << QStringList{} << false << QStringList{"G5"} << true
+                                    << QStringList{"G4", "G5", "G6"} << 2 << 3 << "G5";
+    QTest::newRow("archive restore") << "商品档案" << QStringList{"G8"} << true << QStringList{"G8"} << false
+                                     << QStringList{"G7", "G8", "G9"} << 3 << 3 << "G8";
+    // Cancelling: the row leaves, the page fills up from the rows after it.
+    QTest::newRow("cancellation") << "商品注销管理" << QStringList{} << false << QStringList{"G6"} << true
+                                  << QStringList{"G5", "G7", "G8"} << 2 << 3 << "G5";
+    // Restoring: the same.
+    QTest::newRow("restore") << "商品注销恢复" << QStringList{"G4", "G5", "G6", "G7", "G8", "G9"} << false
+                             << QStringList{"G7"} << false << QStringList{"G6", "G8", "G9"} << 2 << 2 << "G6";
+    // Every row of the last page leaves: the page before it is shown.
+    QTest::newRow("last page emptied") << "商品注销管理" << QStringList{} << true << QStringList{"G8", "G9"} << true
+                                       << QStringList{"G5", "G6", "G7"} << 2 << 2 << "G5";
+}
+
+void TestGoodsList::staysOnPageAfterCancelOrRestore()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, alsoCancelled);
+    QFETCH(bool, lastPage);
+    QFETCH(QStringList, picked);
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, pageAfter);
+    QFETCH(int, pageNoAfter);
+    QFETCH(int, pageCountAfter);
+    QFETCH(QString, currentAfter);
+    ListFixture f;
+    for (int i = 4; i <= 9; ++i)
+        f.add(QStringLiteral("G%1").arg(i), QStringLiteral("商品%1").arg(i), QStringLiteral("饮料"), 1, QStringLiteral("1"),
+              QStringLiteral("2"));
+    for (const QString &no : alsoCancelled)
+        f.dm.db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"是否注销\"=? WHERE \"编号\"=?"), {true, no});
+    f.dm.Param.Pagesize = 3;
+    auto w = openList(command);
+    QVERIFY(w);
+    QTest::mouseClick(w->pageButton(lastPage ? QStringLiteral("最后一页") : QStringLiteral("下一页")), Qt::LeftButton);
+    const int pageNo = w->pages().CurrentPage;
+    QVERIFY(pageNo > 1);
+
+    // Pick the rows with the keyboard.
+    w->grid()->setFocus();
+    QTest::keyClick(w->grid(), Qt::Key_Home);
+    const QStringList before = numbers(*w);
+    bool first = true;
+    int lastPicked = -1;
+    for (int row = 0; row < before.size(); ++row)
+        if (picked.contains(before[row])) lastPicked = row;
+    for (int row = 0; row <= lastPicked; ++row) {
+        if (row > 0) QTest::keyClick(w->grid(), Qt::Key_Down, first ? Qt::NoModifier : Qt::ControlModifier);
+        if (!picked.contains(before[row])) continue;
+        if (!first) QTest::keyClick(w->grid(), Qt::Key_Space, Qt::ControlModifier);
+        first = false;
+    }
+    QCOMPARE(w->grid()->selectionModel()->selectedRows().size(), picked.size());
+
+    MessageCapture mc(true);
+    QAction *act = cancel ? w->cancelAction() : w->restoreAction();
+    QVERIFY(act->isEnabled());
+    QTest::mouseClick(w->toolBar()->widgetForAction(act), Qt::LeftButton);
+    QCOMPARE(mc.texts(QStringLiteral("question")).size(), 1);
+    for (const QString &no : picked)
+        QCOMPARE(Database::toBool(f.scalar(QStringLiteral("SELECT \"是否注销\" FROM \"商品档案\" WHERE \"编号\"=?"), {no})),
+                 cancel);
+
+    QCOMPARE(numbers(*w), pageAfter);
+    QCOMPARE(w->pages().CurrentPage, pageNoAfter);
+    QCOMPARE(w->currentPageLabel()->text(), QString::number(pageNoAfter));
+    QCOMPARE(w->pages().PageCount, pageCountAfter);
+    QCOMPARE(w->pages().Page.value(w->grid()->currentIndex().row(), QStringLiteral("编号")).toString(), currentAfter);
+    const qint64 expectedCount =
+        f.scalar(command == QStringLiteral("商品档案") ? QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")
+                 : QStringLiteral("SELECT COUNT(*) FROM \"商品档案\" WHERE \"是否注销\"=?"),
+                 command == QStringLiteral("商品档案") ? QVariantList{} : QVariantList{command == QStringLiteral("商品注销恢复")})
+            .toLongLong();
+    QCOMPARE(statusValue(*w, QStringLiteral("总记录数:")), QString::number(expectedCount));
+}
+
+void TestGoodsList::treeFollowsCategoryWindow()
+{
+    ListFixture f;
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    auto types = [&] {
+        QStringList r;
+        QTreeWidgetItem *root = w->typeTree()->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i) r << root->child(i)->text(0);
+        r.sort();
+        return r;
+    };
+    QCOMPARE(types(), (QStringList{"食品", "饮料"}));
+    // Pick the drinks in the tree: the list shows them.
+    QTreeWidget *tree = w->typeTree();
+    QTreeWidgetItem *drinks = tree->topLevelItem(0)->child(0);
+    QCOMPARE(drinks->text(0), QStringLiteral("饮料"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(drinks).center());
+    QCOMPARE(numbers(*w), (QStringList{"G1", "G3"}));
+
+    MessageCapture mc(true);
+    TfrmSpClass cat;
+    cat.setAttribute(Qt::WA_DeleteOnClose, false);
+    cat.show();
+    QVERIFY(QTest::qWaitForWindowActive(&cat));
+    auto click = [&](QAction *a) { QTest::mouseClick(cat.toolBar()->widgetForAction(a), Qt::LeftButton); };
+    QLineEdit *name = cat.field(QStringLiteral("类型名称"));
+
+    // Added: the tree shows it at once, the drinks stay picked.
+    click(cat.addAction_());
+    TypeText(name, QStringLiteral("零食(散\"装')"));
+    click(cat.saveAction());
+    QCOMPARE(mc.texts(), QStringList());
+    QCOMPARE(types(), (QStringList{"零食(散\"装')", "食品", "饮料"}));
+    QVERIFY(tree->currentItem());
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("饮料"));
+
+    // Renamed: the tree and the rows on screen follow.
+    int drinksRow = -1;
+    for (int r = 0; r < cat.grid()->rowCount(); ++r)
+        if (cat.grid()->item(r, 0)->text() == QStringLiteral("饮料")) drinksRow = r;
+    QVERIFY(drinksRow >= 0);
+    QTest::mouseClick(cat.grid()->viewport(), Qt::LeftButton, {},
+                      cat.grid()->visualItemRect(cat.grid()->item(drinksRow, 0)).center());
+    click(cat.editAction());
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    TypeText(name, QStringLiteral("饮品"));
+    click(cat.saveAction());
+    QCOMPARE(mc.texts(), QStringList());
+    QCOMPARE(types(), (QStringList{"零食(散\"装')", "食品", "饮品"}));
+    // The drinks were listed under their old name: now all goods, renamed.
+    QCOMPARE(numbers(*w), (QStringList{"G1", "G2", "G3"}));
+    QCOMPARE(w->pages().Page.value(0, QStringLiteral("类型")).toString(), QStringLiteral("饮品"));
+    QCOMPARE(w->typeTree()->currentItem(), w->typeTree()->topLevelItem(0));
+
+    // A rename while all goods are listed: the rows on screen follow.
+    int foodRow0 = -1;
+    for (int r = 0; r < cat.grid()->rowCount(); ++r)
+        if (cat.grid()->item(r, 0)->text() == QStringLiteral("食品")) foodRow0 = r;
+    QVERIFY(foodRow0 >= 0);
+    QTest::mouseClick(cat.grid()->viewport(), Qt::LeftButton, {},
+                      cat.grid()->visualItemRect(cat.grid()->item(foodRow0, 0)).center());
+    click(cat.editAction());
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    TypeText(name, QStringLiteral("主食"));
+    click(cat.saveAction());
+    QCOMPARE(mc.texts(), QStringList());
+    QCOMPARE(w->pages().Page.value(1, QStringLiteral("类型")).toString(), QStringLiteral("主食"));
+
+    // Deleted: it leaves the tree.
+    int foodRow = -1;
+    for (int r = 0; r < cat.grid()->rowCount(); ++r)
+        if (cat.grid()->item(r, 0)->text() == QStringLiteral("主食")) foodRow = r;
+    QVERIFY(foodRow >= 0);
+    cat.grid()->setCurrentCell(foodRow, 0);
+    click(cat.deleteAction());
+    QCOMPARE(mc.texts(QStringLiteral("okcancel")).size(), 1);
+    QCOMPARE(types(), (QStringList{"零食(散\"装')", "饮品"}));
+    QCOMPARE(numbers(*w), (QStringList{"G1", "G2", "G3"}));   // goods of a deleted type stay
 }
 
 QTEST_MAIN(TestGoodsList)

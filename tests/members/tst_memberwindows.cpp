@@ -29,11 +29,13 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <tuple>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace members;
@@ -411,6 +413,50 @@ private slots:
         QCOMPARE(p.grid()->rowCount(), TfrmMemList::kMaxRows);
     }
 
+    // The picker opens under its button but never off the screen.
+    void pickerStaysOnScreen_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("expected");
+        // A 620x360 picker on a 1280x800 screen.
+        QTest::newRow("room below") << QRect(100, 100, 24, 22) << QPoint(100, 122);
+        QTest::newRow("near the right edge") << QRect(880, 370, 24, 22) << QPoint(660, 392);
+        QTest::newRow("near the bottom") << QRect(100, 600, 24, 22) << QPoint(100, 240);
+        QTest::newRow("bottom right corner") << QRect(1250, 700, 24, 22) << QPoint(660, 340);
+        QTest::newRow("no room above or below") << QRect(100, 300, 24, 300) << QPoint(100, 440);
+    }
+
+    void pickerStaysOnScreen()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, expected);
+        QCOMPARE(TfrmMemList::DropDownPosition(anchor, QSize(620, 360), QRect(0, 0, 1280, 800)), expected);
+    }
+
+    void pickerOpensInsideScreen()
+    {
+        Fixture f;
+        f.add(QStringLiteral("0001"), QStringLiteral("C1"), QStringLiteral("甲"));
+        QWidget host;
+        auto *button = new QPushButton(QStringLiteral("..."), &host);
+        button->setGeometry(0, 0, 24, 22);
+        host.resize(30, 30);
+        const QRect avail = host.screen()->availableGeometry();
+        host.move(avail.right() - 40, avail.top() + 20);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QRect shownAt;
+        WhenShown<TfrmMemList>([&](TfrmMemList *p) {
+            shownAt = p->geometry();
+            QTest::keyClick(p->filterField(), Qt::Key_Escape);
+        });
+        const TfrmMemList::Picked none = TfrmMemList::Pick(button);
+        QVERIFY(none.isEmpty());
+        QVERIFY(!shownAt.isEmpty());
+        QVERIFY2(avail.contains(shownAt), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shownAt.x()).arg(shownAt.y())
+                                                          .arg(shownAt.width()).arg(shownAt.height())));
+    }
+
     void introducerPickerRefusesLoop()
     {
         Fixture f;
@@ -539,6 +585,77 @@ private slots:
         QCOMPARE(w.pages().AllCount, 2);
         QCOMPARE(f.logLines().last(), QStringLiteral("删除[会员信息],编号：0002;姓名：张三"));
         w.grab().save(shotDir() + QStringLiteral("/TfrmMemRec-") + TestEngineName() + QStringLiteral(".png"));
+    }
+
+    // The level window and a lookup window change what the open member list
+    // shows: its type tree and its rows follow at once.
+    void treeFollowsLevelWindow()
+    {
+        Fixture f;
+        f.add(QStringLiteral("0001"), QStringLiteral("C1"), kOdd, QStringLiteral("银卡会员"));
+        f.add(QStringLiteral("0002"), QStringLiteral("C2"), QStringLiteral("张三"));
+        TfrmMemRec list;
+        list.resize(1000, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.allCommand();
+        auto types = [&] {
+            QStringList r;
+            QTreeWidgetItem *root = list.typeTree()->topLevelItem(0);
+            for (int i = 0; root && i < root->childCount(); ++i) r << root->child(i)->text(0);
+            return r;
+        };
+        QCOMPARE(types().size(), 4);
+        // The silver members picked in the tree.
+        QTreeWidget *tree = list.typeTree();
+        QTreeWidgetItem *silver = nullptr;
+        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+            if (tree->topLevelItem(0)->child(i)->text(0) == QStringLiteral("银卡会员")) silver = tree->topLevelItem(0)->child(i);
+        QVERIFY(silver);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(silver).center());
+        QCOMPARE(list.pages().AllCount, 1);
+
+        TfrmQD w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto click = [&](QAction *a) { QTest::mouseClick(w.toolBar()->widgetForAction(a), Qt::LeftButton); };
+        // Added with the keyboard: the tree shows it, silver stays picked.
+        click(w.addAction_());
+        typeInto(w.nameEdit(), QStringLiteral("钻石[VIP]"));
+        w.upperEdit()->clear();
+        typeInto(w.upperEdit(), QStringLiteral("200000"));
+        click(w.saveAction());
+        QCOMPARE(shown(f.messages), QStringList());
+        QVERIFY(types().contains(QStringLiteral("钻石[VIP]")));
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("银卡会员"));
+        QCOMPARE(list.pages().AllCount, 1);
+
+        // The listed type renamed: the tree follows, all members are listed
+        // and the renamed type shows in their rows.
+        int row = -1;
+        for (int r = 0; r < w.grid()->rowCount(); ++r)
+            if (w.grid()->item(r, 0)->text() == QStringLiteral("银卡会员")) row = r;
+        QVERIFY(row >= 0);
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, w.grid()->visualItemRect(w.grid()->item(row, 0)).center());
+        click(w.editAction());
+        w.nameEdit()->clear();
+        typeInto(w.nameEdit(), QStringLiteral("银卡(新)"));
+        click(w.saveAction());
+        QCOMPARE(shown(f.messages), QStringList());
+        QVERIFY(types().contains(QStringLiteral("银卡(新)")));
+        QVERIFY(!types().contains(QStringLiteral("银卡会员")));
+        QCOMPARE(list.pages().AllCount, 3);
+        QStringList shownTypes;
+        for (int r = 0; r < list.pages().Page.rows.size(); ++r) shownTypes << list.pages().Page.value(r, QStringLiteral("类型")).toString();
+        QVERIFY(shownTypes.contains(QStringLiteral("银卡(新)")));
+
+        // Deleted: it leaves the tree.
+        for (int r = 0; r < w.grid()->rowCount(); ++r)
+            if (w.grid()->item(r, 0)->text() == QStringLiteral("钻石[VIP]")) row = r;
+        w.grid()->setCurrentCell(row, 0);
+        click(w.deleteAction());
+        QVERIFY(!types().contains(QStringLiteral("钻石[VIP]")));
+        QCOMPARE(types().size(), 4);
     }
 
     void commandsOpenMemberWindows()

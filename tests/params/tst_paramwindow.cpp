@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -603,6 +606,54 @@ private slots:
         QVERIFY(reg.hasWindow(QStringLiteral("TfrmParam")));
         QVERIFY(reg.hasWindow(QStringLiteral("TfrmShopInfo")));
         QVERIFY(CurrentPrinterDriver() != nullptr);
+        SetSwipePrompt(nullptr);
+    }
+
+    // Opened from the menu, the window fits the main window's client area:
+    // its title bar and its buttons are in view however small the screen,
+    // and the pages scroll instead.
+    void opensWithTitleBarInView_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1280x800 screen") << QSize(1280, 676) << true;
+        QTest::newRow("small") << QSize(900, 480) << true;
+        QTest::newRow("large") << QSize(1900, 1100) << false;
+    }
+
+    void opensWithTitleBarInView()
+    {
+        QFETCH(QSize, client);
+        QFETCH(bool, scrolls);
+        DmFixture f;
+        MessageCapture mc;
+        QWidget main;
+        auto *layout = new QVBoxLayout(&main);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *area = new QMdiArea(&main);
+        layout->addWidget(area);
+        main.resize(client);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        WindowRegistry reg(&main, area);
+        RegisterParameterWindows(reg);
+        auto *w = qobject_cast<TfrmParam *>(reg.open(QStringLiteral("TfrmParam"), Placement::Centred));
+        QVERIFY(w);
+        QMdiSubWindow *sub = reg.subWindow(QStringLiteral("TfrmParam"));
+        QVERIFY(sub);
+        QTest::qWait(50);
+        const QRect view(QPoint(0, 0), area->viewport()->size());
+        QVERIFY2(view.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                .arg(sub->x()).arg(sub->y()).arg(sub->width())
+                                                                .arg(sub->height()).arg(view.width()).arg(view.height())));
+        for (QPushButton *b : {w->okButton(), w->cancelButton()}) {
+            QVERIFY(b->isVisible());
+            const QRect r(b->mapTo(area->viewport(), QPoint(0, 0)), b->size());
+            QVERIFY(view.contains(r));
+        }
+        auto *scroller = qobject_cast<QAbstractScrollArea *>(w->pages()->currentWidget());
+        QVERIFY(scroller);
+        QCOMPARE(scroller->verticalScrollBar()->isVisible(), scrolls);
         SetSwipePrompt(nullptr);
     }
 

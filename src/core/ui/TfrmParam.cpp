@@ -22,6 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -59,6 +62,28 @@ void SetRadio(QButtonGroup *g, int code)
     buttons.at(i)->setChecked(true);
 }
 int RadioCode(const QButtonGroup *g) { return qMax(0, g->checkedId()); }
+
+// A page that scrolls when the window is smaller than the page, and asks
+// for the page's whole size otherwise (a plain scroll area asks for a fixed
+// small size).
+class PageScroller : public QScrollArea {
+public:
+    explicit PageScroller(QWidget *page)
+    {
+        setWidget(page);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QSize sizeHint() const override
+    {
+        const int f = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(f, f);
+    }
+};
+
+// Room the frame of a child window of the main window takes around it (title
+// bar and borders), with a little to spare.
+constexpr int kFrameRoom = 48;
 } // namespace
 
 TfrmParam::TfrmParam(QWidget *parent) : QWidget(parent)
@@ -68,8 +93,8 @@ TfrmParam::TfrmParam(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_pages = new QTabWidget(this);
-    m_pages->addTab(basicPage(), QStringLiteral("||>>基本参数<<||"));
-    m_pages->addTab(devicePage(), QStringLiteral("||>>外设参数<<||"));
+    m_pages->addTab(new PageScroller(basicPage()), QStringLiteral("||>>基本参数<<||"));
+    m_pages->addTab(new PageScroller(devicePage()), QStringLiteral("||>>外设参数<<||"));
     m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     auto *buttons = new QHBoxLayout;
@@ -86,6 +111,22 @@ TfrmParam::TfrmParam(QWidget *parent) : QWidget(parent)
 }
 
 TfrmParam::~TfrmParam() = default;
+
+QSize TfrmParam::sizeHint() const
+{
+    const QSize whole = QWidget::sizeHint();
+    // Inside the main window it is never larger than the client area, so
+    // that it opens with its title bar and its buttons in view on a small
+    // screen; the pages scroll instead.
+    for (const QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (const auto *area = qobject_cast<const QMdiArea *>(p)) {
+            const QSize room = area->viewport()->size() - QSize(kFrameRoom, kFrameRoom);
+            if (room.isValid()) return whole.boundedTo(room).expandedTo(minimumSizeHint());
+            break;
+        }
+    }
+    return whole;
+}
 
 QLineEdit *TfrmParam::newEdit(const QString &name, int width)
 {

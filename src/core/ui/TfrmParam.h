@@ -19,6 +19,7 @@ class TfrmParam : public QWidget {
 public:
     explicit TfrmParam(QWidget *parent = nullptr);
     ~TfrmParam() override;
+    QSize sizeHint() const override;
 
     QTabWidget *pages() const { return m_pages; }
     QPushButton *okButton() const { return m_ok; }

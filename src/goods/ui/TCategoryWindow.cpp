@@ -1,5 +1,6 @@
 #include "TCategoryWindow.h"
 
+#include "CategoryNotifier.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
 #include "framework/ui/FormServices.h"
@@ -75,7 +76,12 @@ bool TCategoryWindow::storeRow(bool adding, int row, qint64 *savedId)
         return false;
     }
     *savedId = r.id;
+    emit CategoryNotifier::instance().changed(m_category);
     return true;
 }
 
-void TCategoryWindow::deleteRow(int row) { GoodsCategories::Delete(DM(), m_category, m_rows[row]); }
+void TCategoryWindow::deleteRow(int row)
+{
+    GoodsCategories::Delete(DM(), m_category, m_rows[row]);
+    emit CategoryNotifier::instance().changed(m_category);
+}

@@ -1,5 +1,6 @@
 #include "TfrmSpRec.h"
 
+#include "CategoryNotifier.h"
 #include "TfrmBarPrint.h"
 #include "TfrmLabelDesign.h"
 #include "TfrmSpInfo.h"
@@ -105,6 +106,10 @@ TfrmSpRec::TfrmSpRec(QWidget *parent)
     vl->insertWidget(at, split, 1);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClicked(item); });
 
+    // A lookup list changed in its editor: the tree shows the goods types of
+    // now and the rows on screen show the renamed types, origins, positions
+    // and suppliers.
+    connect(&CategoryNotifier::instance(), &CategoryNotifier::changed, this, &TfrmSpRec::categoriesChanged);
     connect(model(), &QAbstractItemModel::modelReset, this, &TfrmSpRec::updateGoodsStates);
     connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmSpRec::updateGoodsStates);
     resize(1000, 640);
@@ -120,6 +125,8 @@ void TfrmSpRec::showEvent(QShowEvent *event)
 void TfrmSpRec::fillTree()
 {
     m_treeFilled = true;
+    const QTreeWidgetItem *picked = m_tree->currentItem();
+    const QString pickedName = picked && picked->parent() ? picked->text(0) : QString();
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("所有商品类型")});
     zvui::Guarded([&] {
@@ -127,7 +134,15 @@ void TfrmSpRec::fillTree()
             new QTreeWidgetItem(root, {name});
     });
     root->setExpanded(true);
+    // The type picked before stays picked while it exists.
+    m_tree->setCurrentItem(root);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == pickedName) m_tree->setCurrentItem(root->child(i));
 }
+
+namespace {
+SqlFragment typeCondition(const QString &type) { return SqlFragment(QStringLiteral("\"类型\"=?"), {type}); }
+} // namespace
 
 void TfrmSpRec::treeClicked(QTreeWidgetItem *item)
 {
@@ -136,7 +151,24 @@ void TfrmSpRec::treeClicked(QTreeWidgetItem *item)
         allCommand();
         return;
     }
-    reload(SqlFragment(QStringLiteral("\"类型\"=?"), {item->text(0)}));
+    reload(typeCondition(item->text(0)));
+}
+
+void TfrmSpRec::categoriesChanged(GoodsCategory category)
+{
+    if (category == GoodsCategory::GoodsType) {
+        const QTreeWidgetItem *picked = m_tree->currentItem();
+        const bool listsPicked = picked && picked->parent() && condition().sql == typeCondition(QString()).sql
+                                 && condition().params == QVariantList{picked->text(0)};
+        fillTree();
+        // The type whose goods were listed was renamed or deleted: all goods.
+        const QTreeWidgetItem *now = m_tree->currentItem();
+        if (listsPicked && (!now || !now->parent())) {
+            allCommand();
+            return;
+        }
+    }
+    refreshPage();
 }
 
 void TfrmSpRec::toggleTree()
@@ -224,18 +256,11 @@ void TfrmSpRec::setCancelled(bool cancelled)
     }
     if (keys.isEmpty()) return;
     if (!Messages().question(cancelled ? GoodsArchive::CancelQuestion() : GoodsArchive::RestoreQuestion())) return;
-    const qint64 current = currentKey();
     if (!zvui::Guarded([&] { GoodsArchive::SetCancelled(DM(), keys, cancelled); })) return;
-    if (m_cancel->isVisible() && m_restore->isVisible()) {
-        // The plain archive: the same list again, on the same row.
-        if (reload(condition())) {
-            const int row = pages().rowOfKey(current);
-            if (row >= 0) grid()->selectRow(row);
-        }
-    } else {
-        // Cancelling or restoring: the processed rows leave the list.
-        allCommand();
-    }
+    // The list stays on its page and row. In the cancelling and restoring
+    // modes the processed rows no longer match and leave the page, which
+    // fills up from the rows after it as after a deletion.
+    refreshPage();
     updateGoodsStates();
 }
 

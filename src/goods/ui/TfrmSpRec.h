@@ -1,5 +1,6 @@
 #pragma once
 #include "goods/GoodsArchive.h"
+#include "goods/GoodsCategories.h"
 #include "lists/ui/TListWindow.h"
 
 class QAction;
@@ -48,6 +49,9 @@ private:
     void setCancelled(bool cancelled);
     void updateGoodsStates();
     void treeClicked(QTreeWidgetItem *item);
+    // A lookup list changed in its editor: the tree shows the goods types of
+    // now and the rows on screen the renamed types, origins and suppliers.
+    void categoriesChanged(GoodsCategory category);
     void runQuery();
 
     QTreeWidget *m_tree;

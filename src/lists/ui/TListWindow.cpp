@@ -221,6 +221,36 @@ void TListWindow::load(const SqlFragment &condition)
     showPage();
 }
 
+bool TListWindow::refreshPage()
+{
+    const qint64 key = currentKey();
+    const bool ok = Guard(ReadFailed(), [&] {
+        TPageShow trial = m_pages;
+        const qint64 first = trial.FirstKey;
+        const int page = trial.CurrentPage;
+        const QStringList sums = trial.CountWithSums(m_setup.sums);
+        if (trial.AllCount == 0 || first < 0 || page <= 1) {
+            trial.ShowFirstPage();
+        } else if (first <= trial.MaxKey) {
+            // The page again from where it began: rows that left it make
+            // room for the rows after them, under the same page number.
+            trial.CurrentPage = page - 1;
+            trial.LastKey = first - 1;
+            trial.ShowNextPage();
+        } else {
+            // Nothing is left from the page on: the page before it.
+            trial.CurrentPage = trial.PageCount + 1;
+            trial.ShowPriorPage();
+        }
+        m_pages = trial;
+        m_sums = sums;
+    });
+    if (!ok) return false;
+    showPage();
+    selectKey(key);
+    return true;
+}
+
 void TListWindow::applyCommand(const CommandRequest &request)
 {
     for (const QString &b : request.hiddenButtons)

@@ -62,6 +62,12 @@ public:
     bool reload(const SqlFragment &condition);
     // The same, raising on failure (callers choose the message).
     void load(const SqlFragment &condition);
+    // After rows were changed in the table by another command: the totals
+    // are counted again and the page shown is fetched again, on the same page;
+    // rows that no longer match leave it as after a deletion, and the current
+    // row stays current when it is still shown. False (message shown, last
+    // page kept) when it failed.
+    bool refreshPage();
     void applyCommand(const CommandRequest &request) override;
 
     // --- Shared services ------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "members/ui/TMemberLookupWindow.h"
 
+#include "members/ui/MemberListNotifier.h"
 #include "core/MessageService.h"
 #include "core/TDM.h"
 #include "core/ui/GuardAction.h"
@@ -53,9 +54,16 @@ bool TMemberLookupWindow::storeRow(bool adding, int row, qint64 *savedId)
         return false;
     }
     const members::LookupEntry entry{adding || row < 0 ? 0 : m_rows[row].id, name};
-    return zvui::GuardAction(this, [&] {
-        *savedId = m_table.save(DM(), entry, adding || row < 0 ? nullptr : &m_rows[row]);
-    });
+    if (!zvui::GuardAction(this, [&] {
+            *savedId = m_table.save(DM(), entry, adding || row < 0 ? nullptr : &m_rows[row]);
+        }))
+        return false;
+    emit MemberListNotifier::instance().changed(false);
+    return true;
 }
 
-void TMemberLookupWindow::deleteRow(int row) { m_table.remove(DM(), m_rows[row]); }
+void TMemberLookupWindow::deleteRow(int row)
+{
+    m_table.remove(DM(), m_rows[row]);
+    emit MemberListNotifier::instance().changed(false);
+}

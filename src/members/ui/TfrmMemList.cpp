@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -112,10 +113,31 @@ bool TfrmMemList::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+QPoint TfrmMemList::DropDownPosition(const QRect &anchor, const QSize &size, const QRect &available)
+{
+    int x = anchor.left();
+    if (x + size.width() > available.right() + 1) x = available.right() + 1 - size.width();
+    x = std::max(x, available.left());
+    int y = anchor.bottom() + 1;
+    if (y + size.height() > available.bottom() + 1) {
+        // No room below: above the anchor when there is room there, else as
+        // low as the screen allows.
+        const int above = anchor.top() - size.height();
+        y = above >= available.top() ? above : available.bottom() + 1 - size.height();
+    }
+    y = std::max(y, available.top());
+    return QPoint(x, y);
+}
+
 TfrmMemList::Picked TfrmMemList::Pick(QWidget *anchor, const SqlFragment &condition)
 {
     TfrmMemList dlg(condition, anchor ? anchor->window() : nullptr);
-    if (anchor) dlg.move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (anchor) {
+        const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        const QScreen *screen = anchor->screen();
+        const QSize size = dlg.size().expandedTo(dlg.sizeHint());
+        dlg.move(screen ? DropDownPosition(at, size, screen->availableGeometry()) : at.bottomLeft() + QPoint(0, 1));
+    }
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.picked();
 }

@@ -26,6 +26,10 @@ public:
 
     // Opens the picker under `anchor` (may be null); all empty when cancelled.
     static Picked Pick(QWidget *anchor, const SqlFragment &condition = {});
+    // Where a dropdown of `size` opens for an anchor at `anchor` (global
+    // coordinates): under it, left-aligned, but moved left, or above the
+    // anchor, so that it stays on the screen's `available` area.
+    static QPoint DropDownPosition(const QRect &anchor, const QSize &size, const QRect &available);
 
     const Picked &picked() const { return m_picked; }
     QLineEdit *filterField() const { return m_filter; }

@@ -5,6 +5,7 @@
 #include "core/ui/GuardAction.h"
 #include "members/MemberArchive.h"
 #include "members/MemberTypes.h"
+#include "members/ui/MemberListNotifier.h"
 #include "members/ui/TfrmMemInfo.h"
 #include "lists/TPageModel.h"
 
@@ -64,17 +65,48 @@ TfrmMemRec::TfrmMemRec(QWidget *parent) : TListWindow(Setup(), parent)
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         showType(item->parent() ? item->text(0) : QString());
     });
+    connect(&MemberListNotifier::instance(), &MemberListNotifier::changed, this, &TfrmMemRec::listsChanged);
     refreshTree();
 }
+
+namespace {
+SqlFragment typeCondition(const QString &type)
+{
+    return SqlFragment(Dialect::quoteIdent(QStringLiteral("类型")) + QStringLiteral("=?"), {type});
+}
+} // namespace
 
 void TfrmMemRec::refreshTree()
 {
     QStringList names;
     if (!zvui::GuardAction(this, [&] { names = MemberTypeNames(DM().db()); })) return;
+    const QTreeWidgetItem *picked = m_tree->currentItem();
+    const QString pickedName = picked && picked->parent() ? picked->text(0) : QString();
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("所有会员类型")});
-    for (const QString &n : names) new QTreeWidgetItem(root, {n});
+    for (const QString &n : names) {
+        auto *item = new QTreeWidgetItem(root, {n});
+        // The type picked before stays picked while it exists.
+        if (n == pickedName) m_tree->setCurrentItem(item);
+    }
     m_tree->expandAll();
+}
+
+void TfrmMemRec::listsChanged(bool types)
+{
+    if (types) {
+        const QTreeWidgetItem *picked = m_tree->currentItem();
+        const bool listsPicked = picked && picked->parent() && condition().sql == typeCondition(QString()).sql
+                                 && condition().params == QVariantList{picked->text(0)};
+        refreshTree();
+        // The type whose members were listed was renamed or deleted: all members.
+        const QTreeWidgetItem *now = m_tree->currentItem();
+        if (listsPicked && (!now || !now->parent())) {
+            allCommand();
+            return;
+        }
+    }
+    refreshPage();
 }
 
 void TfrmMemRec::showType(const QString &type)
@@ -83,7 +115,7 @@ void TfrmMemRec::showType(const QString &type)
         allCommand();
         return;
     }
-    reload(SqlFragment(Dialect::quoteIdent(QStringLiteral("类型")) + QStringLiteral("=?"), {type}));
+    reload(typeCondition(type));
 }
 
 void TfrmMemRec::openRecord(qint64 id, bool readOnly)

@@ -26,6 +26,10 @@ protected:
     bool allowDelete(int pageRow) override;
 
 private:
+    // The member types or a lookup list changed in its editor: the tree and
+    // the rows on screen follow.
+    void listsChanged(bool types);
+
     QTreeWidget *m_tree;
     QAction *m_toggle;
 };

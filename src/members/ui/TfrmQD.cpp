@@ -1,5 +1,6 @@
 #include "members/ui/TfrmQD.h"
 
+#include "members/ui/MemberListNotifier.h"
 #include "core/MessageService.h"
 #include "core/TDM.h"
 #include "core/ui/GuardAction.h"
@@ -103,7 +104,9 @@ bool TfrmQD::storeRow(bool adding, int row, qint64 *savedId)
             m_name->selectAll();
             return false;
         }
-    return zvui::GuardAction(this, [&] { *savedId = SaveMemberType(DM(), t, original); });
+    if (!zvui::GuardAction(this, [&] { *savedId = SaveMemberType(DM(), t, original); })) return false;
+    emit MemberListNotifier::instance().changed(true);
+    return true;
 }
 
 bool TfrmQD::confirmDelete(int row)
@@ -116,6 +119,10 @@ bool TfrmQD::confirmDelete(int row)
     return Messages().question(QStringLiteral("您确定要删除当前的记录信息么？"));
 }
 
-void TfrmQD::deleteRow(int row) { DeleteMemberType(DM(), m_rows[row]); }
+void TfrmQD::deleteRow(int row)
+{
+    DeleteMemberType(DM(), m_rows[row]);
+    emit MemberListNotifier::instance().changed(true);
+}
 
 QString TfrmQD::countText(int rows) const { return QStringLiteral("总数量：%1").arg(rows); }

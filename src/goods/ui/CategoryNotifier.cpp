@@ -1,0 +1,7 @@
+#include "CategoryNotifier.h"
+
+CategoryNotifier &CategoryNotifier::instance()
+{
+    static CategoryNotifier notifier;
+    return notifier;
+}

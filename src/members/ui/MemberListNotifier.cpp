@@ -1,0 +1,7 @@
+#include "MemberListNotifier.h"
+
+MemberListNotifier &MemberListNotifier::instance()
+{
+    static MemberListNotifier notifier;
+    return notifier;
+}
