@@ -582,6 +582,9 @@ void TfrmSale::refuse(const QString &message, SaleField field)
 
 void TfrmSale::focusField(SaleField field)
 {
+    // After a dialog (the selection list, the password prompt) the main
+    // window takes the keyboard back.
+    if (isVisible() && !isActiveWindow()) window()->activateWindow();
     QLineEdit *edit = nullptr;
     switch (field) {
     case SaleField::Member: edit = m_member; break;
