@@ -135,7 +135,8 @@ private slots:
         TfrmSale *w = f.open();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("商品销售管理"));
-        QCOMPARE(w->goodsBox()->placeholderText(), TfrmSale::GoodsHint());
+        QCOMPARE(w->goodsBox()->toolTip(), TfrmSale::GoodsHint());
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("GoodsHint"))->text(), TfrmSale::GoodsHint());
         // A new receipt: the walk-in member, the header, empty totals.
         QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("000000000"));
         QCOMPARE(w->shownValue(QStringLiteral("会员姓名：")), QStringLiteral("无卡会员"));

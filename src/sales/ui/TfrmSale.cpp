@@ -82,29 +82,32 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setAlternatingRowColors(true);
     for (const QString &hidden : SaleLineModel::HiddenCaptions()) m_grid->setColumnHidden(SaleLineModel::Column(hidden), true);
-    const int widths[] = {36, 90, 110, 0, 170, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
+    const int widths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
     for (int c = 0; c < SaleLineModel::Captions().size(); ++c)
         if (widths[c] > 0) m_grid->setColumnWidth(c, widths[c]);
 
     buildCommands();
 
+    // The list with the member box at its upper right, the line entry and
+    // the receipt header below, the command panel down the right side.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(m_grid, 1);
+    QWidget *memberBox = buildMemberBox();
+    top->addWidget(memberBox, 0, Qt::AlignTop);
+
     auto *left = new QVBoxLayout;
     left->setSpacing(6);
-    left->addWidget(m_grid, 1);
+    left->addLayout(top, 1);
     left->addWidget(buildEntryBox());
     left->addWidget(buildHeaderBox());
-
-    auto *right = new QVBoxLayout;
-    right->setSpacing(6);
-    right->addWidget(buildMemberBox());
-    right->addWidget(buildCommandPanel(), 1);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
     layout->addLayout(left, 1);
-    layout->addLayout(right);
-    resize(1010, 640);
+    layout->addWidget(buildCommandPanel());
+    resize(sizeHint());
 
     // The keys of the panel act wherever the focus is in the window.
     for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
@@ -149,6 +152,13 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
 }
 
 TfrmSale::~TfrmSale() = default;
+
+QSize TfrmSale::sizeHint() const
+{
+    // Room for the list's main columns beside the member box, within the
+    // client area of a 1024 x 768 screen.
+    return QWidget::sizeHint().expandedTo(QSize(1010, 600));
+}
 
 // ---------------------------------------------------------------------------
 // Building
@@ -222,12 +232,12 @@ QWidget *TfrmSale::buildCommandPanel()
     box->setObjectName(QStringLiteral("CommandPanel"));
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(8, 6, 8, 6);
-    v->setSpacing(1);
+    v->setSpacing(0);
     for (SaleCommand &c : m_commands) {
         auto *l = new QLabel(c.caption, box);
         l->setObjectName(c.keyName);
         l->setCursor(Qt::PointingHandCursor);
-        l->setMinimumHeight(19);
+        l->setFixedHeight(17);
         l->setStyleSheet(QStringLiteral("QLabel { color: #0b2f6b; } QLabel:disabled { color: #9a9a9a; }"));
         c.label = l;
         v->addWidget(l);
@@ -277,7 +287,6 @@ QWidget *TfrmSale::buildEntryBox()
 
     m_goods = new QLineEdit(box);
     m_goods->setObjectName(QStringLiteral("EGoods"));
-    m_goods->setPlaceholderText(GoodsHint());
     m_goods->setToolTip(GoodsHint());
     zv::SetNoInputMethod(m_goods, true);   // typed and scanned codes arrive unchanged
     m_goodsPick = new QToolButton(box);
@@ -321,6 +330,13 @@ QWidget *TfrmSale::buildEntryBox()
     goodsRow->addWidget(m_quantity);
     g->addWidget(new QLabel(QStringLiteral("商品【F3】:"), box), 1, 0);
     g->addLayout(goodsRow, 1, 1);
+    auto *hint = new QLabel(GoodsHint(), box);
+    hint->setObjectName(QStringLiteral("GoodsHint"));
+    QFont small = hint->font();
+    small.setPixelSize(12);
+    hint->setFont(small);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: #707070; }"));
+    g->addWidget(hint, 3, 1);
 
     auto *checkRow = new QHBoxLayout;
     checkRow->addWidget(m_giftCheck);

@@ -31,6 +31,7 @@ public:
     // stock-in...); without one those commands stay disabled.
     explicit TfrmSale(WindowRegistry *registry = nullptr, QWidget *parent = nullptr);
     ~TfrmSale() override;
+    QSize sizeHint() const override;
 
     static QString Caption() { return QStringLiteral("商品销售管理"); }
     static QString GoodsHint()
