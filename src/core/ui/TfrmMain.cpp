@@ -15,6 +15,7 @@
 #include "goods/ui/GoodsWindows.h"
 #include "members/MemberArchive.h"
 #include "members/ui/MemberWindows.h"
+#include "sales/ui/SaleSettingWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -184,6 +185,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
         return SqlFragment(answer.mid(2));
     });
     RegisterMemberWindows(*m_registry);
+    RegisterSaleSettingWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
