@@ -15,6 +15,7 @@
 #include "goods/ui/GoodsWindows.h"
 #include "members/MemberArchive.h"
 #include "members/ui/MemberWindows.h"
+#include "sales/ui/SaleSettingWindows.h"
 #include "sales/ui/SaleWindows.h"
 
 #include <QApplication>
@@ -186,6 +187,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     });
     RegisterMemberWindows(*m_registry);
     RegisterSaleWindows(*m_registry);
+    RegisterSaleSettingWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
