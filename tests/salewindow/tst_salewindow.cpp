@@ -13,6 +13,8 @@
 #include "login/LoginFixture.h"
 #include "mainwindow/MainFixture.h"
 #include "sales/ui/SaleLineModel.h"
+#include "sales/ui/TfrmSaleJZ.h"
+#include "sales/ui/TfrmSaleUp.h"
 #include "sales/ui/TfrmSale.h"
 #include "support/MessageCapture.h"
 
@@ -802,6 +804,105 @@ private slots:
         const QByteArray expected = QByteArray("\x1bQA1.25\r\x1bs1") + "\x1bQA30.00\r\x1bs1" + "\x1bQA1.25\r\x1bs1";
         QCOMPARE(pty.read(expected.size(), 3000), expected);
         QVERIFY(f.messages.entries.isEmpty());
+    }
+
+    void settleWithF10()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("1.25"), QStringLiteral("0"),
+                   QStringLiteral("0"), 10);
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("30.00"), QStringLiteral("0"),
+                   QStringLiteral("0"), 10);
+        zv::PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        f.fx.dm.Device.是否有顾客显示器 = true;
+        f.fx.dm.Device.顾显端口 = pty.slavePath();
+        f.fx.dm.Device.顾显波特率 = 9600;
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->quantityBox(), QStringLiteral("2"));
+        enter(w->goodsBox(), QStringLiteral("901"));
+        enter(w->goodsBox(), QStringLiteral("902"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("32.50"));
+        const QString number = w->receipt().number;
+        QString due;
+        WhenShown<TfrmSaleJZ>([&](TfrmSaleJZ *d) {
+            due = d->dueEdit()->text();
+            d->cashEdit()->selectAll();
+            TypeText(d->cashEdit(), QStringLiteral("50"));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(w->goodsBox(), Qt::Key_F10);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(due, QStringLiteral("32.50"));
+        // Posted: the receipt row, its lines and the stock.
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\" WHERE \"单号\"=?"), {number}).toInt(), 1);
+        QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT \"现金支付\" FROM \"销售单\""))).toString(),
+                 QStringLiteral("50.00"));
+        QCOMPARE(Money::fromVariant(f.db().scalar(QStringLiteral("SELECT \"找零金额\" FROM \"销售单\""))).toString(),
+                 QStringLiteral("17.50"));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" WHERE \"销售单号\"=?"), {number}).toInt(), 2);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='A'")).toDouble(), 8.0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='B'")).toDouble(), 9.0);
+        // A new receipt, with the last one's figures in the header.
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("0.00"));
+        QCOMPARE(w->shownValue(QStringLiteral("上一售单应收：￥")), QStringLiteral("32.50"));
+        QCOMPARE(w->shownValue(QStringLiteral("上一售单现付：￥")), QStringLiteral("50.00"));
+        QCOMPARE(w->shownValue(QStringLiteral("上一售单卡付：￥")), QStringLiteral("0.00"));
+        QCOMPARE(w->shownValue(QStringLiteral("上一售单找零：￥")), QStringLiteral("17.50"));
+        QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("000000000"));
+        QTRY_COMPARE(focused(), w->goodsBox());
+        // The display showed each line, then the total with indicator 4.
+        QVERIFY(w->display().waitIdle(10000));
+        const QByteArray expected = QByteArray("\x1bQA2.50\r\x1bs1") + "\x1bQA30.00\r\x1bs1" + "\x1bQA32.50\r\x1bs4";
+        QCOMPARE(pty.read(expected.size(), 3000), expected);
+    }
+
+    void settlementCancelledKeepsReceipt()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("1.25"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        WhenShown<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); });
+        QTest::keyClick(w->goodsBox(), Qt::Key_F10);
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("上一售单应收：￥")), QStringLiteral("0.00"));
+        QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    void holdAndRecall()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("1.25"));
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("3.00"));
+        f.addMember(QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("50"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->memberBox(), QStringLiteral("C1"));
+        enter(w->goodsBox(), QStringLiteral("901"));
+        enter(w->goodsBox(), QStringLiteral("902"));
+        const QString total = w->shownValue(QStringLiteral("总额："));
+        QCOMPARE(total, QStringLiteral("3.83"));   // 90 % of each line
+        f.messages.answers.enqueue(true);
+        QTest::keyClick(w->goodsBox(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("question:您是否确定要把该单子挂起(Y/N)")});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("000000000"));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售挂单信息\"")).toInt(), 2);
+
+        f.messages.clear();
+        WhenShown<TfrmSaleUp>([](TfrmSaleUp *d) { QTest::mouseClick(d->okButton(), Qt::LeftButton); });
+        QTest::keyClick(w->goodsBox(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(w->lineModel()->rowCount(), 2);
+        QCOMPARE(cell(w, 1, "商品编号"), QStringLiteral("B"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), total);
+        QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("M1"));
+        QTRY_COMPARE(focused(), w->goodsBox());
     }
 };
 

@@ -13,6 +13,8 @@
 #include "framework/ui/FormServices.h"
 #include "lists/ui/TfrmInfoSel.h"
 #include "members/ui/TfrmMemList.h"
+#include "sales/SalePosting.h"
+#include "sales/ui/SaleFlows.h"
 #include "sales/ui/SaleLineModel.h"
 
 #include <QCheckBox>
@@ -212,10 +214,10 @@ void TfrmSale::buildCommands()
     });
     add("F8", "移到销售列表　　【F8】", [this] { focusField(SaleField::List); });
     add("F9", "取消被选商品　　【F9】", [this] { RemoveSelectedLine(); });
-    add("F10", "收　　款　　　　【F10】", {}).needsFlows = true;
+    add("F10", "收　　款　　　　【F10】", [this] { settle(); }).needsFlows = true;
     add("Del", "取消当前售单　　【Del】", [this] { CancelReceipt(); });
-    add("Ctrl+U", "挂　　单　　　　【Ctrl + U】", {}).needsFlows = true;
-    add("Ctrl+G", "取　　单　　　　【Ctrl + G】", {}).needsFlows = true;
+    add("Ctrl+U", "挂　　单　　　　【Ctrl + U】", [this] { holdReceipt(); }).needsFlows = true;
+    add("Ctrl+G", "取　　单　　　　【Ctrl + G】", [this] { recallReceipt(); }).needsFlows = true;
     opens("Ctrl+F", "今日已结售单　　【Ctrl + F】", "今日销售信息报表").rightOnUse = true;
     add("Ctrl+K", "离开锁屏　　　　【Ctrl + K】", [this] { lockScreen(); });
     add("Ctrl+T", "取消表格格线　　【Ctrl + T】", [this] { toggleGridLines(); });
@@ -401,7 +403,6 @@ QWidget *TfrmSale::buildHeaderBox()
 
 bool TfrmSale::commandAvailable(const SaleCommand &c) const
 {
-    if (c.needsFlows) return false;   // settlement and held receipts are not part of this build
     if (c.command) return m_registry && m_registry->isAvailable(*c.command);
     if (!c.windowClass.isEmpty()) return m_registry && m_registry->hasWindow(c.windowClass);
     return true;
@@ -430,7 +431,11 @@ void TfrmSale::runCommand(SaleCommand &c)
         Messages().error(kNoRight);
         return;
     }
-    if (c.action) guarded(c.action);
+    if (!c.action) return;
+    // Settling and holding write the receipt away: after a failure past
+    // that point the window must not bring the sold or held lines back.
+    if (c.needsFlows) zvui::GuardAction(this, c.action);
+    else guarded(c.action);
 }
 
 bool TfrmSale::RunCommand(const QString &key)
@@ -950,4 +955,48 @@ void TfrmSale::openGoodsArchive()
     request.hiddenButtons = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("注销"),
                              QStringLiteral("恢复")};
     m_registry->open(QStringLiteral("TfrmSpRec"), Placement::List, &request);
+}
+
+// ---------------------------------------------------------------------------
+// Settlement and held receipts
+
+void TfrmSale::settle()
+{
+    if (!m_receipt.hasLines()) {
+        focusGoods();
+        return;
+    }
+    const SaleContext context = SaleContext::FromDM(DM());
+    const std::optional<SalePosting::Result> posted = SaleFlows::SettleReceipt(
+        this, context, m_receipt, [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); });
+    if (!posted) {
+        focusGoods();
+        return;
+    }
+    NewReceipt();
+    ShowLastReceipt(posted->total, posted->cash, posted->card, posted->change);
+    focusGoods();
+}
+
+void TfrmSale::holdReceipt()
+{
+    if (!m_receipt.hasLines()) {
+        focusGoods();
+        return;
+    }
+    if (SaleFlows::HoldReceipt(this, SaleContext::FromDM(DM()), m_receipt)) NewReceipt();
+    else focusGoods();
+}
+
+void TfrmSale::recallReceipt()
+{
+    if (SaleFlows::RecallReceipt(this, SaleContext::FromDM(DM()), m_receipt)) {
+        m_goods->clear();
+        m_price->clear();
+        m_rate->clear();
+        m_member->clear();
+        m_quantity->setText(QStringLiteral("1"));
+        redrawReceipt();
+    }
+    focusGoods();
 }

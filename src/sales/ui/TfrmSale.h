@@ -105,7 +105,7 @@ private:
         bool rightOnUse = false;    // the right is tested only when the command is used
         const Command *command = nullptr;   // the main window's command it opens
         QString windowClass;        // the window it needs (its own opening)
-        bool needsFlows = false;    // settlement and held receipts
+        bool needsFlows = false;    // settlement and held receipts (no undo of the receipt on a failure)
         std::function<void()> action;
         QLabel *label = nullptr;
     };
@@ -141,6 +141,9 @@ private:
     void toggleGridLines();
     void lockScreen();
     void openGoodsArchive();
+    void settle();
+    void holdReceipt();
+    void recallReceipt();
     void redrawReceipt();
     void setLabelValue(const QString &caption, const QString &value);
     QWidget *dragTarget();
