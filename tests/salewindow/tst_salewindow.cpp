@@ -4,6 +4,10 @@
 // card with password and debt, line removal and quantity, the questions, the
 // command panel and the customer display.
 #include "core/ui/TfrmInput.h"
+#include "core/ui/TfrmSysHandup.h"
+#include "devices/CashDrawer.h"
+#include "devices/MsrSimulator.h"
+#include "members/ui/TfrmMemList.h"
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WindowRegistry.h"
 #include "db/PasswordHash.h"
@@ -26,6 +30,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -903,6 +908,113 @@ private slots:
         QCOMPARE(w->shownValue(QStringLiteral("总额：")), total);
         QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("M1"));
         QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    void memberByCardReader_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("HCE302") << "HCE302";
+        QTest::newRow("GHC715") << "GHC715";
+    }
+    void memberByCardReader()
+    {
+        QFETCH(QString, model);
+        Fixture f;
+        f.addMember(QStringLiteral("M9"), QStringLiteral("CARD-9"), QStringLiteral("赵六"), QStringLiteral("8"));
+        zv::MsrSimulator sim;
+        QVERIFY(sim.isValid());
+        sim.presentCard(QString(), QStringLiteral("CARD-9"), QString());
+        f.fx.dm.Device.是否有磁卡读写器 = true;
+        f.fx.dm.Device.磁卡读写器类型 = model;
+        f.fx.dm.Device.磁卡读写器端口 = sim.portPath();
+        f.fx.dm.Device.磁卡读写器磁道 = 2;
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QVERIFY(w->readCardButton()->isEnabled());
+        QTest::keyClick(w->goodsBox(), Qt::Key_F1);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("M9"));
+        QCOMPARE(w->shownValue(QStringLiteral("卡内金额：")), QStringLiteral("8.00"));
+        QVERIFY(w->memberBox()->text().isEmpty());
+        QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    void memberPickerWithoutReader_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("F1") << true;
+        QTest::newRow("button") << false;
+    }
+    void memberPickerWithoutReader()
+    {
+        QFETCH(bool, byKey);
+        Fixture f;
+        f.addMember(QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("50"));
+        f.fx.dm.Device.是否有磁卡读写器 = false;
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QVERIFY(!w->readCardButton()->isEnabled());
+        bool seen = false;
+        WhenShown<TfrmMemList>([&](TfrmMemList *d) {
+            seen = true;
+            TypeText(d->filterField(), QStringLiteral("张三"));
+            d->refresh();
+            d->grid()->setCurrentCell(0, 0);
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        if (byKey) QTest::keyClick(w->goodsBox(), Qt::Key_F1);
+        else QTest::mouseClick(w->memberPickButton(), Qt::LeftButton);
+        QVERIFY(seen);
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(w->shownValue(QStringLiteral("会员编号：")), QStringLiteral("M1"));
+        QCOMPARE(w->shownValue(QStringLiteral("会员姓名：")), QStringLiteral("张三"));
+        QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    void goodsPickerShowsGoodsOnSale()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("1.00"));
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("2.00"));
+        f.addGoods(QStringLiteral("X"), QStringLiteral("停售"), QStringLiteral("909"), QStringLiteral("9.00"));
+        f.db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"是否注销\"=? WHERE \"编号\"='X'"), {true});
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QStringList listed;
+        WhenShown<TfrmInfoSel>([&](TfrmInfoSel *d) {
+            for (int r = 0; r < d->grid()->rowCount(); ++r) listed << d->grid()->item(r, 0)->text();
+            QVERIFY(!d->selectAllButton()->isVisible() && !d->clearButton()->isVisible());
+            d->grid()->setCurrentCell(1, 0);
+            QTest::mouseClick(d->chooseButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(w->goodsPickButton(), Qt::LeftButton);
+        QCOMPARE(listed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(cell(w, 0, "商品编号"), QStringLiteral("B"));
+        QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    void drawerAndLockScreen()
+    {
+        Fixture f;
+        zv::PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        f.fx.dm.Device.小票机是否接钱箱 = true;
+        f.fx.dm.Device.小票打印机端口 = pty.slavePath();
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QTest::keyClick(w->goodsBox(), Qt::Key_End);
+        QCOMPARE(pty.read(int(zv::CashDrawerBytes().size())), zv::CashDrawerBytes());
+        QVERIFY(f.messages.entries.isEmpty());
+        QTest::keyClick(w->goodsBox(), Qt::Key_K, Qt::ControlModifier);
+        auto *lock = qobject_cast<TfrmSysHandup *>(f.main->registry().window(QStringLiteral("TfrmSysHandup")));
+        QVERIFY(lock);
+        QVERIFY(lock->isVisible());
+        QVERIFY(lock->isModal());
+        QTest::mouseClick(lock->BtnCancel, Qt::LeftButton);
+        settle();
+        QVERIFY(!f.main->registry().window(QStringLiteral("TfrmSysHandup")));
     }
 };
 
