@@ -422,6 +422,31 @@ private slots:
         }
     }
 
+    void priceBoxLeavesGoodsWaitingForRate()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("P1"), QStringLiteral("饼干"), QStringLiteral("222"), QStringLiteral("10.00"), QStringLiteral("6.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QTest::keyClick(w->goodsBox(), Qt::Key_F7);
+        enter(w->goodsBox(), QStringLiteral("222"));
+        // Enter in the price box does not price goods that wait for a rate.
+        enter(w->priceBox(), QStringLiteral("7"));
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QVERIFY(w->receipt().pending);
+        enter(w->rateBox(), QStringLiteral("70"));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(cell(w, 0, "单价"), QStringLiteral("7.00"));
+        QVERIFY(!w->receipt().pending);
+        // Del starts a new receipt with the boxes cleared and the check boxes off.
+        f.messages.answers.enqueue(true);
+        QTest::keyClick(w->goodsBox(), Qt::Key_Delete);
+        QVERIFY(!w->rateCheck()->isChecked());
+        QVERIFY(w->priceBox()->text().isEmpty() && w->rateBox()->text().isEmpty());
+        QCOMPARE(w->quantityBox()->text(), QStringLiteral("1"));
+    }
+
     void rerateAndRepriceLastLine()
     {
         Fixture f;
