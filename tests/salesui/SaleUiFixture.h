@@ -42,3 +42,16 @@ inline void Retype(QLineEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Backspace);
     TypeText(edit, text);
 }
+
+// Runs `action` on the modal window of type T once it is open (see
+// WhenShown); a window still open afterwards (a failed check returns early)
+// is cancelled, so no test waits forever.
+template <typename T>
+void Answer(std::function<void(T *)> action, bool *seen = nullptr)
+{
+    WhenShown<T>([action, seen](T *w) {
+        if (seen) *seen = true;
+        action(w);
+        if (w->isVisible()) w->reject();
+    });
+}

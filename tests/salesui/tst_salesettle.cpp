@@ -59,12 +59,7 @@ class TstSaleSettle : public QObject {
     // Answers the settlement dialog when it opens with `keys`.
     static void AnswerDialog(const std::function<void(TfrmSaleJZ *)> &keys, bool *seen = nullptr)
     {
-        WhenShown<TfrmSaleJZ>([keys, seen](TfrmSaleJZ *d) {
-            if (seen) *seen = true;
-            keys(d);
-            // A dialog still open after the keys is cancelled, so no test hangs.
-            if (d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
-        });
+        Answer<TfrmSaleJZ>(keys, seen);
     }
 
 private slots:
