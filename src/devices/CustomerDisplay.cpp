@@ -64,25 +64,28 @@ bool DisplayPortUsable(const QString &port)
     return p.startsWith(QLatin1Char('/')) || PortNumber(p) > 0;
 }
 
-void ShowCustomerDisplay(const DeviceSettings &device, int indicator, const Money &amount)
+QString SendCustomerDisplay(const DeviceSettings &device, int indicator, const Money &amount)
 {
-    if (!device.是否有顾客显示器) return;
-    if (!DisplayPortUsable(device.顾显端口)) {
-        Messages().error(QStringLiteral("端口设置有误"));
-        return;
-    }
+    if (!device.是否有顾客显示器) return {};
+    if (!DisplayPortUsable(device.顾显端口)) return QStringLiteral("端口设置有误");
     ApiCom com;
-    if (!com.com_init(device.顾显端口, device.顾显波特率)) return;
+    if (!com.com_init(device.顾显端口, device.顾显波特率)) return {};
     QThread::msleep(1);
     if (!com.com_send(DisplayAmountBytes(amount.toString()))) {
-        Messages().error(QStringLiteral("数据发送错误"));
         com.com_rest();
-        return;
+        return QStringLiteral("数据发送错误");
     }
     QThread::msleep(1);
     com.com_send(DisplayIndicatorBytes(indicator));
     QThread::msleep(100);
     com.com_rest();
+    return {};
+}
+
+void ShowCustomerDisplay(const DeviceSettings &device, int indicator, const Money &amount)
+{
+    const QString message = SendCustomerDisplay(device, indicator, amount);
+    if (!message.isEmpty()) Messages().error(message);
 }
 
 void ShowCustomerDisplay(int indicator, const Money &amount)

@@ -37,6 +37,11 @@ bool DisplayPortUsable(const QString &port);
 // Indicators: 1 with a line's amount, 4 with the receipt total.
 enum DisplayIndicator { DisplayLineAmount = 1, DisplayTotal = 4 };
 
+// Sends an amount to the customer display when one is configured: open,
+// amount, indicator, the device's pause, release. Returns the message to
+// show ("端口设置有误", "数据发送错误"), empty otherwise; shows nothing
+// itself, so it may run on a worker thread.
+QString SendCustomerDisplay(const DeviceSettings &device, int indicator, const Money &amount);
 // Shows an amount on the customer display when one is configured. Errors
 // are shown through the message service; nothing is raised.
 void ShowCustomerDisplay(const DeviceSettings &device, int indicator, const Money &amount);

@@ -15,6 +15,8 @@
 #include "goods/ui/GoodsWindows.h"
 #include "members/MemberArchive.h"
 #include "members/ui/MemberWindows.h"
+#include "sales/ui/SaleSettingWindows.h"
+#include "sales/ui/SaleWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -184,6 +186,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
         return SqlFragment(answer.mid(2));
     });
     RegisterMemberWindows(*m_registry);
+    RegisterSaleWindows(*m_registry);
+    RegisterSaleSettingWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }

@@ -84,9 +84,21 @@ TfrmInfoSel::TfrmInfoSel(bool multiSelect, QWidget *parent) : QDialog(parent), m
 void TfrmInfoSel::search(const QString &text)
 {
     if (m_goods->text() != text) m_goods->setText(text);
+    SqlFragment sql;
+    if (!zvui::Guarded([&] { sql = QueryCondition::GoodsPickSql(DM().BuildGoodsSearchSql(text.trimmed()), kLimit + 1); }))
+        return;
+    fill(sql);
+}
+
+void TfrmInfoSel::showStatement(const SqlFragment &statement)
+{
+    fill(SqlFragment(statement.sql + QStringLiteral(" LIMIT %1").arg(kLimit + 1), statement.params));
+}
+
+void TfrmInfoSel::fill(const SqlFragment &sql)
+{
     zvui::Guarded([&] {
         TDM &dm = DM();
-        const SqlFragment sql = QueryCondition::GoodsPickSql(dm.BuildGoodsSearchSql(text.trimmed()), kLimit + 1);
         QSqlQuery q = dm.db().exec(sql.sql, sql.params);
         m_grid->setRowCount(0);
         QList<int> fields;
@@ -157,5 +169,12 @@ QString TfrmInfoSel::Pick(QWidget *parent, const QString &text, bool multiSelect
 {
     TfrmInfoSel dialog(multiSelect, parent);
     dialog.search(text);
+    return dialog.exec() == QDialog::Accepted ? dialog.result() : QStringLiteral("<NONE>");
+}
+
+QString TfrmInfoSel::PickFrom(QWidget *parent, const SqlFragment &statement)
+{
+    TfrmInfoSel dialog(false, parent);
+    dialog.showStatement(statement);
     return dialog.exec() == QDialog::Accepted ? dialog.result() : QStringLiteral("<NONE>");
 }

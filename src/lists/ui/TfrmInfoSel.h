@@ -3,6 +3,8 @@
 // search finds several articles. The answer is the "编号" of the chosen row,
 // in multi-selection mode the numbers of all selected rows joined by "|",
 // or "<NONE>" when the operator cancels.
+#include "db/SqlFragment.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -19,8 +21,14 @@ public:
     void search(const QString &text);
     QString result() const { return m_result; }
 
+    // Shows the goods rows of a statement (a SELECT over "商品档案" with its
+    // own order); the first kLimit rows.
+    void showStatement(const SqlFragment &statement);
+
     // Opens the picker on the goods found for `text`; the answer as above.
     static QString Pick(QWidget *parent, const QString &text, bool multiSelect = false);
+    // Opens the picker on the rows of a statement (single selection).
+    static QString PickFrom(QWidget *parent, const SqlFragment &statement);
     // Rows shown at most; a search finding more says so.
     static constexpr int kLimit = 1000;
 
@@ -37,6 +45,7 @@ protected:
 
 private:
     void choose();
+    void fill(const SqlFragment &sql);
 
     bool m_multi;
     QLineEdit *m_goods;

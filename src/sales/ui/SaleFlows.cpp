@@ -1,0 +1,80 @@
+#include "sales/ui/SaleFlows.h"
+
+#include "core/MessageService.h"
+#include "core/ui/GuardAction.h"
+#include "devices/CashDrawer.h"
+#include "devices/CustomerDisplay.h"
+#include "sales/SaleHolds.h"
+#include "sales/SaleReceiptPrinter.h"
+#include "sales/ui/TfrmSaleJZ.h"
+#include "sales/ui/TfrmSaleUp.h"
+
+namespace SaleFlows {
+
+std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
+                                                 const DisplayFn &display)
+{
+    if (!receipt.hasLines() || !context.db) return std::nullopt;
+    const Money due = receipt.sumAmount();
+    if (display) display(zv::DisplayTotal, due);
+
+    SalePayment payment;
+    {
+        TfrmSaleJZ dialog(due, receipt.member.卡内金额, receipt.member.isNoCardMember(), context.param, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        payment = dialog.payment();
+    }
+
+    // One transaction: on an error nothing is written and the receipt stays
+    // as it was, so the next F10 posts it exactly once.
+    SalePosting::Result posted;
+    if (!zvui::GuardAction(parent, [&] { posted = SalePosting::PostSale(context, receipt, payment); })) return std::nullopt;
+    if (!posted.ok()) {
+        Messages().error(posted.message);
+        return std::nullopt;
+    }
+
+    // The sale is committed; the drawer and the receipt copies follow, and
+    // their failures show their own messages without touching the sale.
+    const DeviceSettings device = HasDM() ? DM().Device : DeviceSettings();
+    if (device.小票机是否接钱箱) zvui::GuardAction(parent, [&] { zv::OpenCashDrawer(device); });
+    if (device.是否有小票机 && context.param.小票打印份数 > 0)
+        zvui::GuardAction(parent, [&] {
+            const auto data = SaleReceiptLayout::Data::From(context.param, context.posNo, receipt, posted, payment.remark);
+            PrintSaleReceipt(data, device, context.param.小票打印份数);
+        });
+    return posted;
+}
+
+bool HoldReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt)
+{
+    if (!receipt.hasLines() || !context.db) return false;
+    if (!Messages().question(QStringLiteral("您是否确定要把该单子挂起(Y/N)"))) return false;
+    QString number;
+    if (!zvui::GuardAction(parent, [&] { number = SaleHolds::HoldReceipt(context, receipt); })) return false;
+    return !number.isEmpty();
+}
+
+bool RecallReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt)
+{
+    if (!context.db) return false;
+    if (receipt.hasLines()
+        && !Messages().question(QStringLiteral("当前正处于销售状态，是不是清除当前单子并从挂单中提取信息(Y/N)")))
+        return false;
+    QString number;
+    {
+        TfrmSaleUp picker(*context.db, parent);
+        if (picker.exec() != QDialog::Accepted) return false;
+        number = picker.chosenNumber();
+    }
+    if (number.isEmpty()) return false;
+    QString refusal;
+    if (!zvui::GuardAction(parent, [&] { refusal = SaleHolds::RecallReceipt(context, number, receipt); })) return false;
+    if (!refusal.isEmpty()) {
+        Messages().error(refusal);
+        return false;
+    }
+    return true;
+}
+
+} // namespace SaleFlows

@@ -1,0 +1,14 @@
+#pragma once
+#include "sales/SalePosting.h"
+#include <QWidget>
+#include <functional>
+#include <optional>
+namespace SaleFlows {
+using DisplayFn = std::function<void(int indicator, const Money &amount)>;
+// F10: returns the posting result when posted; nullopt when nothing was posted (no lines, cancelled, refused, error shown).
+std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt, const DisplayFn &display);
+// Ctrl+U: true when held (the caller then starts a new receipt).
+bool HoldReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt);
+// Ctrl+G: true when a hold was recalled into `receipt` (the caller redraws the receipt, member and totals).
+bool RecallReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt);
+}

@@ -1,0 +1,10 @@
+#include "sales/ui/SaleWindows.h"
+
+#include "core/ui/WindowRegistry.h"
+#include "sales/ui/TfrmSale.h"
+
+void RegisterSaleWindows(WindowRegistry &registry)
+{
+    WindowRegistry *r = &registry;
+    registry.registerWindow(QStringLiteral("TfrmSale"), [r]() -> QWidget * { return new TfrmSale(r); });
+}

@@ -1,0 +1,1002 @@
+#include "sales/ui/TfrmSale.h"
+
+#include "core/CommandTable.h"
+#include "core/MessageService.h"
+#include "core/TDM.h"
+#include "core/ui/GuardAction.h"
+#include "core/ui/TfrmInput.h"
+#include "core/ui/TfrmSysHandup.h"
+#include "core/ui/WindowRegistry.h"
+#include "devices/CashDrawer.h"
+#include "devices/CustomerDisplay.h"
+#include "devices/MagCardReader.h"
+#include "framework/ui/FormServices.h"
+#include "lists/ui/TfrmInfoSel.h"
+#include "members/ui/TfrmMemList.h"
+#include "sales/SalePosting.h"
+#include "sales/ui/SaleFlows.h"
+#include "sales/ui/SaleLineModel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoRight = QStringLiteral("您没有这个权限!");
+
+// The captions of the header box and the member box, in their order.
+const QStringList &memberCaptions()
+{
+    static const QStringList c = {QStringLiteral("会员编号："), QStringLiteral("会员卡号："), QStringLiteral("会员姓名："),
+                                  QStringLiteral("会员类型："), QStringLiteral("会员性别："), QStringLiteral("办卡时间："),
+                                  QStringLiteral("卡内金额："), QStringLiteral("累计积分：")};
+    return c;
+}
+
+const QStringList &lastReceiptCaptions()
+{
+    static const QStringList c = {QStringLiteral("上一售单应收：￥"), QStringLiteral("上一售单现付：￥"),
+                                  QStringLiteral("上一售单卡付：￥"), QStringLiteral("上一售单找零：￥")};
+    return c;
+}
+
+QLabel *valueLabel(QWidget *parent, int minWidth = 0)
+{
+    auto *l = new QLabel(parent);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (minWidth > 0) l->setMinimumWidth(minWidth);
+    return l;
+}
+
+} // namespace
+
+TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_model(new SaleLineModel(m_receipt, this))
+{
+    setObjectName(QStringLiteral("frmSale"));
+    setWindowTitle(Caption());
+    // No border icons: the window is closed with Esc or its label.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    if (HasDM()) m_model->setBooleanTexts(DM().Zelvorin1.TrueLiteral(), DM().Zelvorin1.FalseLiteral());
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->setAlternatingRowColors(true);
+    for (const QString &hidden : SaleLineModel::HiddenCaptions()) m_grid->setColumnHidden(SaleLineModel::Column(hidden), true);
+    const int widths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
+    for (int c = 0; c < SaleLineModel::Captions().size(); ++c)
+        if (widths[c] > 0) m_grid->setColumnWidth(c, widths[c]);
+
+    buildCommands();
+
+    // The list with the member box at its upper right, the line entry and
+    // the receipt header below, the command panel down the right side.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(m_grid, 1);
+    QWidget *memberBox = buildMemberBox();
+    top->addWidget(memberBox, 0, Qt::AlignTop);
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addLayout(top, 1);
+    left->addWidget(buildEntryBox());
+    left->addWidget(buildHeaderBox());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    layout->addLayout(left, 1);
+    layout->addWidget(buildCommandPanel());
+    resize(sizeHint());
+
+    // The keys of the panel act wherever the focus is in the window.
+    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+
+    connect(m_goods, &QLineEdit::returnPressed, this, [this] { guarded([this] { LookupGoods(); }); });
+    connect(m_quantity, &QLineEdit::returnPressed, this, [this] { guarded([this] { ChangeLastQuantity(); }); });
+    connect(m_member, &QLineEdit::returnPressed, this, [this] { guarded([this] { SelectMember(); }); });
+    connect(m_price, &QLineEdit::returnPressed, this, [this] { guarded([this] { RepriceLastLine(); }); });
+    connect(m_rate, &QLineEdit::returnPressed, this, [this] { guarded([this] { RerateLastLine(); }); });
+    connect(m_memberPick, &QToolButton::clicked, this, [this] { guarded([this] { pickMember(); }); });
+    connect(m_goodsPick, &QToolButton::clicked, this, [this] { guarded([this] { pickGoods(); }); });
+    connect(m_readCard, &QPushButton::clicked, this, [this] { guarded([this] { readCard(); }); });
+
+    // The three check boxes exclude one another.
+    connect(m_giftCheck, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) {
+            m_priceCheck->setChecked(false);
+            m_rateCheck->setChecked(false);
+            m_price->clear();
+            m_rate->clear();
+        }
+        focusGoods();
+    });
+    connect(m_priceCheck, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) {
+            m_giftCheck->setChecked(false);
+            m_rateCheck->setChecked(false);
+            m_rate->clear();
+        }
+        focusGoods();
+    });
+    connect(m_rateCheck, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) {
+            m_giftCheck->setChecked(false);
+            m_priceCheck->setChecked(false);
+            m_price->clear();
+        }
+        focusGoods();
+    });
+
+    if (m_registry) connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmSale::refreshCommandStates);
+}
+
+TfrmSale::~TfrmSale() = default;
+
+QSize TfrmSale::sizeHint() const
+{
+    // Room for the list's main columns beside the member box, within the
+    // client area of a 1024 x 768 screen.
+    return QWidget::sizeHint().expandedTo(QSize(1010, 600));
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+void TfrmSale::buildCommands()
+{
+    const auto add = [this](const char *key, const char *caption, std::function<void()> action) -> SaleCommand & {
+        SaleCommand c;
+        c.keyName = QString::fromLatin1(key);
+        c.key = QKeySequence(c.keyName);
+        c.caption = QString::fromUtf8(caption);
+        c.action = std::move(action);
+        m_commands.push_back(c);
+        return m_commands.last();
+    };
+    const auto opens = [this, &add](const char *key, const char *caption, const char *commandCaption) -> SaleCommand & {
+        SaleCommand &c = add(key, caption, {});
+        c.command = CommandTable::Find(QString::fromUtf8(commandCaption));
+        if (c.command) c.rights = c.command->rightColumns();
+        const Command *cmd = c.command;
+        c.action = [this, cmd] {
+            if (m_registry && cmd) m_registry->run(*cmd);
+        };
+        return c;
+    };
+
+    SaleCommand &goods = add("Ctrl+F1", "查询商品档案　　【Ctrl+F1】", [this] { openGoodsArchive(); });
+    goods.rights = {QStringLiteral("商品档案_读写"), QStringLiteral("商品档案_浏览")};
+    goods.windowClass = QStringLiteral("TfrmSpRec");
+    opens("Ctrl+F2", "查询会员档案　　【Ctrl+F2】", "会员档案");
+    opens("Ctrl+F3", "会员充值管理　　【Ctrl+F3】", "会员充值管理");
+    opens("Ctrl+F4", "会员换卡管理　　【Ctrl+F4】", "会员换卡管理");
+    opens("Ctrl+F5", "会员积分送礼　　【Ctrl+F5】", "会员积分送礼管理");
+    opens("Ctrl+F6", "会员押金处理　　【Ctrl+F6】", "会员办卡押金处理");
+    add("F1", "读会员卡　　　　【F1】", [this] {
+        if (m_readCard->isEnabled()) readCard();
+        else pickMember();
+    });
+    add("F2", "有卡会员　　　　【F2】", [this] { focusField(SaleField::Member); });
+    add("Home", "无卡会员　　　　【Home】", [this] { SelectNoCardMember(); });
+    add("F3", "商　　品　　　　【F3】", [this] { focusGoods(); });
+    add("F4", "数　　量　　　　【F4】", [this] { focusField(SaleField::Quantity); });
+    add("F5", "赠　　送　　　　【F5】", [this] {
+        if (m_giftCheck->isEnabled()) m_giftCheck->click();
+    });
+    add("F6", "指定销售单价　　【F6】", [this] {
+        if (m_priceCheck->isEnabled()) m_priceCheck->click();
+    });
+    add("F7", "指定销售折率　　【F7】", [this] {
+        if (m_rateCheck->isEnabled()) m_rateCheck->click();
+    });
+    add("F8", "移到销售列表　　【F8】", [this] { focusField(SaleField::List); });
+    add("F9", "取消被选商品　　【F9】", [this] { RemoveSelectedLine(); });
+    add("F10", "收　　款　　　　【F10】", [this] { settle(); }).needsFlows = true;
+    add("Del", "取消当前售单　　【Del】", [this] { CancelReceipt(); });
+    add("Ctrl+U", "挂　　单　　　　【Ctrl + U】", [this] { holdReceipt(); }).needsFlows = true;
+    add("Ctrl+G", "取　　单　　　　【Ctrl + G】", [this] { recallReceipt(); }).needsFlows = true;
+    opens("Ctrl+F", "今日已结售单　　【Ctrl + F】", "今日销售信息报表").rightOnUse = true;
+    add("Ctrl+K", "离开锁屏　　　　【Ctrl + K】", [this] { lockScreen(); });
+    add("Ctrl+T", "取消表格格线　　【Ctrl + T】", [this] { toggleGridLines(); });
+    opens("Ctrl+E", "销售退货　　　　【Ctrl + E】", "销售退货");
+    opens("Ctrl+I", "进货管理　　　　【Ctrl + I】", "进货管理");
+    opens("Ctrl+O", "退货管理　　　　【Ctrl + O】", "退货管理");
+    add("End", "打开钱箱　　　　【End】", [] { zv::OpenCashDrawer(); });
+    add("Esc", "退出销售窗口　　【Esc】", [this] { close(); });
+}
+
+QWidget *TfrmSale::buildCommandPanel()
+{
+    auto *box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("CommandPanel"));
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(8, 6, 8, 6);
+    v->setSpacing(0);
+    for (SaleCommand &c : m_commands) {
+        auto *l = new QLabel(c.caption, box);
+        l->setObjectName(c.keyName);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setFixedHeight(17);
+        l->setStyleSheet(QStringLiteral("QLabel { color: #0b2f6b; } QLabel:disabled { color: #9a9a9a; }"));
+        c.label = l;
+        v->addWidget(l);
+    }
+    v->addStretch();
+    return box;
+}
+
+QWidget *TfrmSale::buildMemberBox()
+{
+    auto *box = new QGroupBox(QStringLiteral("会员信息"), this);
+    box->setObjectName(QStringLiteral("MemberBox"));
+    auto *g = new QGridLayout(box);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setVerticalSpacing(3);
+    int row = 0;
+    for (const QString &caption : memberCaptions()) {
+        g->addWidget(new QLabel(caption, box), row, 0);
+        QLabel *v = valueLabel(box, 130);
+        v->setObjectName(caption);
+        m_values.insert(caption, v);
+        g->addWidget(v, row, 1);
+        ++row;
+    }
+    return box;
+}
+
+QWidget *TfrmSale::buildEntryBox()
+{
+    auto *box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("EntryBox"));
+    auto *g = new QGridLayout(box);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setVerticalSpacing(4);
+
+    m_member = new QLineEdit(box);
+    m_member->setObjectName(QStringLiteral("EMember"));
+    zv::SetNoInputMethod(m_member, true);
+    m_memberPick = new QToolButton(box);
+    m_memberPick->setObjectName(QStringLiteral("BtnMemberPick"));
+    m_memberPick->setText(QStringLiteral("…"));
+    m_memberPick->setFocusPolicy(Qt::NoFocus);
+    m_readCard = new QPushButton(QStringLiteral("读卡【F1】"), box);
+    m_readCard->setObjectName(QStringLiteral("BtnReadCard"));
+    m_readCard->setFocusPolicy(Qt::NoFocus);
+    m_readCard->setAutoDefault(false);
+
+    m_goods = new QLineEdit(box);
+    m_goods->setObjectName(QStringLiteral("EGoods"));
+    m_goods->setToolTip(GoodsHint());
+    zv::SetNoInputMethod(m_goods, true);   // typed and scanned codes arrive unchanged
+    m_goodsPick = new QToolButton(box);
+    m_goodsPick->setObjectName(QStringLiteral("BtnGoodsPick"));
+    m_goodsPick->setText(QStringLiteral("…"));
+    m_goodsPick->setFocusPolicy(Qt::NoFocus);
+    m_quantity = new QLineEdit(QStringLiteral("1"), box);
+    m_quantity->setObjectName(QStringLiteral("EQuantity"));
+    m_quantity->setMaximumWidth(80);
+    zv::SetNoInputMethod(m_quantity, true);
+
+    m_giftCheck = new QCheckBox(QStringLiteral("赠送【F5】"), box);
+    m_giftCheck->setObjectName(QStringLiteral("CheckGift"));
+    m_priceCheck = new QCheckBox(QStringLiteral("指定单价【F6】￥:"), box);
+    m_priceCheck->setObjectName(QStringLiteral("CheckPrice"));
+    m_rateCheck = new QCheckBox(QStringLiteral("指定折率【F7】%:"), box);
+    m_rateCheck->setObjectName(QStringLiteral("CheckRate"));
+    for (QCheckBox *c : {m_giftCheck, m_priceCheck, m_rateCheck}) c->setFocusPolicy(Qt::NoFocus);
+    m_price = new QLineEdit(box);
+    m_price->setObjectName(QStringLiteral("EPrice"));
+    m_price->setMaximumWidth(90);
+    zv::SetNoInputMethod(m_price, true);
+    m_rate = new QLineEdit(box);
+    m_rate->setObjectName(QStringLiteral("ERate"));
+    m_rate->setMaximumWidth(70);
+    zv::SetNoInputMethod(m_rate, true);
+
+    auto *memberRow = new QHBoxLayout;
+    memberRow->addWidget(m_member, 1);
+    memberRow->addWidget(m_memberPick);
+    memberRow->addWidget(m_readCard);
+    memberRow->addStretch(1);
+    g->addWidget(new QLabel(QStringLiteral("会员(卡)编号【F2】:"), box), 0, 0);
+    g->addLayout(memberRow, 0, 1);
+
+    auto *goodsRow = new QHBoxLayout;
+    goodsRow->addWidget(m_goods, 1);
+    goodsRow->addWidget(m_goodsPick);
+    goodsRow->addSpacing(8);
+    goodsRow->addWidget(new QLabel(QStringLiteral("数量【F4】:"), box));
+    goodsRow->addWidget(m_quantity);
+    g->addWidget(new QLabel(QStringLiteral("商品【F3】:"), box), 1, 0);
+    g->addLayout(goodsRow, 1, 1);
+    auto *hint = new QLabel(GoodsHint(), box);
+    hint->setObjectName(QStringLiteral("GoodsHint"));
+    QFont small = hint->font();
+    small.setPixelSize(12);
+    hint->setFont(small);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: #707070; }"));
+    g->addWidget(hint, 3, 1);
+
+    auto *checkRow = new QHBoxLayout;
+    checkRow->addWidget(m_giftCheck);
+    checkRow->addSpacing(16);
+    checkRow->addWidget(m_priceCheck);
+    checkRow->addWidget(m_price);
+    checkRow->addSpacing(16);
+    checkRow->addWidget(m_rateCheck);
+    checkRow->addWidget(m_rate);
+    checkRow->addStretch(1);
+    g->addLayout(checkRow, 2, 1);
+    return box;
+}
+
+QWidget *TfrmSale::buildHeaderBox()
+{
+    auto *box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("HeaderBox"));
+    auto *g = new QGridLayout(box);
+    g->setContentsMargins(8, 6, 8, 6);
+    g->setVerticalSpacing(3);
+    g->setHorizontalSpacing(6);
+    const auto put = [&](const QString &caption, int row, int col, int width) {
+        g->addWidget(new QLabel(caption, box), row, col, Qt::AlignRight);
+        QLabel *v = valueLabel(box, width);
+        v->setObjectName(caption);
+        m_values.insert(caption, v);
+        g->addWidget(v, row, col + 1);
+        return v;
+    };
+    put(QStringLiteral("单　号："), 0, 0, 190);
+    put(QStringLiteral("收款机："), 1, 0, 190);
+    put(QStringLiteral("收银员："), 2, 0, 190);
+    put(QStringLiteral("时　间："), 3, 0, 190);
+    for (int i = 0; i < lastReceiptCaptions().size(); ++i) {
+        QLabel *v = put(lastReceiptCaptions()[i], i, 2, 80);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    QFont big = font();
+    big.setPixelSize(22);
+    big.setBold(true);
+    for (const QString &caption : {QStringLiteral("总数量："), QStringLiteral("总额：")}) {
+        const int row = caption == QStringLiteral("总数量：") ? 0 : 2;
+        auto *c = new QLabel(caption, box);
+        c->setFont(big);
+        g->addWidget(c, row, 4, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+        QLabel *v = valueLabel(box, 130);
+        v->setFont(big);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
+        v->setObjectName(caption);
+        m_values.insert(caption, v);
+        g->addWidget(v, row, 5, 2, 1);
+    }
+    g->setColumnStretch(1, 1);
+    ShowLastReceipt(Money(), Money(), Money(), Money());
+    return box;
+}
+
+// ---------------------------------------------------------------------------
+// Commands and keys
+
+bool TfrmSale::commandAvailable(const SaleCommand &c) const
+{
+    if (c.command) return m_registry && m_registry->isAvailable(*c.command);
+    if (!c.windowClass.isEmpty()) return m_registry && m_registry->hasWindow(c.windowClass);
+    return true;
+}
+
+bool TfrmSale::commandAllowed(const SaleCommand &c) const
+{
+    if (c.rights.isEmpty()) return true;
+    if (!HasDM()) return false;
+    for (const QString &r : c.rights)
+        if (DM().HasRight(r)) return true;
+    return false;
+}
+
+void TfrmSale::refreshCommandStates()
+{
+    for (SaleCommand &c : m_commands)
+        if (c.label) c.label->setEnabled(commandAvailable(c) && (c.rightOnUse || commandAllowed(c)));
+}
+
+void TfrmSale::runCommand(SaleCommand &c)
+{
+    if (!c.label || !c.label->isEnabled()) return;
+    // The right may have been taken away since the window opened.
+    if (!commandAllowed(c)) {
+        Messages().error(kNoRight);
+        return;
+    }
+    if (!c.action) return;
+    // Settling and holding write the receipt away: after a failure past
+    // that point the window must not bring the sold or held lines back.
+    if (c.needsFlows) zvui::GuardAction(this, c.action);
+    else guarded(c.action);
+}
+
+bool TfrmSale::RunCommand(const QString &key)
+{
+    for (SaleCommand &c : m_commands)
+        if (c.keyName == key) {
+            if (!c.label || !c.label->isEnabled()) return false;
+            runCommand(c);
+            return true;
+        }
+    return false;
+}
+
+QLabel *TfrmSale::commandLabel(const QString &key) const
+{
+    for (const SaleCommand &c : m_commands)
+        if (c.keyName == key) return c.label;
+    return nullptr;
+}
+
+TfrmSale::SaleCommand *TfrmSale::commandForKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    int key = event->key();
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        for (SaleCommand &c : m_commands)
+            if (c.keyName == QLatin1String("Esc")) return &c;
+    }
+    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(key)));
+    for (SaleCommand &c : m_commands)
+        if (!c.key.isEmpty() && c.key[0] == pressed[0]) return &c;
+    return nullptr;
+}
+
+bool TfrmSale::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (SaleCommand *c = commandForKey(key)) {
+            // The window's keys come before the text box's own use of them
+            // (Home, End and Del move or delete in a text box).
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            if (!key->isAutoRepeat() || c->keyName != QLatin1String("Esc")) {
+                if (c->label && c->label->isEnabled()) runCommand(*c);
+            }
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            for (SaleCommand &c : m_commands)
+                if (watched == c.label) {
+                    if (c.label->isEnabled() && c.label->rect().contains(mouse->position().toPoint())) runCommand(c);
+                    return true;
+                }
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (const SaleCommand &c : m_commands)
+            if (watched == c.label) return true;   // no drag from a command label
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmSale::keyPressEvent(QKeyEvent *event)
+{
+    if (SaleCommand *c = commandForKey(event)) {
+        runCommand(*c);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TfrmSale::event(QEvent *event)
+{
+    // The frame it is given in the main window shows no border icons either.
+    if (event->type() == QEvent::ParentChange)
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    return QWidget::event(event);
+}
+
+void TfrmSale::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_prepared) return;
+    m_prepared = true;
+    zv::PrepareForm(this);
+    zv::SetNoInputMethod(m_goods, true);
+    m_readCard->setEnabled(HasDM() && DM().Device.是否有磁卡读写器);
+    refreshCommandStates();
+    guarded([this] { NewReceipt(); });
+}
+
+void TfrmSale::closeEvent(QCloseEvent *event)
+{
+    if (m_receipt.hasLines() && !m_closeConfirmed) {
+        if (!Messages().question(CloseQuestion())) {
+            event->ignore();
+            focusGoods();
+            return;
+        }
+        // The frame asks its widget again while it closes.
+        m_closeConfirmed = true;
+    }
+    event->accept();
+}
+
+QWidget *TfrmSale::dragTarget()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) return sub;
+    return isWindow() ? this : nullptr;
+}
+
+void TfrmSale::mousePressEvent(QMouseEvent *event)
+{
+    QWidget *target = dragTarget();
+    if (event->button() == Qt::LeftButton && target) {
+        m_dragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - target->pos();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TfrmSale::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget *target = dragTarget();
+    if (m_dragging && target && (event->buttons() & Qt::LeftButton)) {
+        target->move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TfrmSale::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void TfrmSale::guarded(const std::function<void()> &action)
+{
+    const SaleReceipt before = m_receipt;
+    if (zvui::GuardAction(this, action)) return;
+    // An unexpected failure leaves the receipt as it was before the key.
+    m_receipt = before;
+    redrawReceipt();
+}
+
+void TfrmSale::refuse(const QString &message, SaleField field)
+{
+    if (!message.isEmpty()) Messages().error(message);
+    focusField(field);
+}
+
+void TfrmSale::focusField(SaleField field)
+{
+    // After a dialog (the selection list, the password prompt) the main
+    // window takes the keyboard back.
+    if (isVisible() && !isActiveWindow()) window()->activateWindow();
+    QLineEdit *edit = nullptr;
+    switch (field) {
+    case SaleField::Member: edit = m_member; break;
+    case SaleField::Goods: edit = m_goods; break;
+    case SaleField::Quantity: edit = m_quantity; break;
+    case SaleField::Price: edit = m_price; break;
+    case SaleField::Rate: edit = m_rate; break;
+    case SaleField::List:
+        m_grid->setFocus(Qt::OtherFocusReason);
+        if (m_receipt.hasLines()) m_grid->selectRow(int(m_receipt.lines.size()) - 1);
+        return;
+    default: return;
+    }
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+void TfrmSale::focusGoods() { focusField(SaleField::Goods); }
+
+void TfrmSale::setLabelValue(const QString &caption, const QString &value)
+{
+    if (QLabel *l = m_values.value(caption)) l->setText(value);
+}
+
+QString TfrmSale::shownValue(const QString &caption) const
+{
+    QLabel *l = m_values.value(caption);
+    return l ? l->text() : QString();
+}
+
+void TfrmSale::showTotals()
+{
+    setLabelValue(QStringLiteral("总数量："), m_receipt.totalQuantityText());
+    setLabelValue(QStringLiteral("总额："), m_receipt.totalAmount.toString());
+}
+
+void TfrmSale::showHeader()
+{
+    const QString pos = HasDM() ? DM().PosNo : QString();
+    setLabelValue(QStringLiteral("单　号："), m_receipt.number);
+    setLabelValue(QStringLiteral("收款机："), pos);
+    setLabelValue(QStringLiteral("收银员："), HasDM() ? DM().OperatorName : QString());
+    setLabelValue(QStringLiteral("时　间："), m_receipt.startTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void TfrmSale::showMember()
+{
+    const SaleMember &m = m_receipt.member;
+    const bool chosen = m.isChosen();
+    setLabelValue(QStringLiteral("会员编号："), m.编号);
+    setLabelValue(QStringLiteral("会员卡号："), m.卡号);
+    setLabelValue(QStringLiteral("会员姓名："), m.姓名);
+    setLabelValue(QStringLiteral("会员类型："), m.类型);
+    setLabelValue(QStringLiteral("会员性别："), m.性别);
+    setLabelValue(QStringLiteral("办卡时间："), m.办卡时间);
+    setLabelValue(QStringLiteral("卡内金额："), chosen ? m.卡内金额.toString() : QString());
+    setLabelValue(QStringLiteral("累计积分："), chosen ? m.pointsText() : QString());
+}
+
+void TfrmSale::ShowLastReceipt(const Money &total, const Money &cash, const Money &card, const Money &change)
+{
+    const Money values[] = {total, cash, card, change};
+    for (int i = 0; i < 4; ++i) setLabelValue(lastReceiptCaptions()[i], values[i].toString());
+}
+
+void TfrmSale::redrawReceipt()
+{
+    m_model->reset();
+    if (m_receipt.hasLines()) m_grid->selectRow(int(m_receipt.lines.size()) - 1);
+    showTotals();
+    showMember();
+    showHeader();
+}
+
+SaleLookup::GoodsEntry TfrmSale::goodsEntry() const
+{
+    SaleLookup::GoodsEntry e;
+    e.quantity = m_quantity->text();
+    e.gift = m_giftCheck->isChecked();
+    e.specifiedPrice = m_priceCheck->isChecked();
+    e.specifiedRate = m_rateCheck->isChecked();
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+void TfrmSale::ClearMemberDisplay()
+{
+    m_receipt.ClearMember();
+    showMember();
+}
+
+void TfrmSale::NewReceipt()
+{
+    TDM &dm = DM();
+    m_receipt.NewReceipt(dm.OperatorNo, dm.PosNo);
+    m_model->reset();
+    showMember();
+    m_goods->clear();
+    m_price->clear();
+    m_rate->clear();
+    m_member->clear();
+    m_quantity->setText(QStringLiteral("1"));
+    showTotals();
+    showHeader();
+    m_giftCheck->setChecked(false);
+    m_priceCheck->setChecked(false);
+    m_rateCheck->setChecked(false);
+    m_giftCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定赠送")));
+    m_priceCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定单价")));
+    m_rateCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定折率")));
+    SelectNoCardMember();
+    focusGoods();
+}
+
+void TfrmSale::applyMember(const SaleLookup::MemberResult &result)
+{
+    m_receipt.member = result.member;
+    showMember();
+    m_member->clear();
+    focusGoods();
+}
+
+void TfrmSale::SelectNoCardMember()
+{
+    const SaleLookup::MemberResult r = SaleLookup::SelectNoCardMember(DM().db(), m_receipt);
+    if (!r.ok()) {
+        refuse(r.message, r.focus);
+        return;
+    }
+    applyMember(r);
+}
+
+void TfrmSale::SelectMember()
+{
+    const SaleLookup::MemberResult r = SaleLookup::SelectMember(DM().db(), m_receipt, m_member->text());
+    if (!r.ok()) {
+        Messages().error(r.message);
+        // A member change refused for the lines keeps the member; the other
+        // refusals leave no member chosen.
+        if (r.focus == SaleField::Member) ClearMemberDisplay();
+        focusField(r.focus);
+        return;
+    }
+    if (r.passwordRequired) {
+        const QString stored = r.storedPassword;
+        const bool matched =
+            TfrmInput::Ask([stored](const QString &typed) { return SaleLookup::MemberPasswordMatches(stored, typed); }, this);
+        if (!matched) {
+            ClearMemberDisplay();
+            focusField(SaleField::Member);
+            return;
+        }
+    }
+    if (!r.debtNotice.isEmpty()) Messages().information(r.debtNotice);
+    applyMember(r);
+}
+
+void TfrmSale::handleGoods(const SaleLookup::GoodsResult &result)
+{
+    using Kind = SaleLookup::GoodsResult::Kind;
+    switch (result.kind) {
+    case Kind::Refused:
+        refuse(result.message, result.focus);
+        return;
+    case Kind::Several: {
+        const QString picked = TfrmInfoSel::PickFrom(this, result.choices);
+        if (picked == QLatin1String("<NONE>")) {
+            focusGoods();
+            return;
+        }
+        const SaleLookup::GoodsResult again = SaleLookup::PickGoods(DM(), m_receipt, picked, goodsEntry(), m_rate->text());
+        if (again.kind != Kind::Several) handleGoods(again);
+        return;
+    }
+    case Kind::Added:
+        lineAppended();
+        return;
+    case Kind::AwaitPrice:
+        m_price->setText(result.priceText);
+        focusField(SaleField::Price);
+        return;
+    case Kind::AwaitRate:
+        m_price->setText(result.priceText);
+        m_rate->setText(result.rateText);
+        focusField(SaleField::Rate);
+        return;
+    }
+}
+
+void TfrmSale::lineAppended()
+{
+    m_model->lineAppended();
+    const int last = int(m_receipt.lines.size()) - 1;
+    m_grid->selectRow(last);
+    m_grid->scrollToBottom();
+    showTotals();
+    m_display.Show(zv::DisplayLineAmount, m_receipt.lines[last].合计金额);
+    m_quantity->setText(QStringLiteral("1"));
+    m_goods->clear();
+    focusGoods();
+}
+
+void TfrmSale::LookupGoods()
+{
+    handleGoods(SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text()));
+}
+
+void TfrmSale::ChangeLastQuantity()
+{
+    if (!m_receipt.hasLines()) return;
+    const SaleResult r = m_receipt.ChangeLastQuantity(m_quantity->text());
+    if (!r.ok()) {
+        refuse(r.message, r.focus);
+        return;
+    }
+    m_model->lastLineChanged();
+    showTotals();
+    m_quantity->setText(QStringLiteral("1"));
+    focusGoods();
+}
+
+void TfrmSale::RepriceLastLine()
+{
+    // A goods item waiting for its rate is not priced here.
+    if (!m_priceCheck->isChecked() && m_receipt.pending) return;
+    const int before = int(m_receipt.lines.size());
+    const SaleResult r = m_receipt.RepriceLastLine(m_price->text(), m_quantity->text());
+    if (!r.ok()) {
+        refuse(r.message, r.focus);
+        return;
+    }
+    if (int(m_receipt.lines.size()) > before) {
+        lineAppended();
+        return;
+    }
+    if (r.changed) {
+        m_model->lastLineChanged();
+        showTotals();
+    }
+    focusGoods();
+}
+
+void TfrmSale::RerateLastLine()
+{
+    if (!m_rateCheck->isChecked() && m_receipt.pending) return;
+    const int before = int(m_receipt.lines.size());
+    const SaleResult r = m_receipt.RerateLastLine(m_rate->text(), m_quantity->text());
+    if (!r.ok()) {
+        refuse(r.message, r.focus);
+        return;
+    }
+    if (int(m_receipt.lines.size()) > before) {
+        lineAppended();
+        return;
+    }
+    if (r.changed) {
+        m_model->lastLineChanged();
+        showTotals();
+    }
+    focusGoods();
+}
+
+void TfrmSale::RemoveSelectedLine()
+{
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+    const int row = rows.isEmpty() ? -1 : rows.first().row();
+    if (!m_receipt.RemoveSelectedLine(row)) return;
+    m_model->lineRemoved(row);
+    if (m_receipt.hasLines()) m_grid->selectRow(qMin(row, int(m_receipt.lines.size()) - 1));
+    showTotals();
+}
+
+void TfrmSale::CancelReceipt()
+{
+    if (m_receipt.hasLines() && !Messages().question(CancelQuestion())) {
+        focusGoods();
+        return;
+    }
+    NewReceipt();
+}
+
+// ---------------------------------------------------------------------------
+// Small buttons and panel commands
+
+void TfrmSale::pickMember()
+{
+    const TfrmMemList::Picked picked = TfrmMemList::Pick(m_memberPick);
+    if (picked.isEmpty()) {
+        focusField(SaleField::Member);
+        return;
+    }
+    m_member->setText(picked.no);
+    SelectMember();
+}
+
+void TfrmSale::pickGoods()
+{
+    SqlFragment all(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"是否注销\"=? ORDER BY \"编号\""), {false});
+    const QString picked = TfrmInfoSel::PickFrom(this, all);
+    if (picked == QLatin1String("<NONE>")) {
+        focusGoods();
+        return;
+    }
+    const int bar = picked.indexOf(QLatin1Char('|'));
+    m_goods->setText(bar >= 0 ? picked.left(bar) : picked);
+    LookupGoods();
+}
+
+void TfrmSale::readCard()
+{
+    const QString card = zv::ReadMemberCard(DM().Device);
+    if (card.isEmpty()) {
+        focusField(SaleField::Member);
+        return;
+    }
+    m_member->setText(card);
+    SelectMember();
+}
+
+void TfrmSale::toggleGridLines()
+{
+    m_gridLines = !m_gridLines;
+    m_grid->setShowGrid(m_gridLines);
+    if (QLabel *l = commandLabel(QStringLiteral("Ctrl+T"))) l->setText(m_gridLines ? GridLinesOffCaption() : GridLinesOnCaption());
+}
+
+void TfrmSale::lockScreen()
+{
+    if (m_registry && m_registry->hasWindow(QStringLiteral("TfrmSysHandup"))) {
+        m_registry->open(QStringLiteral("TfrmSysHandup"), Placement::Modal);
+        return;
+    }
+    TfrmSysHandup lock(window());
+    lock.exec();
+}
+
+void TfrmSale::openGoodsArchive()
+{
+    if (!m_registry) return;
+    // The goods list read-only: every goods item, no changing buttons.
+    const Command *report = CommandTable::Find(QStringLiteral("商品信息报表"));
+    CommandRequest request;
+    if (report) request = CommandTable::Request(*report);
+    request.mode = OpenMode::Report;
+    request.hiddenButtons = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("注销"),
+                             QStringLiteral("恢复")};
+    m_registry->open(QStringLiteral("TfrmSpRec"), Placement::List, &request);
+}
+
+// ---------------------------------------------------------------------------
+// Settlement and held receipts
+
+void TfrmSale::settle()
+{
+    if (!m_receipt.hasLines()) {
+        focusGoods();
+        return;
+    }
+    const SaleContext context = SaleContext::FromDM(DM());
+    const std::optional<SalePosting::Result> posted = SaleFlows::SettleReceipt(
+        this, context, m_receipt, [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); });
+    if (!posted) {
+        focusGoods();
+        return;
+    }
+    NewReceipt();
+    ShowLastReceipt(posted->total, posted->cash, posted->card, posted->change);
+    focusGoods();
+}
+
+void TfrmSale::holdReceipt()
+{
+    if (!m_receipt.hasLines()) {
+        focusGoods();
+        return;
+    }
+    if (SaleFlows::HoldReceipt(this, SaleContext::FromDM(DM()), m_receipt)) NewReceipt();
+    else focusGoods();
+}
+
+void TfrmSale::recallReceipt()
+{
+    if (SaleFlows::RecallReceipt(this, SaleContext::FromDM(DM()), m_receipt)) {
+        m_goods->clear();
+        m_price->clear();
+        m_rate->clear();
+        m_member->clear();
+        m_quantity->setText(QStringLiteral("1"));
+        redrawReceipt();
+    }
+    focusGoods();
+}
