@@ -9,19 +9,21 @@
 #include <QDir>
 #include <QLineEdit>
 
+// The boxes shown, as "kind:text".
+inline QStringList Shown(const MessageCapture &messages)
+{
+    QStringList r;
+    for (const auto &e : messages.entries) r << e.kind + QLatin1Char(':') + e.text;
+    return r;
+}
+
 struct SaleUiFixture : SaleFixture {
     MessageCapture messages{true};
 
     SaleUiFixture() { SetDM(&dm); }
     ~SaleUiFixture() { SetDM(nullptr); }
 
-    // The boxes shown, as "kind:text".
-    QStringList shown() const
-    {
-        QStringList r;
-        for (const auto &e : messages.entries) r << e.kind + QLatin1Char(':') + e.text;
-        return r;
-    }
+    QStringList shown() const { return Shown(messages); }
 };
 
 // Where the pictures of the dialogs go: ZV_SCREENSHOT_DIR, else a folder

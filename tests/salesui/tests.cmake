@@ -4,3 +4,4 @@
 zv_add_test(tst_salesettle DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salesettle.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleUiFixture.h)
 zv_add_test(tst_salereceiptprint WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salereceiptprint.cpp)
 zv_add_test(tst_saleholdflow DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleholdflow.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleUiFixture.h)
+zv_add_test(tst_saleclasszk DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleclasszk.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleUiFixture.h)

@@ -3,6 +3,9 @@
 // leave the receipt open.
 #include "SaleUiFixture.h"
 
+#include "devices/CashDrawer.h"
+#include "devices/PseudoTerminal.h"
+#include "framework/TextHelpers.h"
 #include "sales/ui/SaleFlows.h"
 #include "sales/ui/TfrmSaleJZ.h"
 
@@ -335,6 +338,100 @@ private slots:
         QVERIFY(SaleFlows::SettleReceipt(nullptr, f->context(), r, {}));
         QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT \"现金支付\" FROM \"销售单\""))), Money());
         QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT \"卡内支付\" FROM \"销售单\""))), M("37.00"));
+    }
+
+    // After the commit the drawer opens and the copies print on the port
+    // (a pseudo-terminal standing in for it), in that order.
+    void drawerAndCopiesAfterTheCommit()
+    {
+        zv::PseudoTerminal port;
+        QVERIFY(port.isValid());
+        f->dm.Device.是否有小票机 = true;
+        f->dm.Device.小票机类型 = QStringLiteral("POS小票机");
+        f->dm.Device.小票打印机端口 = port.slavePath();
+        f->dm.Device.小票机走纸行数 = 1;
+        f->dm.Device.小票机是否接钱箱 = true;
+        f->dm.Param.小票打印份数 = 2;
+        f->dm.Param.小票标题1 = QStringLiteral("泽沃超市");
+        SaleReceipt r = receiptOf(A);
+        Answer<TfrmSaleJZ>([](TfrmSaleJZ *d) {
+            TypeText(d->remarkEdit(), QStringLiteral("ok"));
+            QTest::keyClick(d->remarkEdit(), Qt::Key_F7);
+        });
+        const auto posted = SaleFlows::SettleReceipt(nullptr, f->context(), r, {});
+        QVERIFY(posted);
+        QVERIFY(f->messages.entries.isEmpty());
+        const QByteArray drawer = zv::CashDrawerBytes();
+        const QByteArray got = port.read(int(drawer.size()) + 400, 3000, 300);
+        QVERIFY(got.startsWith(drawer));
+        const QByteArray receipt = got.mid(drawer.size());
+        QCOMPARE(receipt.size() % 2, 0);
+        const QByteArray copy = receipt.left(receipt.size() / 2);
+        QCOMPARE(receipt.mid(copy.size()), copy);
+        QVERIFY(copy.startsWith("\x1b@\r\n"));
+        QVERIFY(copy.endsWith("\r\r\n"));
+        const QString text = zv::FromGbk(copy);
+        QVERIFY(text.contains(QStringLiteral("单号:") + posted->number + QStringLiteral("\r\n")));
+        QVERIFY(text.contains(QStringLiteral("卡内原余额:300.50   现余:263.50\r\n")));
+        QVERIFY(text.contains(QStringLiteral("备注:ok\r\n")));
+        QVERIFY(text.contains(QStringLiteral("            泽沃超市            \r\n")));
+    }
+
+    // A dead printer and drawer show their messages; the sale stays posted.
+    void deviceFailuresKeepTheSale()
+    {
+        QTemporaryDir dir;
+        f->dm.Device.是否有小票机 = true;
+        f->dm.Device.小票机类型 = QStringLiteral("POS小票机");
+        f->dm.Device.小票打印机端口 = dir.filePath(QStringLiteral("gone/lp0"));
+        f->dm.Device.小票机是否接钱箱 = true;
+        f->dm.Param.小票打印份数 = 2;
+        SaleReceipt r = receiptOf(QString());
+        Answer<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->cashEdit(), Qt::Key_Return); });
+        const auto posted = SaleFlows::SettleReceipt(nullptr, f->context(), r, {});
+        QVERIFY(posted);
+        const QString printer = QStringLiteral("error:找不到POS小票打印机,是否您没有打开电源或是端口设置错误");
+        QCOMPARE(f->shown(), (QStringList{QStringLiteral("error:找不到钱箱,是否您没有打开电源或是端口设置错误"), printer, printer}));
+        QCOMPARE(f->count(QStringLiteral("销售单"), QStringLiteral("\"单号\"=?"), {posted->number}), 1LL);
+        QCOMPARE(f->goodsReal(G1, QStringLiteral("库存数量")), 97.0);
+    }
+
+    // A member lost meanwhile: the posting's own check refuses, nothing is written.
+    void postingRefusalKeepsTheReceiptOpen()
+    {
+        SaleReceipt r = receiptOf(A);
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"状态\"=? WHERE \"编号\"=?"), {QStringLiteral("已挂失"), A});
+        const QStringList before = f->snapshot();
+        Answer<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->cashEdit(), Qt::Key_F7); });
+        QVERIFY(!SaleFlows::SettleReceipt(nullptr, f->context(), r, {}));
+        QCOMPARE(f->shown(), QStringList{QStringLiteral("error:该会员处于挂失状态，不能进行销售")});
+        QCOMPARE(f->snapshot(), before);
+        QCOMPARE(r.lines.size(), 2);
+    }
+
+    // A database error is shown once, nothing is written, and F10 again posts once.
+    void databaseErrorThenRetryPostsOnce()
+    {
+        SaleReceipt r = receiptOf(A);
+        const QString number = r.number;
+        f->db().exec(QStringLiteral("ALTER TABLE \"销售单\" RENAME TO \"销售单_away\""));
+        Answer<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->cashEdit(), Qt::Key_F7); });
+        QVERIFY(!SaleFlows::SettleReceipt(nullptr, f->context(), r, {}));
+        QCOMPARE(f->messages.texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(f->messages.texts(QStringLiteral("error"))[0].at(0).unicode() >= 0x4e00);
+        f->db().exec(QStringLiteral("ALTER TABLE \"销售单_away\" RENAME TO \"销售单\""));
+        QCOMPARE(f->count(QStringLiteral("销售单信息")), 0LL);
+        QCOMPARE(f->memberMoney(A, QStringLiteral("卡内金额")), M("300.50"));
+        QCOMPARE(f->goodsReal(G1, QStringLiteral("库存数量")), 100.0);
+        QCOMPARE(r.number, number);
+        f->messages.clear();
+        Answer<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->cashEdit(), Qt::Key_F7); });
+        QVERIFY(SaleFlows::SettleReceipt(nullptr, f->context(), r, {}));
+        QVERIFY(f->messages.entries.isEmpty());
+        QCOMPARE(f->count(QStringLiteral("销售单")), 1LL);
+        QCOMPARE(f->count(QStringLiteral("销售单信息")), 2LL);
+        QCOMPARE(f->memberMoney(A, QStringLiteral("卡内金额")), M("263.50"));
+        QCOMPARE(f->goodsReal(G1, QStringLiteral("库存数量")), 97.0);
     }
 
     void emptyReceiptOpensNothing()

@@ -47,6 +47,9 @@ TfrmSaleClassZk::TfrmSaleClassZk(QWidget *parent) : QWidget(parent)
     m_grid->verticalHeader()->setDefaultSectionSize(22);
 
     m_exit = new QPushButton(QStringLiteral("退出(&E)"), this);
+    // A click on it leaves an open edit in place, so that closing commits it
+    // (and stays open when its rate is refused).
+    m_exit->setFocusPolicy(Qt::NoFocus);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_exit);
@@ -55,6 +58,8 @@ TfrmSaleClassZk::TfrmSaleClassZk(QWidget *parent) : QWidget(parent)
     main->addLayout(buttons);
 
     connect(m_grid, &QTableWidget::itemChanged, this, &TfrmSaleClassZk::rateEdited);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
     connect(m_exit, &QPushButton::clicked, this, [this] { zvui::CloseWindow(this); });
     load();
 }
@@ -117,9 +122,10 @@ void TfrmSaleClassZk::rateEdited(QTableWidgetItem *item)
 
 bool TfrmSaleClassZk::PostPendingEdit()
 {
-    m_refused = false;
     m_grid->commitOpenEditor();
-    return !m_refused;
+    const bool refused = m_refused;
+    m_refused = false;
+    return !refused;
 }
 
 void TfrmSaleClassZk::closeEvent(QCloseEvent *event)
@@ -129,6 +135,15 @@ void TfrmSaleClassZk::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+bool TfrmSaleClassZk::eventFilter(QObject *watched, QEvent *event)
+{
+    // A refused rate keeps the window from closing until the operator works
+    // in the grid again (the refusal may come from leaving the editor on the
+    // way to the exit button).
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) m_refused = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmSaleClassZk::keyPressEvent(QKeyEvent *event)

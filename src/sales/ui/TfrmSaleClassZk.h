@@ -19,7 +19,8 @@ public:
 
     QTableWidget *grid() const;
     QPushButton *exitButton() const { return m_exit; }
-    // Commits an edit still open in the grid; false when its rate was refused.
+    // Commits an edit still open in the grid; false when its rate (or one
+    // refused since the grid was last used) was refused.
     bool PostPendingEdit();
 
     static constexpr int kIdColumn = 0, kNameColumn = 1, kRateColumn = 2, kAttributeColumn = 3;
@@ -27,6 +28,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void load();

@@ -31,6 +31,8 @@ TfrmSaleJZ::TfrmSaleJZ(Money due, Money balance, bool noCardMember, const System
         auto *e = new QLineEdit(this);
         e->setFont(big);
         e->setReadOnly(readOnly);
+        // Figures the cashier cannot type into look shaded.
+        if (readOnly) e->setStyleSheet(QStringLiteral("QLineEdit { background: #eceff3; }"));
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setMinimumWidth(220);
         // Amounts arrive as typed digits, never through an input method.
