@@ -6,6 +6,7 @@
 #include "db/ZvError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 namespace schema {
@@ -443,27 +444,78 @@ void CreateAll(Database &db)
     tx.commit();
 }
 
-void EnsureIndexes(Database &db)
+namespace {
+
+// Whether the rows of a table hold two equal keys of a unique index (rows
+// with an empty key column may repeat: a unique index admits them).
+bool hasDuplicates(Database &db, const Table &t, const Index &ix)
+{
+    QStringList cols, conds;
+    for (const auto &c : ix.columns) {
+        cols << Dialect::quoteIdent(c);
+        conds << Dialect::quoteIdent(c) + QStringLiteral(" IS NOT NULL");
+    }
+    if (!ix.where.isEmpty()) conds << QStringLiteral("(") + ix.where + QStringLiteral(")");
+    const RowSet r = db.fetch(QStringLiteral("SELECT 1 FROM %1 WHERE %2 GROUP BY %3 HAVING count(*) > 1 LIMIT 1")
+                                  .arg(Dialect::quoteIdent(t.name), conds.join(QStringLiteral(" AND ")),
+                                       cols.join(QStringLiteral(", "))),
+                              {}, 1);
+    return !r.rows.isEmpty();
+}
+
+} // namespace
+
+QStringList EnsureIndexes(Database &db)
 {
     // Names are read from the catalogue first: a CREATE INDEX for an index
     // that is there would still wait for the table's lock on PostgreSQL.
     const RowSet have = db.engine() == Engine::SQLite
-                            ? db.fetch(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))
-                            : db.fetch(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
-    QSet<QString> names;
-    for (const auto &row : have.rows) names.insert(row.value(0).toString());
+                            ? db.fetch(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index'"))
+                            : db.fetch(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()"));
+    QHash<QString, bool> existing;   // name -> unique
+    for (const auto &row : have.rows)
+        existing.insert(row.value(0).toString(),
+                        row.value(1).toString().trimmed().startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive));
     QStringList missing;
+    struct Upgrade { const Table *table; const Index *index; int n; };
+    QVector<Upgrade> upgrades;
     for (const auto &t : Tables()) {
         int n = 0;
         for (const auto &ix : t.indexes) {
             ++n;
-            if (!names.contains(indexName(t, ix, n)) && db.tableExists(t.name)) missing << indexStatement(t, ix, n);
+            const auto it = existing.constFind(indexName(t, ix, n));
+            if (it == existing.constEnd()) {
+                if (db.tableExists(t.name)) missing << indexStatement(t, ix, n);
+            } else if (ix.unique && !it.value()) {
+                // Made by an older version without the unique rule.
+                upgrades.push_back({&t, &ix, n});
+            }
         }
     }
-    if (missing.isEmpty()) return;
+    QStringList keptPlain;
+    if (missing.isEmpty() && upgrades.isEmpty()) return keptPlain;
     Transaction tx(db);
     for (const QString &s : missing) db.exec(s);
+    for (const Upgrade &u : upgrades) {
+        const QString name = indexName(*u.table, *u.index, u.n);
+        // Duplicates already stored keep the plain index (the rows are
+        // not ours to change); the caller reports them.
+        if (hasDuplicates(db, *u.table, *u.index)) {
+            keptPlain << name;
+            continue;
+        }
+        try {
+            Transaction step(db);   // a savepoint: a failure leaves the plain index
+            db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::quoteIdent(name)));
+            db.exec(indexStatement(*u.table, *u.index, u.n));
+            step.commit();
+        } catch (const ZvError &) {
+            // A duplicate written by another workstation since the check.
+            keptPlain << name;
+        }
+    }
     tx.commit();
+    return keptPlain;
 }
 
 void Initialise(Database &db, const InitialContent &c)

@@ -41,8 +41,11 @@ QStringList CreateStatements(const Table &table, const Dialect &dialect);
 // Creates every missing table and index (existing ones are left alone).
 void CreateAll(Database &db);
 // Creates the indexes of existing tables that the database lacks (one
-// added in a later version), in one transaction.
-void EnsureIndexes(Database &db);
+// added in a later version), in one transaction, and makes an index unique
+// that an older version made without that rule, when the stored rows allow
+// it. Returns the names of the indexes left non-unique because the table
+// holds duplicate keys (the rows are left as they are).
+QStringList EnsureIndexes(Database &db);
 
 // What a new business database starts with.
 struct InitialContent {

@@ -209,6 +209,51 @@ private slots:
         }
     }
 
+    // An older database keeps a plain index where the unique one belongs
+    // (the receipt number of "销售单"): start-up makes it unique when the
+    // stored receipts allow it, and otherwise leaves it plain and says so.
+    void plainIndexBecomesUniqueWhenTheRowsAllow_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<bool>("unique");
+        QTest::newRow("distinct numbers") << QStringList{"A1", "A2", "A3"} << true;
+        QTest::newRow("no receipts") << QStringList{} << true;
+        QTest::newRow("empty numbers repeat") << QStringList{"A1", QString(), QString()} << true;
+        QTest::newRow("a number twice") << QStringList{"A1", "A2", "A1"} << false;
+    }
+    void plainIndexBecomesUniqueWhenTheRowsAllow()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(bool, unique);
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        const QString name = QStringLiteral("ix_销售单_1");
+        const QString def = db.engine() == Engine::SQLite
+            ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND name=?")
+            : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?");
+        QVERIFY(db.scalar(def, {name}).toString().contains(QStringLiteral("UNIQUE")));
+        db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+        db.exec(QStringLiteral("CREATE INDEX \"%1\" ON \"销售单\" (\"单号\")").arg(name));
+        for (const QString &n : numbers)
+            db.exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {n.isNull() ? QVariant() : QVariant(n)});
+        QVERIFY(!db.scalar(def, {name}).toString().contains(QStringLiteral("UNIQUE")));
+
+        const QStringList kept = schema::EnsureIndexes(db);
+        QCOMPARE(db.scalar(def, {name}).toString().contains(QStringLiteral("UNIQUE")), unique);
+        QCOMPARE(kept, unique ? QStringList() : QStringList{name});
+        // The rows are never touched.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), int(numbers.size()));
+        if (unique) {
+            const QString insert = QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)");
+            db.exec(insert, {QStringLiteral("Z9")});
+            QVERIFY_THROWS_EXCEPTION(ZvError, db.exec(insert, {QStringLiteral("Z9")}));
+        } else {
+            // Still there and still plain: the next start-up tries again.
+            QCOMPARE(db.scalar(def, {name}).toString().isEmpty(), false);
+            QCOMPARE(schema::EnsureIndexes(db), QStringList{name});
+        }
+    }
+
     void parenthesisedNamesWorkQuoted()
     {
         TestDb t;
