@@ -1,5 +1,7 @@
 #include "DataGen.h"
 
+#include "db/Schema.h"
+
 #include "Vocabulary.h"
 #include "goods/GoodsSearch.h"
 #include "db/BatchInsert.h"
@@ -219,7 +221,11 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
 
     // Goods.
     phase.start();
-    if (o.indexMode != GenOptions::IndexMode::Live) GoodsSearch::DropIndex(db);
+    if (o.indexMode != GenOptions::IndexMode::Live) {
+        GoodsSearch::DropIndex(db);
+        // The kept totals are counted once at the end, not row by row.
+        schema::DropKeptTotals(db);
+    }
     {
         Transaction tx(db);
         BatchInsert ins(db, QStringLiteral("商品档案"),
@@ -361,6 +367,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     rep.salesSec = phase.elapsed() / 1000.0;
 
     phase.start();
+    schema::EnsureKeptTotals(db);
     db.exec(db.engine() == Engine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("VACUUM ANALYZE"));
     rep.analyzeSec = phase.elapsed() / 1000.0;
     rep.totalSec = total.elapsed() / 1000.0;
