@@ -155,12 +155,16 @@ QString TPageShow::whereSql() const
     return QStringLiteral("(") + StatementText::QuoteBrackets(WherePart) + QStringLiteral(")");
 }
 
-SqlFragment TPageShow::whereFragment() const
+SqlFragment TPageShow::whereFragment(bool forPage) const
 {
     const QString where = whereSql();
     if (where.isEmpty()) return {};
     SqlFragment r(where, WhereParams);
     if (!m_narrowing || !AdoConnection || !IsSingleTable(FromPart)) return r;
+    // A page walks the key index and stops after a page of matches: when
+    // matches are dense (one row in fifty or more between the first and the
+    // last key), that is sooner than reading every match from the index.
+    if (forPage && AllCount > 0 && MaxKey >= MinKey && double(MaxKey - MinKey + 1) <= 50.0 * double(AllCount)) return r;
     // A name condition over the goods archive is answered through the goods
     // search index (the same rows; see GoodsSearch::NarrowCondition).
     if (m_narrowFor != where || m_narrowFrom != FromPart) {
@@ -180,7 +184,7 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
     const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     QStringList conds;
     QVariantList condParams;
-    const SqlFragment where = whereFragment();
+    const SqlFragment where = whereFragment(limit >= 0);
     if (!where.isEmpty()) {
         conds << where.sql;
         condParams += where.params;
@@ -220,7 +224,7 @@ RowSet TPageShow::run(const Statement &s) const
 RowSet TPageShow::run(const std::function<Statement()> &make, Statement *used)
 {
     *used = make();
-    const bool narrowed = !m_narrow.isEmpty() && m_narrowFor == whereSql();
+    const bool narrowed = !m_narrow.isEmpty() && m_narrowFor == whereSql() && used->sql.contains(m_narrow.sql);
     try {
         return run(*used);
     } catch (const ZvError &e) {

@@ -102,7 +102,7 @@ private:
     QString whereSql() const;
     // The condition with its values and, where the table's owner knows a
     // faster equivalent (an index for a name condition), that added.
-    SqlFragment whereFragment() const;
+    SqlFragment whereFragment(bool forPage = false) const;
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
     RowSet run(const Statement &s) const;
     // Runs make()'s statement; when one using the narrowing fails, runs it
