@@ -124,14 +124,35 @@ QString pgGramsExpr(const char *column)
 const char *const kPgNameIndex = "zv_goods_search_name";
 const char *const kPgPinyinIndex = "zv_goods_search_pinyin";
 
+// New entries wait in a pending list that every search reads whole until it
+// is merged; the server's default lets it grow to 4 MB, and a goods row
+// written again (a sale changes its stock) adds all its grams: the list of
+// the pinyin index alone made a bar code's look-up several milliseconds
+// slower. A short list is merged more often, at the same cost in all.
+const char *const kPgPendingOption = "gin_pending_list_limit=256";
+
 QStringList pgIndexes()
 {
     return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3))")
-            .arg(QString::fromLatin1(kPgNameIndex), q("商品档案"), pgGramsExpr("名称")),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3))")
-            .arg(QString::fromLatin1(kPgPinyinIndex), q("商品档案"), pgGramsExpr("拼音简码")),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3)) WITH (%4)")
+            .arg(QString::fromLatin1(kPgNameIndex), q("商品档案"), pgGramsExpr("名称"), QString::fromLatin1(kPgPendingOption)),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3)) WITH (%4)")
+            .arg(QString::fromLatin1(kPgPinyinIndex), q("商品档案"), pgGramsExpr("拼音简码"), QString::fromLatin1(kPgPendingOption)),
     };
+}
+
+// An index made before the pending list was kept short gets the setting
+// (no rebuild).
+void pgEnsurePendingLimit(Database &db)
+{
+    for (const char *i : {kPgNameIndex, kPgPinyinIndex}) {
+        const QVariant opts = db.scalar(QStringLiteral("SELECT array_to_string(c.reloptions, ',') FROM pg_class c "
+                                                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                       "WHERE n.nspname = current_schema() AND c.relname = ?"),
+                                        {QString::fromLatin1(i)});
+        if (!opts.toString().contains(QString::fromLatin1(kPgPendingOption)))
+            db.exec(QStringLiteral("ALTER INDEX %1 SET (%2)").arg(QString::fromLatin1(i), QString::fromLatin1(kPgPendingOption)));
+    }
 }
 
 // ---- what is known per connection ----------------------------------------
@@ -322,6 +343,36 @@ int sampleHits(const QString &sample, const QString &t)
     return hits;
 }
 
+// The grams as a PostgreSQL array literal.
+QString pgArrayLiteral(const QStringList &grams)
+{
+    QStringList elems;
+    for (QString g : grams) {
+        g.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        g.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        elems << QLatin1Char('"') + g + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The rarest grams of a fragment by the sample (at most three): every row
+// holding the fragment holds them, and the index reads only their short
+// lists. All the grams of a bar code are digit pairs, most of them common
+// in names ("500ml") and pinyin codes; reading every one of their lists
+// took most of a bar code's look-up.
+QStringList pgRareGrams(const QString &sample, const QString &t)
+{
+    const QStringList grams = QueryGrams(Dialect::foldForSearch(t), false);
+    if (grams.size() <= 3 || sample.isEmpty()) return grams;
+    QVector<QPair<int, int>> byHits;   // hits, position
+    for (int i = 0; i < grams.size(); ++i)
+        byHits.append({grams[i].contains(kSampleEnd) ? 0 : sampleHits(sample, grams[i]), i});
+    std::stable_sort(byHits.begin(), byHits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList r;
+    for (int i = 0; i < 3; ++i) r << grams[byHits[i].second];
+    return r;
+}
+
 // The grams of the search form of a fragment as a PostgreSQL array literal:
 // the folding is the same here and in SQL, so the planner gets a constant.
 QString pgGramsLiteral(const QString &t)
@@ -404,11 +455,13 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
             }
             if (st.sampleRows > 0 && hits * st.rows / st.sampleRows > limit) return plain;
         }
-        const QString literal = pgGramsLiteral(t);
-        for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
-            if (!on) continue;
-            codes << pgGramsExpr(col) + QStringLiteral(" @> ?::text[]");
-            codeParams << literal;
+        if (f.名称) {
+            codes << pgGramsExpr("名称") + QStringLiteral(" @> ?::text[]");
+            codeParams << pgArrayLiteral(pgRareGrams(st.sampleNames, t));
+        }
+        if (f.拼音简码) {
+            codes << pgGramsExpr("拼音简码") + QStringLiteral(" @> ?::text[]");
+            codeParams << pgArrayLiteral(pgRareGrams(st.samplePinyin, t));
         }
     }
     // The look-up's own conditions check the candidates.
@@ -571,7 +624,10 @@ RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const 
 void EnsureIndex(Database &db)
 {
     forget(db);
-    if (probeIndex(db)) return;
+    if (probeIndex(db)) {
+        if (db.engine() == Engine::PostgreSQL) pgEnsurePendingLimit(db);
+        return;
+    }
     RebuildIndex(db);
 }
 

@@ -646,6 +646,26 @@ private slots:
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("ｋｋ"), filterOf(16))), (QStringList{"G001", "G021"}));
     }
 
+    // PostgreSQL: the search index keeps its list of pending entries short
+    // (every search reads it whole); an index made before gets the setting
+    // at start-up, without being built again.
+    void pendingListKeptShort()
+    {
+        TestDb t;
+        Database &db = t.db();
+        if (db.engine() != Engine::PostgreSQL) QSKIP("PostgreSQL's GIN indexes only");
+        const QString opts = QStringLiteral("SELECT count(*) FROM pg_class WHERE relname IN ('zv_goods_search_name','zv_goods_search_pinyin') "
+                                            "AND array_to_string(reloptions, ',') LIKE '%gin_pending_list_limit=256%'");
+        QCOMPARE(db.scalar(opts).toInt(), 2);
+        db.exec(QStringLiteral("ALTER INDEX zv_goods_search_pinyin RESET (gin_pending_list_limit)"));
+        QCOMPARE(db.scalar(opts).toInt(), 1);
+        const qint64 oid = db.scalar(QStringLiteral("SELECT oid FROM pg_class WHERE relname = 'zv_goods_search_pinyin'")).toLongLong();
+        GoodsSearch::EnsureIndex(db);
+        QCOMPARE(db.scalar(opts).toInt(), 2);
+        // The same index, not a new one.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT oid FROM pg_class WHERE relname = 'zv_goods_search_pinyin'")).toLongLong(), oid);
+    }
+
     // The look-up may run inside a caller's transaction (a posting window);
     // it neither fails nor disturbs it.
     void insideATransaction()

@@ -164,6 +164,7 @@ int index(const QCommandLineParser &p)
         GoodsSearch::DropIndex(*db);
         out() << "search index dropped\n";
     } else if (p.isSet(QStringLiteral("upgrade"))) {
+        GoodsSearch::EnsureIndex(*db);
         const QStringList plain = schema::EnsureIndexes(*db);
         out() << QStringLiteral("indexes and kept totals brought up to date in %1 s%2\n")
                      .arg(t.elapsed() / 1000.0, 0, 'f', 2)
