@@ -150,8 +150,11 @@ void pgEnsurePendingLimit(Database &db)
                                                        "JOIN pg_namespace n ON n.oid = c.relnamespace "
                                                        "WHERE n.nspname = current_schema() AND c.relname = ?"),
                                         {QString::fromLatin1(i)});
-        if (!opts.toString().contains(QString::fromLatin1(kPgPendingOption)))
-            db.exec(QStringLiteral("ALTER INDEX %1 SET (%2)").arg(QString::fromLatin1(i), QString::fromLatin1(kPgPendingOption)));
+        if (opts.toString().contains(QString::fromLatin1(kPgPendingOption))) continue;
+        db.exec(QStringLiteral("ALTER INDEX %1 SET (%2)").arg(QString::fromLatin1(i), QString::fromLatin1(kPgPendingOption)));
+        // The list grown under the old limit is merged now, not at the next
+        // vacuum.
+        db.tryExec(QStringLiteral("SELECT gin_clean_pending_list(CAST(? AS regclass))"), {QString::fromLatin1(i)});
     }
 }
 
