@@ -358,6 +358,25 @@ QString pgArrayLiteral(const QStringList &grams)
     return QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
+// sampleHits of a gram, remembered per sample (a sample is kept a few
+// minutes; a bar code's twelve digit pairs would otherwise each read it).
+// The counts only choose which grams the index is asked for: a count left
+// from an older sample costs speed, never a row.
+int gramHits(const QString &sample, const QString &gram)
+{
+    static QMutex lock;
+    static QHash<const void *, QHash<QString, int>> bySample;
+    QMutexLocker l(&lock);
+    if (!bySample.contains(sample.constData()) && bySample.size() >= 8) bySample.clear();
+    QHash<QString, int> &hits = bySample[sample.constData()];
+    const auto it = hits.constFind(gram);
+    if (it != hits.constEnd()) return *it;
+    if (hits.size() > 20000) hits.clear();
+    const int n = sampleHits(sample, gram);
+    hits.insert(gram, n);
+    return n;
+}
+
 // The rarest grams of a fragment by the sample (at most three): every row
 // holding the fragment holds them, and the index reads only their short
 // lists. All the grams of a bar code are digit pairs, most of them common
@@ -369,7 +388,7 @@ QStringList pgRareGrams(const QString &sample, const QString &t)
     if (grams.size() <= 3 || sample.isEmpty()) return grams;
     QVector<QPair<int, int>> byHits;   // hits, position
     for (int i = 0; i < grams.size(); ++i)
-        byHits.append({grams[i].contains(kSampleEnd) ? 0 : sampleHits(sample, grams[i]), i});
+        byHits.append({grams[i].contains(kSampleEnd) ? 0 : gramHits(sample, grams[i]), i});
     std::stable_sort(byHits.begin(), byHits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList r;
     for (int i = 0; i < 3; ++i) r << grams[byHits[i].second];
