@@ -264,7 +264,7 @@ void TDM::LoadParameters()
     Zelvorin1.GetDefineIniValues();
 }
 
-SqlFragment TDM::BuildGoodsSearchSql(const QString &text) const
+SqlFragment TDM::BuildGoodsSearchSql(const QString &text, int wanted) const
 {
     // The look-up's own conditions; found through the goods search index when the
     // database has one (GoodsSearch.h), with exactly the same rows.
@@ -272,7 +272,7 @@ SqlFragment TDM::BuildGoodsSearchSql(const QString &text) const
         const std::unique_ptr<Dialect> sqlite = Dialect::create(Engine::SQLite);
         return GoodsSearch::PlainSql(*sqlite, text, Filter);
     }
-    return GoodsSearch::BuildSql(*ADOConnection1, text, Filter);
+    return GoodsSearch::BuildSql(*ADOConnection1, text, Filter, wanted);
 }
 
 void TDM::WriteLog(const QString &event)

@@ -136,7 +136,10 @@ public:
     // The goods look-up of the sale windows: the conditions of the enabled
     // filter columns, bracketed so that an appended condition applies to all.
     // Windows run it with Database::fetch, which keeps it prepared.
-    SqlFragment BuildGoodsSearchSql(const QString &text) const;
+    // `wanted`: how many rows the caller reads in "编号" order (the sale
+    // window's Enter reads two: one match or several), which decides
+    // between walking the 编号 index and reading the search index's rows.
+    SqlFragment BuildGoodsSearchSql(const QString &text, int wanted = 100) const;
     // Appends one row to "操作日志"; a failure is dropped silently.
     void WriteLog(const QString &event);
     // The same on a given connection (a posting's own), for an operator and till.

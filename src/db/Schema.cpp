@@ -6,6 +6,7 @@
 #include "db/ZvError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 namespace schema {
@@ -443,27 +444,82 @@ void CreateAll(Database &db)
     tx.commit();
 }
 
-void EnsureIndexes(Database &db)
+namespace {
+
+// Whether the rows of a table hold two equal keys of a unique index (rows
+// with an empty key column may repeat: a unique index admits them).
+bool hasDuplicates(Database &db, const Table &t, const Index &ix)
+{
+    QStringList cols, conds;
+    for (const auto &c : ix.columns) {
+        cols << Dialect::quoteIdent(c);
+        conds << Dialect::quoteIdent(c) + QStringLiteral(" IS NOT NULL");
+    }
+    if (!ix.where.isEmpty()) conds << QStringLiteral("(") + ix.where + QStringLiteral(")");
+    const RowSet r = db.fetch(QStringLiteral("SELECT 1 FROM %1 WHERE %2 GROUP BY %3 HAVING count(*) > 1 LIMIT 1")
+                                  .arg(Dialect::quoteIdent(t.name), conds.join(QStringLiteral(" AND ")),
+                                       cols.join(QStringLiteral(", "))),
+                              {}, 1);
+    return !r.rows.isEmpty();
+}
+
+} // namespace
+
+QStringList EnsureIndexes(Database &db)
 {
     // Names are read from the catalogue first: a CREATE INDEX for an index
     // that is there would still wait for the table's lock on PostgreSQL.
     const RowSet have = db.engine() == Engine::SQLite
-                            ? db.fetch(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))
-                            : db.fetch(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
-    QSet<QString> names;
-    for (const auto &row : have.rows) names.insert(row.value(0).toString());
+                            ? db.fetch(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index'"))
+                            : db.fetch(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()"));
+    QHash<QString, bool> existing;   // name -> unique
+    for (const auto &row : have.rows)
+        existing.insert(row.value(0).toString(),
+                        row.value(1).toString().trimmed().startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive));
     QStringList missing;
+    struct Upgrade { const Table *table; const Index *index; int n; };
+    QVector<Upgrade> upgrades;
     for (const auto &t : Tables()) {
         int n = 0;
         for (const auto &ix : t.indexes) {
             ++n;
-            if (!names.contains(indexName(t, ix, n)) && db.tableExists(t.name)) missing << indexStatement(t, ix, n);
+            const auto it = existing.constFind(indexName(t, ix, n));
+            if (it == existing.constEnd()) {
+                if (db.tableExists(t.name)) missing << indexStatement(t, ix, n);
+            } else if (ix.unique && !it.value()) {
+                // Made by an older version without the unique rule.
+                upgrades.push_back({&t, &ix, n});
+            }
         }
     }
-    if (missing.isEmpty()) return;
+    QStringList keptPlain;
+    if (missing.isEmpty() && upgrades.isEmpty()) {
+        EnsureKeptTotals(db);
+        return keptPlain;
+    }
     Transaction tx(db);
     for (const QString &s : missing) db.exec(s);
+    for (const Upgrade &u : upgrades) {
+        const QString name = indexName(*u.table, *u.index, u.n);
+        // Duplicates already stored keep the plain index (the rows are
+        // not ours to change); the caller reports them.
+        if (hasDuplicates(db, *u.table, *u.index)) {
+            keptPlain << name;
+            continue;
+        }
+        try {
+            Transaction step(db);   // a savepoint: a failure leaves the plain index
+            db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::quoteIdent(name)));
+            db.exec(indexStatement(*u.table, *u.index, u.n));
+            step.commit();
+        } catch (const ZvError &) {
+            // A duplicate written by another workstation since the check.
+            keptPlain << name;
+        }
+    }
+    EnsureKeptTotals(db);
     tx.commit();
+    return keptPlain;
 }
 
 void Initialise(Database &db, const InitialContent &c)
@@ -503,6 +559,344 @@ void Initialise(Database &db, const InitialContent &c)
             {QStringLiteral("0001"), c.adminName.trimmed(), zv::HashPassword(c.adminPassword), c.rightTypeName});
     db.exec(QStringLiteral("INSERT INTO \"数据导入导出\" (\"文本内容\") VALUES (?)"), {QString()});
     tx.commit();
+}
+
+} // namespace schema
+
+// ---- kept totals ------------------------------------------------------------
+
+namespace schema {
+namespace {
+
+const char *const kTotals = "zv_kept_totals";
+constexpr int kSums = 6;       // columns s0..s5
+constexpr int kSlots = 64;     // PostgreSQL: rows per table, by server process
+
+QString totalsName() { return QString::fromLatin1(kTotals); }
+
+// The columns of an item ("a" or "a*b").
+QStringList itemColumns(const QString &item)
+{
+    QStringList r;
+    for (const QString &c : item.split(QLatin1Char('*'))) r << c.trimmed();
+    return r;
+}
+
+QString colOf(const QString &row, const QString &c) { return row + QLatin1Char('.') + Dialect::quoteIdent(c); }
+
+// SQLite: a value in integers of 1/10,000; a product in 1/100,000,000.
+QString sqliteScaled(const QString &row, const QString &item)
+{
+    QStringList f;
+    for (const QString &c : itemColumns(item))
+        f << QStringLiteral("CAST(round(coalesce(%1,0)*10000) AS INTEGER)").arg(colOf(row, c));
+    return QLatin1Char('(') + f.join(QLatin1Char('*')) + QLatin1Char(')');
+}
+
+// SQLite: 1 when a value of the row has more than four decimals or is too
+// large for the integers.
+QString sqliteInexact(const QString &row, const KeptTotals &k)
+{
+    QStringList cols, conds;
+    for (const QString &item : k.items)
+        for (const QString &c : itemColumns(item))
+            if (!cols.contains(c)) cols << c;
+    for (const QString &c : cols) {
+        const QString v = QStringLiteral("coalesce(%1,0)").arg(colOf(row, c));
+        conds << QStringLiteral("abs(%1) >= 100000000000 OR abs(%1*10000 - round(%1*10000)) > 0.001").arg(v);
+    }
+    return QStringLiteral("(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(conds.join(QStringLiteral(" OR ")));
+}
+
+QString pgValue(const QString &row, const QString &item)
+{
+    QStringList f;
+    for (const QString &c : itemColumns(item)) f << QStringLiteral("CAST(%1 AS numeric)").arg(colOf(row, c));
+    return QStringLiteral("coalesce(%1, 0)").arg(f.join(QLatin1Char('*')));
+}
+
+QString sumColumn(int i) { return QStringLiteral("s%1").arg(i); }
+
+QString createTotalsTable(Engine e)
+{
+    QStringList cols{QStringLiteral("\"表名\" TEXT NOT NULL"), QStringLiteral("\"槽\" INTEGER NOT NULL"),
+                     e == Engine::SQLite ? QStringLiteral("\"行数\" INTEGER NOT NULL DEFAULT 0")
+                                         : QStringLiteral("\"行数\" BIGINT NOT NULL DEFAULT 0"),
+                     QStringLiteral("\"非精确\" INTEGER NOT NULL DEFAULT 0")};
+    for (int i = 0; i < kSums; ++i)
+        cols << sumColumn(i) + (e == Engine::SQLite ? QStringLiteral(" INTEGER NOT NULL DEFAULT 0")
+                                                     : QStringLiteral(" NUMERIC NOT NULL DEFAULT 0"));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (\"表名\", \"槽\"))").arg(totalsName(), cols.join(QStringLiteral(", ")));
+}
+
+QString triggerBase(int n) { return QStringLiteral("zv_kept_totals_%1").arg(n); }
+
+// The trigger statements of a kept table (n: its place in the list).
+QStringList triggerStatements(Engine e, const KeptTotals &k, int n)
+{
+    const QString t = Dialect::quoteIdent(k.table);
+    const QString base = triggerBase(n);
+    QStringList r;
+    if (e == Engine::SQLite) {
+        const auto update = [&](const QString &sign, const QString &row, bool flag) {
+            QStringList sets{QStringLiteral("\"行数\" = \"行数\" %1 1").arg(sign)};
+            if (flag) sets << QStringLiteral("\"非精确\" = \"非精确\" + ") + sqliteInexact(row, k);
+            for (int i = 0; i < k.items.size(); ++i)
+                sets << QStringLiteral("%1 = %1 %2 %3").arg(sumColumn(i), sign, sqliteScaled(row, k.items[i]));
+            return QStringLiteral("UPDATE %1 SET %2 WHERE \"表名\" = %3 AND \"槽\" = 0;")
+                .arg(totalsName(), sets.join(QStringLiteral(", ")), Dialect::textLiteral(k.table));
+        };
+        QStringList cols;
+        for (const QString &item : k.items)
+            for (const QString &c : itemColumns(item))
+                if (!cols.contains(Dialect::quoteIdent(c))) cols << Dialect::quoteIdent(c);
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END")
+                 .arg(base, t, update(QStringLiteral("+"), QStringLiteral("NEW"), true));
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END")
+                 .arg(base, t, update(QStringLiteral("-"), QStringLiteral("OLD"), false));
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+                 .arg(base, cols.join(QStringLiteral(", ")), t, update(QStringLiteral("-"), QStringLiteral("OLD"), false),
+                      update(QStringLiteral("+"), QStringLiteral("NEW"), true));
+        return r;
+    }
+    // PostgreSQL: a row trigger deferred to the commit, so that the slot's
+    // row is locked last and briefly: writers never wait for each other's
+    // slot while holding rows the other needs. Writers use the slot of
+    // their server process, so concurrent tills rarely share one.
+    QStringList decl, plus, minus, nonzero, ins, sets;
+    for (int i = 0; i < k.items.size(); ++i) {
+        const QString v = QStringLiteral("v%1").arg(i);
+        decl << QStringLiteral("%1 numeric := 0;").arg(v);
+        plus << QStringLiteral("%1 := %1 + %2;").arg(v, pgValue(QStringLiteral("NEW"), k.items[i]));
+        minus << QStringLiteral("%1 := %1 - %2;").arg(v, pgValue(QStringLiteral("OLD"), k.items[i]));
+        nonzero << QStringLiteral("%1 <> 0").arg(v);
+        ins << v;
+        sets << QStringLiteral("%1 = k.%1 + EXCLUDED.%1").arg(sumColumn(i));
+    }
+    QStringList sumCols;
+    for (int i = 0; i < k.items.size(); ++i) sumCols << sumColumn(i);
+    r << QStringLiteral(
+             "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $zv$ "
+             "DECLARE d bigint := 0; %2 "
+             "BEGIN "
+             "IF TG_OP = 'INSERT' OR TG_OP = 'UPDATE' THEN d := d + 1; %3 END IF; "
+             "IF TG_OP = 'DELETE' OR TG_OP = 'UPDATE' THEN d := d - 1; %4 END IF; "
+             "IF d <> 0 OR %5 THEN "
+             "INSERT INTO %6 AS k (\"表名\", \"槽\", \"行数\", %7) VALUES (%8, pg_backend_pid() % %9, d, %10) "
+             "ON CONFLICT (\"表名\", \"槽\") DO UPDATE SET \"行数\" = k.\"行数\" + EXCLUDED.\"行数\", %11; "
+             "END IF; RETURN NULL; END $zv$")
+             .arg(base, decl.join(QLatin1Char(' ')), plus.join(QLatin1Char(' ')), minus.join(QLatin1Char(' ')),
+                  nonzero.join(QStringLiteral(" OR ")), totalsName(), sumCols.join(QStringLiteral(", ")),
+                  Dialect::textLiteral(k.table))
+             .arg(kSlots)
+             .arg(ins.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")));
+    r << QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 DEFERRABLE INITIALLY DEFERRED "
+                        "FOR EACH ROW EXECUTE FUNCTION %1()")
+             .arg(base, t);
+    // TRUNCATE fires no row trigger: the figures of the table are counted
+    // again from nothing.
+    r << QStringLiteral("CREATE OR REPLACE FUNCTION %1_t() RETURNS trigger LANGUAGE plpgsql AS $zv$ BEGIN "
+                        "DELETE FROM %2 WHERE \"表名\" = %3 AND \"槽\" <> -1; "
+                        "UPDATE %2 SET \"行数\" = 0, %4 WHERE \"表名\" = %3 AND \"槽\" = -1; RETURN NULL; END $zv$")
+             .arg(base, totalsName(), Dialect::textLiteral(k.table), [&] {
+                 QStringList z;
+                 for (int i = 0; i < kSums; ++i) z << sumColumn(i) + QStringLiteral(" = 0");
+                 return z.join(QStringLiteral(", "));
+             }());
+    r << QStringLiteral("CREATE TRIGGER %1_t AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %1_t()").arg(base, t);
+    return r;
+}
+
+QStringList triggerNames(Engine e, int n)
+{
+    const QString base = triggerBase(n);
+    if (e == Engine::SQLite) return {base + QStringLiteral("_ai"), base + QStringLiteral("_ad"), base + QStringLiteral("_au")};
+    return {base, base + QStringLiteral("_t")};
+}
+
+// Whether a kept table's triggers and base row are all there, and its
+// figures not marked.
+bool keptInPlace(Database &db, const KeptTotals &k, int n)
+{
+    const QStringList names = triggerNames(db.engine(), n);
+    const QString countTriggers = db.engine() == Engine::SQLite
+        ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
+        : QStringLiteral("SELECT COUNT(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                         "JOIN pg_namespace s ON s.oid = c.relnamespace WHERE s.nspname = current_schema() AND g.tgname IN (%1)");
+    QStringList marks;
+    QVariantList params;
+    for (const QString &t : names) { marks << QStringLiteral("?"); params << t; }
+    if (db.scalar(countTriggers.arg(marks.join(QLatin1Char(','))), params).toInt() != names.size()) return false;
+    const int base = db.engine() == Engine::SQLite ? 0 : -1;
+    const RowSet r = db.fetch(QStringLiteral("SELECT \"非精确\" FROM %1 WHERE \"表名\" = ? AND \"槽\" = ?").arg(totalsName()),
+                              {k.table, base});
+    return r.rows.size() == 1 && r.rows[0][0].toLongLong() == 0;
+}
+
+void dropKept(Database &db, int n, const KeptTotals &k)
+{
+    if (db.engine() == Engine::SQLite) {
+        for (const QString &t : triggerNames(Engine::SQLite, n)) db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(t));
+    } else {
+        const QString t = Dialect::quoteIdent(k.table);
+        for (const QString &g : triggerNames(Engine::PostgreSQL, n))
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(g, t));
+    }
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE \"表名\" = ?").arg(totalsName()), {k.table});
+}
+
+bool totalsTableExists(Database &db)
+{
+    return db.engine() == Engine::SQLite
+        ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {totalsName()}).toInt() > 0
+        : db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = ?"),
+                    {totalsName()}).toInt() > 0;
+}
+
+// Exact decimal text of an integer count of 1/10^scale.
+QString scaledText(qint64 v, int scale)
+{
+    const bool neg = v < 0;
+    const quint64 a = neg ? quint64(0) - quint64(v) : quint64(v);
+    QString digits = QString::number(a);
+    if (digits.size() <= scale) digits = QString(scale - digits.size() + 1, QLatin1Char('0')) + digits;
+    QString r = digits.left(digits.size() - scale) + QLatin1Char('.') + digits.right(scale);
+    return neg ? QLatin1Char('-') + r : r;
+}
+
+} // namespace
+
+const QVector<KeptTotals> &KeptTotalsTables()
+{
+    // The goods list's totals (with and without the purchase price) and the
+    // sale lines' ones.
+    static const QVector<KeptTotals> kept = {
+        {QStringLiteral("商品档案"),
+         {QStringLiteral("库存数量"), QStringLiteral("库存数量*进货价"), QStringLiteral("库存数量*零售价"), QStringLiteral("进货数量"),
+          QStringLiteral("进货总额")}},
+        {QStringLiteral("销售单信息"), {QStringLiteral("数量"), QStringLiteral("合计金额"), QStringLiteral("合计利润")}},
+    };
+    return kept;
+}
+
+const KeptTotals *FindKeptTotals(const QString &table)
+{
+    for (const auto &k : KeptTotalsTables())
+        if (k.table == table) return &k;
+    return nullptr;
+}
+
+void EnsureKeptTotals(Database &db)
+{
+    const Engine e = db.engine();
+    const auto &all = KeptTotalsTables();
+    bool tableThere = totalsTableExists(db);
+    QVector<int> todo;
+    for (int n = 0; n < all.size(); ++n) {
+        if (!db.tableExists(all[n].table)) continue;
+        if (!tableThere || !keptInPlace(db, all[n], n + 1)) todo << n;
+    }
+    if (todo.isEmpty()) return;
+    Transaction tx(db);
+    if (!tableThere) db.exec(createTotalsTable(e));
+    for (int n : todo) {
+        const KeptTotals &k = all[n];
+        const QString t = Dialect::quoteIdent(k.table);
+        // Writers of the table wait until its rows are counted and the
+        // triggers are in place (readers go on).
+        if (e == Engine::PostgreSQL) db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t));
+        dropKept(db, n + 1, k);
+        QStringList cols{QStringLiteral("\"表名\""), QStringLiteral("\"槽\""), QStringLiteral("\"行数\""), QStringLiteral("\"非精确\"")};
+        QStringList vals{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("count(*)")};
+        vals << (e == Engine::SQLite ? QStringLiteral("coalesce(sum(%1), 0)").arg(sqliteInexact(QStringLiteral("r"), k))
+                                     : QStringLiteral("0"));
+        for (int i = 0; i < k.items.size(); ++i) {
+            cols << sumColumn(i);
+            vals << (e == Engine::SQLite ? QStringLiteral("coalesce(sum(%1), 0)").arg(sqliteScaled(QStringLiteral("r"), k.items[i]))
+                                         : QStringLiteral("coalesce(sum(%1), 0)").arg(pgValue(QStringLiteral("r"), k.items[i])));
+        }
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 AS r")
+                    .arg(totalsName(), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t),
+                {k.table, e == Engine::SQLite ? 0 : -1});
+        for (const QString &s : triggerStatements(e, k, n + 1)) db.exec(s);
+    }
+    tx.commit();
+}
+
+void DropKeptTotals(Database &db)
+{
+    if (!totalsTableExists(db)) return;
+    Transaction tx(db);
+    const auto &all = KeptTotalsTables();
+    for (int n = 0; n < all.size(); ++n)
+        if (db.tableExists(all[n].table)) dropKept(db, n + 1, all[n]);
+    tx.commit();
+}
+
+bool ReadKeptTotals(Database &db, const QString &table, const QStringList &items, KeptFigures *out)
+{
+    const KeptTotals *k = FindKeptTotals(table);
+    if (!k) return false;
+    // PostgreSQL adds a transaction's changes to the figures at its commit:
+    // inside one, its own changes are not there yet.
+    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0) return false;
+    QVector<int> at;
+    for (const QString &item : items) {
+        QString norm = item;
+        norm.remove(QLatin1Char(' '));
+        norm.remove(QLatin1Char('"'));
+        const int i = int(k->items.indexOf(norm));
+        if (i < 0) return false;
+        at << i;
+    }
+    const QString t = Dialect::quoteIdent(table);
+    QStringList sel;
+    const bool sqlite = db.engine() == Engine::SQLite;
+    QString sql;
+    if (sqlite) {
+        sel << QStringLiteral("k.\"行数\"") << QStringLiteral("k.\"非精确\"") << QStringLiteral("1");
+        for (int i : at) sel << QStringLiteral("k.") + sumColumn(i);
+        sql = QStringLiteral("SELECT %1, (SELECT max(\"ID\") FROM %2), (SELECT min(\"ID\") FROM %2) FROM %3 AS k "
+                             "WHERE k.\"表名\" = ? AND k.\"槽\" = 0")
+                  .arg(sel.join(QStringLiteral(", ")), t, totalsName());
+    } else {
+        sel << QStringLiteral("CAST(sum(k.\"行数\") AS bigint)") << QStringLiteral("sum(k.\"非精确\")")
+            << QStringLiteral("count(*) FILTER (WHERE k.\"槽\" = -1)");
+        for (int i : at) sel << QStringLiteral("CAST(sum(k.%1) AS text)").arg(sumColumn(i));
+        sql = QStringLiteral("SELECT %1, (SELECT max(\"ID\") FROM %2), (SELECT min(\"ID\") FROM %2) FROM %3 AS k "
+                             "WHERE k.\"表名\" = ?")
+                  .arg(sel.join(QStringLiteral(", ")), t, totalsName());
+    }
+    RowSet r;
+    try {
+        r = db.fetch(sql, {table}, 1);
+    } catch (const ZvError &e) {
+        // No totals table (a database not yet brought up to date).
+        // (Never inside a transaction on PostgreSQL, where it would end it.)
+        if (e.kind() == ZvError::Kind::ConnectionLost) throw;
+        return false;
+    }
+    if (r.rows.size() != 1) return false;
+    const auto &row = r.rows[0];
+    if (row[0].isNull() || row[1].toLongLong() != 0 || row[2].toLongLong() != 1) return false;
+    KeptFigures f;
+    f.count = row[0].toLongLong();
+    if (f.count < 0) return false;
+    for (int j = 0; j < at.size(); ++j) {
+        const QVariant &v = row[3 + j];
+        if (sqlite) {
+            // A sum that left the integers (SQLite turns it into a real).
+            if (v.metaType().id() != QMetaType::LongLong && v.metaType().id() != QMetaType::Int) return false;
+            f.sums << scaledText(v.toLongLong(), k->items[at[j]].contains(QLatin1Char('*')) ? 8 : 4);
+        } else {
+            f.sums << v.toString();
+        }
+    }
+    const int keys = 3 + int(at.size());
+    f.maxKey = row[keys].isNull() ? -1 : row[keys].toLongLong();
+    f.minKey = row[keys + 1].isNull() ? -1 : row[keys + 1].toLongLong();
+    *out = f;
+    return true;
 }
 
 } // namespace schema

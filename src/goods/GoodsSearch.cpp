@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -18,15 +19,17 @@ namespace GoodsSearch {
 namespace {
 
 // When a fragment is common, the plain conditions are cheaper for a caller
-// that reads the first page in "编号" order: walking the 编号 index meets a
-// page of matches soon, while the candidates would all be read and sorted.
-// Reading c candidates costs about c rows; walking to 100 matches costs
-// about 100 * rows / c index entries at a fifth of the price each, so the
-// two meet near c = 4.5 * sqrt(rows): 4,500 at a million goods.
-int candidateLimit(double rows)
+// that reads the first rows in "编号" order: walking the 编号 index meets
+// them soon, while the candidates would all be read and sorted. Reading c
+// candidates costs about c rows; walking to w matches costs about
+// w * rows / c index entries at a fifth of the price each, so the two meet
+// near c = 0.45 * sqrt(w * rows): 4,500 at a million goods for a page of
+// 100, 636 for the two rows the sale window reads.
+int candidateLimit(double rows, int wanted)
 {
     if (rows <= 0) return 200;
-    return int(std::clamp(4.5 * std::sqrt(rows), 200.0, 20000.0));
+    const double w = std::clamp(wanted, 1, 1000);
+    return int(std::clamp(0.45 * std::sqrt(w * rows), 200.0, 20000.0));
 }
 
 const char *const kFts = "zv_goods_search";
@@ -121,14 +124,38 @@ QString pgGramsExpr(const char *column)
 const char *const kPgNameIndex = "zv_goods_search_name";
 const char *const kPgPinyinIndex = "zv_goods_search_pinyin";
 
+// New entries wait in a pending list that every search reads whole until it
+// is merged; the server's default lets it grow to 4 MB, and a goods row
+// written again (a sale changes its stock) adds all its grams: the list of
+// the pinyin index alone made a bar code's look-up several milliseconds
+// slower. A short list is merged more often, at the same cost in all.
+const char *const kPgPendingOption = "gin_pending_list_limit=256";
+
 QStringList pgIndexes()
 {
     return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3))")
-            .arg(QString::fromLatin1(kPgNameIndex), q("商品档案"), pgGramsExpr("名称")),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3))")
-            .arg(QString::fromLatin1(kPgPinyinIndex), q("商品档案"), pgGramsExpr("拼音简码")),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3)) WITH (%4)")
+            .arg(QString::fromLatin1(kPgNameIndex), q("商品档案"), pgGramsExpr("名称"), QString::fromLatin1(kPgPendingOption)),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3)) WITH (%4)")
+            .arg(QString::fromLatin1(kPgPinyinIndex), q("商品档案"), pgGramsExpr("拼音简码"), QString::fromLatin1(kPgPendingOption)),
     };
+}
+
+// An index made before the pending list was kept short gets the setting
+// (no rebuild).
+void pgEnsurePendingLimit(Database &db)
+{
+    for (const char *i : {kPgNameIndex, kPgPinyinIndex}) {
+        const QVariant opts = db.scalar(QStringLiteral("SELECT array_to_string(c.reloptions, ',') FROM pg_class c "
+                                                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                       "WHERE n.nspname = current_schema() AND c.relname = ?"),
+                                        {QString::fromLatin1(i)});
+        if (opts.toString().contains(QString::fromLatin1(kPgPendingOption))) continue;
+        db.exec(QStringLiteral("ALTER INDEX %1 SET (%2)").arg(QString::fromLatin1(i), QString::fromLatin1(kPgPendingOption)));
+        // The list grown under the old limit is merged now, not at the next
+        // vacuum.
+        db.tryExec(QStringLiteral("SELECT gin_clean_pending_list(CAST(? AS regclass))"), {QString::fromLatin1(i)});
+    }
 }
 
 // ---- what is known per connection ----------------------------------------
@@ -319,6 +346,55 @@ int sampleHits(const QString &sample, const QString &t)
     return hits;
 }
 
+// The grams as a PostgreSQL array literal.
+QString pgArrayLiteral(const QStringList &grams)
+{
+    QStringList elems;
+    for (QString g : grams) {
+        g.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        g.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        elems << QLatin1Char('"') + g + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// sampleHits of a gram, remembered per sample (a sample is kept a few
+// minutes; a bar code's twelve digit pairs would otherwise each read it).
+// The counts only choose which grams the index is asked for: a count left
+// from an older sample costs speed, never a row.
+int gramHits(const QString &sample, const QString &gram)
+{
+    static QMutex lock;
+    static QHash<const void *, QHash<QString, int>> bySample;
+    QMutexLocker l(&lock);
+    if (!bySample.contains(sample.constData()) && bySample.size() >= 8) bySample.clear();
+    QHash<QString, int> &hits = bySample[sample.constData()];
+    const auto it = hits.constFind(gram);
+    if (it != hits.constEnd()) return *it;
+    if (hits.size() > 20000) hits.clear();
+    const int n = sampleHits(sample, gram);
+    hits.insert(gram, n);
+    return n;
+}
+
+// The rarest grams of a fragment by the sample (at most three): every row
+// holding the fragment holds them, and the index reads only their short
+// lists. All the grams of a bar code are digit pairs, most of them common
+// in names ("500ml") and pinyin codes; reading every one of their lists
+// took most of a bar code's look-up.
+QStringList pgRareGrams(const QString &sample, const QString &t)
+{
+    const QStringList grams = QueryGrams(Dialect::foldForSearch(t), false);
+    if (grams.size() <= 3 || sample.isEmpty()) return grams;
+    QVector<QPair<int, int>> byHits;   // hits, position
+    for (int i = 0; i < grams.size(); ++i)
+        byHits.append({grams[i].contains(kSampleEnd) ? 0 : gramHits(sample, grams[i]), i});
+    std::stable_sort(byHits.begin(), byHits.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList r;
+    for (int i = 0; i < 3; ++i) r << grams[byHits[i].second];
+    return r;
+}
+
 // The grams of the search form of a fragment as a PostgreSQL array literal:
 // the folding is the same here and in SQL, so the planner gets a constant.
 QString pgGramsLiteral(const QString &t)
@@ -340,7 +416,7 @@ SqlFragment PlainSql(const Dialect &dialect, const QString &text, const GoodsFil
     return SqlFragment(kSelect + group, params);
 }
 
-SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter)
+SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter, int wanted)
 {
     const GoodsFilter f = effective(filter);
     const QString t = text.trimmed();
@@ -368,7 +444,7 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
     exact(f.辅助条码, "辅助条码");
 
     const ConnectionState st = tableState(db);
-    const int limit = candidateLimit(st.rows);
+    const int limit = candidateLimit(st.rows, wanted);
     if (db.engine() == Engine::SQLite) {
         const QString match = sqliteMatch(t, f);
         // Counting the candidates, up to the limit, costs a fraction of a
@@ -401,16 +477,29 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
             }
             if (st.sampleRows > 0 && hits * st.rows / st.sampleRows > limit) return plain;
         }
-        const QString literal = pgGramsLiteral(t);
-        for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
-            if (!on) continue;
-            codes << pgGramsExpr(col) + QStringLiteral(" @> ?::text[]");
-            codeParams << literal;
+        if (f.名称) {
+            codes << pgGramsExpr("名称") + QStringLiteral(" @> ?::text[]");
+            codeParams << pgArrayLiteral(pgRareGrams(st.sampleNames, t));
+        }
+        if (f.拼音简码) {
+            codes << pgGramsExpr("拼音简码") + QStringLiteral(" @> ?::text[]");
+            codeParams << pgArrayLiteral(pgRareGrams(st.samplePinyin, t));
         }
     }
     // The look-up's own conditions check the candidates.
     QVariantList checkParams;
     const QString check = plainGroup(db.dialect(), t, f, &checkParams, db.engine() == Engine::PostgreSQL);
+    if (db.engine() == Engine::PostgreSQL) {
+        // The statement is kept prepared, and after a few runs PostgreSQL
+        // may plan it once for any values: such a plan can walk the whole
+        // 编号 index looking for the caller's "ORDER BY 编号 LIMIT n" (ten
+        // seconds for a bar code that names one row). The candidates' keys
+        // are therefore read first, as an array, and the rows fetched by
+        // key: every plan of this form reads only the candidates.
+        return SqlFragment(kSelect + QLatin1Char('(') + check + QStringLiteral(" AND \"ID\" = ANY (ARRAY(SELECT \"ID\" FROM \"商品档案\" WHERE ")
+                               + codes.join(QStringLiteral(" OR ")) + QStringLiteral(")))"),
+                           checkParams + codeParams);
+    }
     return SqlFragment(kSelect + QLatin1Char('(') + check + QStringLiteral(" AND (") + codes.join(QStringLiteral(" OR "))
                            + QStringLiteral("))"),
                        checkParams + codeParams);
@@ -435,6 +524,78 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
     }
     if (conds.isEmpty()) conds << QStringLiteral("FALSE");
     return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE ") + conds.join(QStringLiteral(" OR ")), params);
+}
+
+namespace {
+// The text of `"名称" LIKE '%text%' ESCAPE '!'` (bracketed any number of
+// times), with the column in *column; empty when the condition has any
+// other form, or the pattern holds a wildcard other than the two ends.
+QString containedText(const QString &condition, const QString &likeOperator, QString *column)
+{
+    QString c = condition.trimmed();
+    // Outer brackets that enclose the whole condition.
+    while (c.startsWith(QLatin1Char('(')) && c.endsWith(QLatin1Char(')'))) {
+        int depth = 0;
+        bool single = false, dbl = false, whole = true;
+        for (int i = 0; i < c.size(); ++i) {
+            const QChar ch = c[i];
+            if (ch == QLatin1Char('\'') && !dbl) single = !single;
+            else if (ch == QLatin1Char('"') && !single) dbl = !dbl;
+            if (single || dbl) continue;
+            if (ch == QLatin1Char('(')) ++depth;
+            else if (ch == QLatin1Char(')') && --depth == 0 && i != c.size() - 1) { whole = false; break; }
+        }
+        if (!whole) break;
+        c = c.mid(1, c.size() - 2).trimmed();
+    }
+    static const QRegularExpression form(
+        QStringLiteral("^\"(名称|拼音简码)\"\\s+(I?LIKE)\\s+'((?:[^']|'')*)'\\s+ESCAPE\\s+'!'$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(c);
+    if (!m.hasMatch() || m.captured(2).compare(likeOperator, Qt::CaseInsensitive) != 0) return QString();
+    QString pattern = m.captured(3);
+    pattern.replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('%')) || !pattern.endsWith(QLatin1Char('%'))) return QString();
+    pattern = pattern.mid(1, pattern.size() - 2);
+    QString text;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar ch = pattern[i];
+        if (ch == QLatin1Char('!')) {
+            if (i + 1 >= pattern.size()) return QString();
+            text += pattern[++i];
+        } else if (ch == QLatin1Char('%') || ch == QLatin1Char('_')) {
+            return QString();
+        } else {
+            text += ch;
+        }
+    }
+    *column = m.captured(1);
+    return text;
+}
+} // namespace
+
+SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition)
+{
+    if (Dialect::bareName(table) != QStringLiteral("商品档案")) return {};
+    QString column;
+    const QString text = containedText(condition, db.dialect().likeOperator(), &column);
+    if (text.isEmpty()) return {};
+    if (db.engine() == Engine::PostgreSQL) {
+        // ILIKE folds the case of every letter that has one; the index folds
+        // ASCII and full-width letters only: such texts are not narrowed.
+        for (const QChar ch : text)
+            if (ch.unicode() < 2 || (ch.isLetter() && (ch.toLower() != ch || ch.toUpper() != ch))) return {};
+    }
+    if (!HasIndex(db)) return {};
+    GoodsFilter f{false, false, false, column == QStringLiteral("名称"), column == QStringLiteral("拼音简码")};
+    if (db.engine() == Engine::SQLite) {
+        // The rows' keys come out of the index in key order, so a page
+        // ("ID" order, LIMIT n) stops early.
+        return SqlFragment(QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(QString::fromLatin1(kFts)),
+                           {sqliteMatch(text, f)});
+    }
+    return SqlFragment(pgGramsExpr(column == QStringLiteral("名称") ? "名称" : "拼音简码") + QStringLiteral(" @> ?::text[]"),
+                       {pgGramsLiteral(text)});
 }
 
 bool HasIndex(Database &db)
@@ -485,7 +646,10 @@ RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const 
 void EnsureIndex(Database &db)
 {
     forget(db);
-    if (probeIndex(db)) return;
+    if (probeIndex(db)) {
+        if (db.engine() == Engine::PostgreSQL) pgEnsurePendingLimit(db);
+        return;
+    }
     RebuildIndex(db);
 }
 

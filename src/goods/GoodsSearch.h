@@ -36,9 +36,11 @@ struct GoodsFilter;
 //    PostgreSQL maintains them itself. pg_trgm is not needed (and cannot
 //    help under three characters either).
 //
-// Very common fragments (more candidates than about 4.5 * sqrt(goods rows))
-// use the plain conditions, so that a caller's "ORDER BY 编号 LIMIT n" stops
-// early while walking the 编号 index instead of sorting every match.
+// Very common fragments (more candidates than about 0.45 * sqrt(n * goods
+// rows) for a caller reading n rows: 4,500 at a million goods for a page of
+// 100, 636 for the sale window's two) use the plain conditions, so that a
+// caller's "ORDER BY 编号 LIMIT n" stops early while walking the 编号 index
+// instead of reading and sorting every match.
 //
 // The index objects are named zv_goods_* and are not business tables
 // (schema::Tables() does not list them): a backup or copy of the business
@@ -58,8 +60,9 @@ SqlFragment PlainSql(const Dialect &dialect, const QString &text, const GoodsFil
 // on the connection to choose its form (the size of the goods table, the
 // gram statistics, the number of candidates), so on PostgreSQL it must not
 // be called while a forward-only result of the same connection is still
-// being read.
-SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter);
+// being read. `wanted` is the number of rows the caller reads in "编号"
+// order (a LIMIT): the fewer, the sooner walking the 编号 index pays.
+SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter, int wanted = 100);
 
 // Whether the database has the search index in its present form (asked on
 // every look-up on SQLite, every few minutes on PostgreSQL).
@@ -86,6 +89,17 @@ void RebuildIndex(Database &db);
 // enabled name or pinyin column (no code columns, no LIKE): a superset of the
 // rows the LIKE conditions find. For tests and diagnostics; needs the index.
 SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFilter &filter);
+
+// For a list condition over "商品档案" that asks for 名称 or 拼音简码
+// containing a text (the query dialog's "模糊查询" or "包含": exactly
+// `("名称" LIKE '%text%' ESCAPE '!')`, ILIKE on PostgreSQL), an extra
+// condition that the search index answers and that every row the condition
+// finds meets: `(condition) AND (extra)` finds exactly the condition's rows,
+// without reading the whole table. Empty when the condition has another
+// form, the database has no index, or the text holds characters whose case
+// the engine folds differently from the index (PostgreSQL: letters with
+// case; the index folds ASCII only).
+SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition);
 
 // The lower-case one- and two-character grams a fragment needs (exposed for
 // tests): the fragment itself when it has one character, else its distinct

@@ -1,7 +1,9 @@
 #include "lists/TPageShow.h"
 
 #include "db/Money.h"
+#include "db/Schema.h"
 #include "db/ZvError.h"
+#include "goods/GoodsSearch.h"
 #include "lists/StatementText.h"
 
 #include <QRegularExpression>
@@ -153,16 +155,39 @@ QString TPageShow::whereSql() const
     return QStringLiteral("(") + StatementText::QuoteBrackets(WherePart) + QStringLiteral(")");
 }
 
+SqlFragment TPageShow::whereFragment(bool forPage) const
+{
+    const QString where = whereSql();
+    if (where.isEmpty()) return {};
+    SqlFragment r(where, WhereParams);
+    if (!m_narrowing || !AdoConnection || !IsSingleTable(FromPart)) return r;
+    // A page walks the key index and stops after a page of matches: when
+    // matches are dense (one row in fifty or more between the first and the
+    // last key), that is sooner than reading every match from the index.
+    if (forPage && AllCount > 0 && MaxKey >= MinKey && double(MaxKey - MinKey + 1) <= 50.0 * double(AllCount)) return r;
+    // A name condition over the goods archive is answered through the goods
+    // search index (the same rows; see GoodsSearch::NarrowCondition).
+    if (m_narrowFor != where || m_narrowFrom != FromPart) {
+        m_narrowFor = where;
+        m_narrowFrom = FromPart;
+        m_narrow = WhereParams.isEmpty() ? GoodsSearch::NarrowCondition(*AdoConnection, FromPart, where) : SqlFragment();
+    }
+    if (m_narrow.isEmpty()) return r;
+    r.sql += QStringLiteral(" AND (") + m_narrow.sql + QStringLiteral(")");
+    r.params += m_narrow.params;
+    return r;
+}
+
 TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const QVariantList &keyParams,
                                               bool descending, int limit) const
 {
     const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     QStringList conds;
     QVariantList condParams;
-    const QString where = whereSql();
+    const SqlFragment where = whereFragment(limit >= 0);
     if (!where.isEmpty()) {
-        conds << where;
-        condParams += WhereParams;
+        conds << where.sql;
+        condParams += where.params;
     }
     if (!keyCondition.isEmpty()) {
         conds << keyCondition;
@@ -194,6 +219,26 @@ RowSet TPageShow::run(const Statement &s) const
 {
     if (!AdoConnection) throw ZvError(QStringLiteral("数据库没有连接"));
     return AdoConnection->fetch(s.sql, s.params);
+}
+
+RowSet TPageShow::run(const std::function<Statement()> &make, Statement *used)
+{
+    *used = make();
+    const bool narrowed = !m_narrow.isEmpty() && m_narrowFor == whereSql() && used->sql.contains(m_narrow.sql);
+    try {
+        return run(*used);
+    } catch (const ZvError &e) {
+        // The search index went away meanwhile (dropped before a bulk load
+        // on another workstation): the condition alone finds the same rows.
+        if (!narrowed || e.kind() == ZvError::Kind::ConnectionLost || AdoConnection->transactionDepth() > 0) throw;
+        m_narrowing = false;
+        m_narrowFor.clear();
+        m_narrow = SqlFragment();
+    }
+    *used = make();
+    RowSet r = run(*used);
+    m_narrowing = true;
+    return r;
 }
 
 void TPageShow::applyCount(qint64 count, qint64 minKey, qint64 maxKey)
@@ -234,6 +279,21 @@ QStringList TPageShow::CountWithSums(const QString &columns)
 {
     split();
     const QStringList items = columns.trimmed().isEmpty() ? QStringList() : columns.split(QLatin1Char('|'));
+    // The whole of a table whose count and sums are kept by triggers: read
+    // from there, not summed over every row.
+    if (AdoConnection && WherePart.trimmed().isEmpty() && FromParams.isEmpty() && IsSingleTable(FromPart)
+        && Dialect::bareName(MainID) == QStringLiteral("ID")) {
+        QStringList bare;
+        for (const QString &item : items) bare << StatementText::QuoteBrackets(item.trimmed()).remove(QLatin1Char('"'));
+        schema::KeptFigures kept;
+        if (schema::ReadKeptTotals(*AdoConnection, Dialect::bareName(FromPart.trimmed()), bare, &kept)) {
+            QStringList sums;
+            for (int i = 0; i < items.size(); ++i)
+                sums << (kept.count == 0 ? QStringLiteral("0") : FormatSum(kept.sums[i], IsMoneyColumn(items[i])));
+            applyCount(kept.count, kept.minKey, kept.maxKey);
+            return sums;
+        }
+    }
     QString sql = QStringLiteral("SELECT count(*) AS \"Num\",max(%1) AS \"MaxID\",min(%1) AS \"MinID\"").arg(keySql());
     for (int i = 0; i < items.size(); ++i) {
         const QString item = items[i].trimmed();
@@ -242,13 +302,19 @@ QStringList TPageShow::CountWithSums(const QString &columns)
         sql += QStringLiteral(", sum(%1) AS \"SUM%2\"").arg(summed).arg(i);
     }
     sql += QStringLiteral(" FROM ") + fromSql();
-    QVariantList params = FromParams;
-    const QString where = whereSql();
-    if (!where.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + where;
-        params += WhereParams;
-    }
-    const RowSet r = run({sql, params});
+    const QVariantList fromParams = FromParams;
+    Statement used;
+    const RowSet r = run(
+        [&] {
+            Statement st{sql, fromParams};
+            const SqlFragment where = whereFragment();
+            if (!where.isEmpty()) {
+                st.sql += QStringLiteral(" WHERE ") + where.sql;
+                st.params += where.params;
+            }
+            return st;
+        },
+        &used);
     const qint64 count = r.rows.isEmpty() ? 0 : r.rows[0][0].toLongLong();
     const qint64 maxKey = count > 0 ? r.rows[0][1].toLongLong() : -1;
     const qint64 minKey = count > 0 ? r.rows[0][2].toLongLong() : -1;
@@ -355,8 +421,8 @@ void TPageShow::ShowFirstPage()
 {
     if (AllCount == 0) { emptyPage(); return; }
     split();
-    const Statement s = pageStatement(QString(), {}, false, m_pageSize);
-    RowSet r = run(s);
+    Statement s;
+    RowSet r = run([&] { return pageStatement(QString(), {}, false, m_pageSize); }, &s);
     takePage(std::move(r), s);
     CurrentPage = 1;
     updateButtons();
@@ -367,8 +433,8 @@ void TPageShow::ShowNextPage()
     if (AllCount == 0) { emptyPage(); return; }
     if (CurrentPage < 1 || LastKey >= MaxKey) return;
     split();
-    const Statement s = pageStatement(keySql() + QStringLiteral(">?"), {LastKey}, false, m_pageSize);
-    RowSet r = run(s);
+    Statement s;
+    RowSet r = run([&] { return pageStatement(keySql() + QStringLiteral(">?"), {LastKey}, false, m_pageSize); }, &s);
     takePage(std::move(r), s);
     CurrentPage = holdsKey(MaxKey) ? PageCount : std::min(CurrentPage + 1, PageCount);
     updateButtons();
@@ -379,8 +445,8 @@ void TPageShow::ShowPriorPage()
     if (AllCount == 0) { emptyPage(); return; }
     if (CurrentPage < 1 || FirstKey <= MinKey) return;
     split();
-    const Statement s = pageStatement(keySql() + QStringLiteral("<?"), {FirstKey}, true, m_pageSize);
-    RowSet r = run(s);
+    Statement s;
+    RowSet r = run([&] { return pageStatement(keySql() + QStringLiteral("<?"), {FirstKey}, true, m_pageSize); }, &s);
     takePage(std::move(r), s);
     CurrentPage = holdsKey(MinKey) ? 1 : std::max(CurrentPage - 1, 1);
     updateButtons();
@@ -391,8 +457,8 @@ void TPageShow::ShowLastPage()
     if (AllCount == 0) { emptyPage(); return; }
     split();
     const int n = int(AllCount % m_pageSize) == 0 ? m_pageSize : int(AllCount % m_pageSize);
-    const Statement s = pageStatement(QString(), {}, true, n);
-    RowSet r = run(s);
+    Statement s;
+    RowSet r = run([&] { return pageStatement(QString(), {}, true, n); }, &s);
     takePage(std::move(r), s);
     CurrentPage = PageCount;
     updateButtons();

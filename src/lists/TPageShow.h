@@ -1,5 +1,8 @@
 #pragma once
 #include "db/Database.h"
+#include "db/SqlFragment.h"
+
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -97,8 +100,14 @@ private:
     QString selectSql() const;
     QString fromSql() const;
     QString whereSql() const;
+    // The condition with its values and, where the table's owner knows a
+    // faster equivalent (an index for a name condition), that added.
+    SqlFragment whereFragment(bool forPage = false) const;
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
     RowSet run(const Statement &s) const;
+    // Runs make()'s statement; when one using the narrowing fails, runs it
+    // again without. *used receives the statement that ran.
+    RowSet run(const std::function<Statement()> &make, Statement *used);
     void emptyPage();
     void takePage(RowSet rows, const Statement &s);
     void sortPage(RowSet &rows, const QString &column = QString(), bool descending = false) const;
@@ -108,4 +117,9 @@ private:
 
     int m_pageSize = 100;
     Statement m_lastPage;
+    // The narrowing of the current condition (whereFragment), computed once
+    // per condition.
+    bool m_narrowing = true;
+    mutable QString m_narrowFor, m_narrowFrom;
+    mutable SqlFragment m_narrow;
 };

@@ -179,7 +179,7 @@ GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &input, con
     if (!ok) return early;
     const QString t = input.trimmed();
     if (t.isEmpty()) return refuseGoods(kNoGoods, SaleField::Goods);
-    SqlFragment f = dm.BuildGoodsSearchSql(t);
+    SqlFragment f = dm.BuildGoodsSearchSql(t, 2);
     f.sql += QStringLiteral(" AND \"是否注销\"=? ORDER BY \"编号\"");
     f.params << false;
     // Two rows tell one match from several; the selection list runs the

@@ -7,6 +7,9 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <cmath>
+#include <memory>
+
 class TstSchema : public QObject {
     Q_OBJECT
 private slots:
@@ -206,6 +209,221 @@ private slots:
             QString detail;
             for (const auto &row : plan.rows) detail += row.last().toString() + QLatin1Char('\n');
             QVERIFY2(detail.contains(QStringLiteral("COVERING INDEX ") + name), qPrintable(detail));
+        }
+    }
+
+    // An older database keeps a plain index where the unique one belongs
+    // (the receipt number of "销售单"): start-up makes it unique when the
+    // stored receipts allow it, and otherwise leaves it plain and says so.
+    void plainIndexBecomesUniqueWhenTheRowsAllow_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<bool>("unique");
+        QTest::newRow("distinct numbers") << QStringList{"A1", "A2", "A3"} << true;
+        QTest::newRow("no receipts") << QStringList{} << true;
+        QTest::newRow("empty numbers repeat") << QStringList{"A1", QString(), QString()} << true;
+        QTest::newRow("a number twice") << QStringList{"A1", "A2", "A1"} << false;
+    }
+    void plainIndexBecomesUniqueWhenTheRowsAllow()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(bool, unique);
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        const QString name = QStringLiteral("ix_销售单_1");
+        const QString def = db.engine() == Engine::SQLite
+            ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND name=?")
+            : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?");
+        QVERIFY(db.scalar(def, {name}).toString().contains(QStringLiteral("UNIQUE")));
+        db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+        db.exec(QStringLiteral("CREATE INDEX \"%1\" ON \"销售单\" (\"单号\")").arg(name));
+        for (const QString &n : numbers)
+            db.exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {n.isNull() ? QVariant() : QVariant(n)});
+        QVERIFY(!db.scalar(def, {name}).toString().contains(QStringLiteral("UNIQUE")));
+
+        const QStringList kept = schema::EnsureIndexes(db);
+        QCOMPARE(db.scalar(def, {name}).toString().contains(QStringLiteral("UNIQUE")), unique);
+        QCOMPARE(kept, unique ? QStringList() : QStringList{name});
+        // The rows are never touched.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), int(numbers.size()));
+        if (unique) {
+            const QString insert = QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)");
+            db.exec(insert, {QStringLiteral("Z9")});
+            QVERIFY_THROWS_EXCEPTION(ZvError, db.exec(insert, {QStringLiteral("Z9")}));
+        } else {
+            // Still there and still plain: the next start-up tries again.
+            QCOMPARE(db.scalar(def, {name}).toString().isEmpty(), false);
+            QCOMPARE(schema::EnsureIndexes(db), QStringList{name});
+        }
+    }
+
+    // ---- kept totals ------------------------------------------------------
+
+    // The kept figures of a table against the sums of its rows.
+    static void compareKept(Database &db, const QString &table)
+    {
+        const schema::KeptTotals *k = schema::FindKeptTotals(table);
+        QVERIFY(k);
+        schema::KeptFigures f;
+        QVERIFY2(schema::ReadKeptTotals(db, table, k->items, &f), qPrintable(table));
+        QStringList sel{QStringLiteral("count(*)"), QStringLiteral("max(\"ID\")"), QStringLiteral("min(\"ID\")")};
+        for (const QString &item : k->items) {
+            QStringList cols;
+            for (const QString &c : item.split(QLatin1Char('*'))) cols << Dialect::quoteIdent(c);
+            sel << QStringLiteral("sum(%1)").arg(cols.join(QLatin1Char('*')));
+        }
+        const RowSet r = db.fetch(QStringLiteral("SELECT %1 FROM %2").arg(sel.join(QLatin1Char(',')), Dialect::quoteIdent(table)));
+        QCOMPARE(f.count, r.rows[0][0].toLongLong());
+        QCOMPARE(f.maxKey, f.count ? r.rows[0][1].toLongLong() : -1);
+        QCOMPARE(f.minKey, f.count ? r.rows[0][2].toLongLong() : -1);
+        QCOMPARE(f.sums.size(), k->items.size());
+        for (int i = 0; i < k->items.size(); ++i) {
+            const double want = r.rows[0][3 + i].toDouble();
+            QVERIFY2(std::abs(f.sums[i].toDouble() - want) < 1e-6,
+                     qPrintable(QStringLiteral("%1 %2: kept %3, rows %4").arg(table, k->items[i], f.sums[i]).arg(want, 0, 'f', 8)));
+        }
+    }
+
+    static void addGoods(Database &db, const QString &code, const QVariant &stock, const QVariant &cost, const QVariant &price,
+                         const QVariant &bought, const QVariant &boughtSum)
+    {
+        db.exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"库存数量\",\"进货价\",\"零售价\",\"进货数量\",\"进货总额\") "
+                               "VALUES (?,?,?,?,?,?,?)"),
+                {code, code, stock, cost, price, bought, boughtSum});
+    }
+    static void addLine(Database &db, const QString &receipt, const QVariant &qty, const QVariant &amount, const QVariant &profit)
+    {
+        db.exec(QStringLiteral("INSERT INTO \"销售单信息\" (\"销售单号\",\"数量\",\"合计金额\",\"合计利润\") VALUES (?,?,?,?)"),
+                {receipt, qty, amount, profit});
+    }
+
+    // Every kind of change, committed or rolled back, keeps the figures equal
+    // to the rows' sums; cents that a sum of binary fractions would lose are
+    // kept exactly.
+    void keptTotalsFollowEveryChange()
+    {
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        compareKept(db, QStringLiteral("商品档案"));
+        compareKept(db, QStringLiteral("销售单信息"));
+        for (int i = 0; i < 30; ++i)
+            addGoods(db, QStringLiteral("G%1").arg(i), 0.1 * (i % 7), QStringLiteral("0.35"), 1.15 + i, i, QStringLiteral("0.10"));
+        addGoods(db, QStringLiteral("N"), QVariant(), QVariant(), QStringLiteral("3.3"), QVariant(), QVariant());
+        addGoods(db, QStringLiteral("NEG"), -2.5, QStringLiteral("12.3456"), QStringLiteral("99999.9999"), -1, QStringLiteral("-7.77"));
+        for (int i = 0; i < 40; ++i) addLine(db, QStringLiteral("R%1").arg(i / 4), 1 + i % 3, QStringLiteral("10.01"), QStringLiteral("0.33"));
+        compareKept(db, QStringLiteral("商品档案"));
+        compareKept(db, QStringLiteral("销售单信息"));
+
+        db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = \"库存数量\" - 1, \"零售价\" = 2.05 WHERE \"编号\" LIKE 'G1%'"));
+        db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"名称\" = 'renamed' WHERE \"编号\" = 'G2'"));
+        db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"进货价\" = NULL WHERE \"编号\" = 'G3'"));
+        db.exec(QStringLiteral("DELETE FROM \"商品档案\" WHERE \"编号\" IN ('G4','G5','N')"));
+        db.exec(QStringLiteral("DELETE FROM \"销售单信息\" WHERE \"销售单号\" = 'R2'"));
+        db.exec(QStringLiteral("UPDATE \"销售单信息\" SET \"数量\" = -\"数量\", \"合计金额\" = -\"合计金额\" WHERE \"销售单号\" = 'R3'"));
+        compareKept(db, QStringLiteral("商品档案"));
+        compareKept(db, QStringLiteral("销售单信息"));
+
+        {
+            Transaction tx(db);
+            addGoods(db, QStringLiteral("X"), 1000, QStringLiteral("1.11"), QStringLiteral("2.22"), 1, QStringLiteral("1"));
+            db.exec(QStringLiteral("DELETE FROM \"销售单信息\""));
+            db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = 5"));
+            // Not committed: the figures stay those of the rows.
+        }
+        compareKept(db, QStringLiteral("商品档案"));
+        compareKept(db, QStringLiteral("销售单信息"));
+        {
+            Transaction tx(db);
+            db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = \"库存数量\" + 0.1 WHERE \"编号\" LIKE 'G2%'"));
+            db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = \"库存数量\" + 0.2 WHERE \"编号\" LIKE 'G2%'"));
+            db.exec(QStringLiteral("DELETE FROM \"商品档案\" WHERE \"编号\" = 'G21'"));
+            tx.commit();
+        }
+        compareKept(db, QStringLiteral("商品档案"));
+
+        // Ten tenths of a unit at 0.35 are 0.35 exactly, where summing
+        // binary fractions gives 0.349999...
+        TestDb u(TestDb::Content::Schema);
+        for (int i = 0; i < 10; ++i)
+            addGoods(u.db(), QStringLiteral("T%1").arg(i), 0.1, QStringLiteral("0.35"), QStringLiteral("0.35"), 0.1, QStringLiteral("0.035"));
+        schema::KeptFigures f;
+        QVERIFY(schema::ReadKeptTotals(u.db(), QStringLiteral("商品档案"), {QStringLiteral("库存数量"), QStringLiteral("库存数量*零售价")}, &f));
+        QCOMPARE(f.sums[0].toDouble(), 1.0);
+        QCOMPARE(f.sums[1].toDouble(), 0.35);
+        QVERIFY(f.sums[1].startsWith(QStringLiteral("0.35")));
+        // An item that is not kept, another table: the caller sums the rows.
+        QVERIFY(!schema::ReadKeptTotals(u.db(), QStringLiteral("商品档案"), {QStringLiteral("销售数量")}, &f));
+        QVERIFY(!schema::ReadKeptTotals(u.db(), QStringLiteral("会员档案"), {}, &f));
+    }
+
+    // Two workstations writing at once: each sees the figures of what is
+    // committed; a rolled-back writer leaves nothing behind.
+    void keptTotalsWithTwoWriters()
+    {
+        TestDb t(TestDb::Content::Schema);
+        Database &a = t.db();
+        std::unique_ptr<Database> b = t.openAnother();
+        for (int i = 0; i < 5; ++i) addGoods(a, QStringLiteral("A%1").arg(i), 10, QStringLiteral("1.5"), QStringLiteral("2.5"), 1, QStringLiteral("1.5"));
+        if (a.engine() == Engine::SQLite) {
+            // One writer at a time on a file: the second waits its turn.
+            Transaction tb(*b);
+            addGoods(*b, QStringLiteral("B0"), 3, QStringLiteral("1"), QStringLiteral("2"), 1, QStringLiteral("1"));
+            tb.commit();
+        } else {
+            Transaction ta(a);
+            Transaction tb(*b);
+            addGoods(a, QStringLiteral("A9"), 7, QStringLiteral("1.25"), QStringLiteral("3"), 2, QStringLiteral("2.5"));
+            addGoods(*b, QStringLiteral("B0"), 3, QStringLiteral("1"), QStringLiteral("2"), 1, QStringLiteral("1"));
+            addLine(*b, QStringLiteral("RB"), 2, QStringLiteral("4"), QStringLiteral("1"));
+            addLine(a, QStringLiteral("RA"), 1, QStringLiteral("2"), QStringLiteral("0.5"));
+            tb.commit();
+            // Inside its own transaction a writer's changes reach the figures
+            // only at its commit: it sums the rows instead.
+            schema::KeptFigures f;
+            QVERIFY(!schema::ReadKeptTotals(a, QStringLiteral("商品档案"), {QStringLiteral("库存数量")}, &f));
+            ta.commit();
+            Transaction tb2(*b);
+            b->exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = 0"));
+            b->exec(QStringLiteral("DELETE FROM \"销售单信息\""));
+            // tb2 rolls back at the end of the block.
+        }
+        compareKept(a, QStringLiteral("商品档案"));
+        compareKept(a, QStringLiteral("销售单信息"));
+        compareKept(*b, QStringLiteral("商品档案"));
+    }
+
+    // A database made before the totals were kept, or whose figures were
+    // dropped for a bulk load, gets them counted at start-up; a value with
+    // more decimals than kept (SQLite) makes readers sum the rows until
+    // the figures are counted again.
+    void keptTotalsCountedAgain()
+    {
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        addGoods(db, QStringLiteral("A"), 4, QStringLiteral("1.5"), QStringLiteral("2.5"), 1, QStringLiteral("1.5"));
+        schema::DropKeptTotals(db);
+        schema::KeptFigures f;
+        QVERIFY(!schema::ReadKeptTotals(db, QStringLiteral("商品档案"), {QStringLiteral("库存数量")}, &f));
+        addGoods(db, QStringLiteral("B"), 6, QStringLiteral("1"), QStringLiteral("2"), 1, QStringLiteral("1"));
+        schema::EnsureIndexes(db);
+        compareKept(db, QStringLiteral("商品档案"));
+        QVERIFY(schema::ReadKeptTotals(db, QStringLiteral("商品档案"), {QStringLiteral("库存数量")}, &f));
+        QCOMPARE(f.count, 2);
+        QCOMPARE(f.sums[0].toDouble(), 10.0);
+
+        addGoods(db, QStringLiteral("C"), 0.123456, QStringLiteral("1"), QStringLiteral("2"), 1, QStringLiteral("1"));
+        if (db.engine() == Engine::SQLite) {
+            QVERIFY(!schema::ReadKeptTotals(db, QStringLiteral("商品档案"), {QStringLiteral("库存数量")}, &f));
+            db.exec(QStringLiteral("DELETE FROM \"商品档案\" WHERE \"编号\" = 'C'"));
+            QVERIFY(!schema::ReadKeptTotals(db, QStringLiteral("商品档案"), {QStringLiteral("库存数量")}, &f));
+            schema::EnsureKeptTotals(db);
+        }
+        compareKept(db, QStringLiteral("商品档案"));
+        if (db.engine() == Engine::PostgreSQL) {
+            db.exec(QStringLiteral("TRUNCATE \"商品档案\""));
+            compareKept(db, QStringLiteral("商品档案"));
+            addGoods(db, QStringLiteral("D"), 2, QStringLiteral("1"), QStringLiteral("2"), 1, QStringLiteral("1"));
+            compareKept(db, QStringLiteral("商品档案"));
         }
     }
 

@@ -4,6 +4,8 @@
 // goods table. No timing is asserted anywhere.
 #include "goods/GoodsSearch.h"
 #include "db/Schema.h"
+#include "lists/QueryCondition.h"
+#include "lists/TPageShow.h"
 #include "core/TDM.h"
 #include "db/ZvError.h"
 #include "support/TestDb.h"
@@ -11,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -314,6 +317,28 @@ private slots:
         if (mask & 8) QVERIFY2(plan.contains(QLatin1String("zv_goods_search_name")), qPrintable(plan));
         if (mask & 16) QVERIFY2(plan.contains(QLatin1String("zv_goods_search_pinyin")), qPrintable(plan));
         QVERIFY2(!plan.contains(QLatin1String("Seq Scan")), qPrintable(plan));
+    }
+
+    // The sale window's statement is kept prepared; a plan made once for
+    // any values (PostgreSQL, after a few runs) finds the same rows as the
+    // plan for the values at hand, bar codes and fragments mixed.
+    void keptPreparedStatementFindsTheSameRows()
+    {
+        Database &db = m_t->db();
+        if (db.engine() == Engine::PostgreSQL) db.exec(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+        const GoodsFilter all = filterOf(31);
+        for (int round = 0; round < 2; ++round) {
+            for (const char *in : {"6901111111111", "可乐", "G001", "薯片", "2100000000001", "乐可", "KL", "kk", "6999999999999", "常见茶饮1"}) {
+                const QString input = QString::fromUtf8(in);
+                const SqlFragment built = GoodsSearch::BuildSql(db, input, all, 2);
+                const QString tail = QStringLiteral(" AND \"是否注销\" = ? ORDER BY \"编号\" LIMIT 2");
+                const RowSet got = db.fetch(built.sql + tail, built.params + QVariantList{false});
+                const SqlFragment plain = GoodsSearch::PlainSql(db.dialect(), input, all);
+                const RowSet want = db.fetch(plain.sql + tail, plain.params + QVariantList{false});
+                QCOMPARE(got.rows, want.rows);
+            }
+        }
+        if (db.engine() == Engine::PostgreSQL) db.exec(QStringLiteral("RESET plan_cache_mode"));
     }
 
     // Results do not depend on the planner's statistics (PostgreSQL reads the
@@ -621,6 +646,26 @@ private slots:
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("ｋｋ"), filterOf(16))), (QStringList{"G001", "G021"}));
     }
 
+    // PostgreSQL: the search index keeps its list of pending entries short
+    // (every search reads it whole); an index made before gets the setting
+    // at start-up, without being built again.
+    void pendingListKeptShort()
+    {
+        TestDb t;
+        Database &db = t.db();
+        if (db.engine() != Engine::PostgreSQL) QSKIP("PostgreSQL's GIN indexes only");
+        const QString opts = QStringLiteral("SELECT count(*) FROM pg_class WHERE relname IN ('zv_goods_search_name','zv_goods_search_pinyin') "
+                                            "AND array_to_string(reloptions, ',') LIKE '%gin_pending_list_limit=256%'");
+        QCOMPARE(db.scalar(opts).toInt(), 2);
+        db.exec(QStringLiteral("ALTER INDEX zv_goods_search_pinyin RESET (gin_pending_list_limit)"));
+        QCOMPARE(db.scalar(opts).toInt(), 1);
+        const qint64 oid = db.scalar(QStringLiteral("SELECT oid FROM pg_class WHERE relname = 'zv_goods_search_pinyin'")).toLongLong();
+        GoodsSearch::EnsureIndex(db);
+        QCOMPARE(db.scalar(opts).toInt(), 2);
+        // The same index, not a new one.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT oid FROM pg_class WHERE relname = 'zv_goods_search_pinyin'")).toLongLong(), oid);
+    }
+
     // The look-up may run inside a caller's transaction (a posting window);
     // it neither fails nor disturbs it.
     void insideATransaction()
@@ -635,6 +680,99 @@ private slots:
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("茶"), all)).size(), kCommonRows);
         tx.commit();
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("新可"), all)), QStringList{"N1"});
+    }
+
+    // The goods window's query "名称 包含 text" (and 拼音简码) pages and counts
+    // through the search index: exactly the rows, count and sums of the
+    // condition alone, the whole list read page by page.
+    void listConditionNarrowedByTheIndex_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("narrowed");   // on this engine
+        const bool sqlite = m_t->db().engine() == Engine::SQLite;
+        const auto row = [](const char *col, const char *in, bool n) {
+            QTest::newRow(QByteArray(col).append(' ').append(in).constData()) << QString::fromUtf8(col) << QString::fromUtf8(in) << n;
+        };
+        for (const char *in : {"可乐", "可", "乐可", "薯片", "常见茶饮1", "茶", "不存在的", "500", "%", "100%", "_", "线_测", "'单'",
+                               "\"引号\"", "可 乐", "\xF0\xA0\x80\x80", ")", "!"})
+            row("名称", in, true);
+        // PostgreSQL writes a backslash in an E'' text, a form not narrowed.
+        row("名称", "\\", sqlite);
+        // Letters with case: SQLite's LIKE folds ASCII only, as the index
+        // does; PostgreSQL's ILIKE folds every letter, so it is not narrowed.
+        for (const char *in : {"coca", "COCA", "ｃｏｋｅ", "coke", "ml", "a b", "é", "É", "éclair", "ÉCLAIR"})
+            row("名称", in, sqlite);
+        for (const char *in : {"kk", "KKKL", "cjcy1", "100%"}) row("拼音简码", in, sqlite || QByteArray(in) == "100%");
+    }
+    void listConditionNarrowedByTheIndex()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, input);
+        QFETCH(bool, narrowed);
+        Database &db = m_t->db();
+        QueryCondition::Builder b(db.dialect(), QueryCondition::ReadColumns(db, QStringLiteral("商品档案"), false, QString(), {}));
+        QueryCondition::SingleInput in;
+        in.item = column;
+        in.text = input;
+        in.fuzzy = true;
+        QueryCondition::Failure failure;
+        const QString cond = b.single(in, &failure);
+        QVERIFY2(!cond.isEmpty(), qPrintable(failure.message));
+        QCOMPARE(!GoodsSearch::NarrowCondition(db, QStringLiteral("商品档案"), cond).isEmpty(), narrowed);
+        // Other tables and other forms are never narrowed.
+        QVERIFY(GoodsSearch::NarrowCondition(db, QStringLiteral("销售单信息"), cond).isEmpty());
+        QVERIFY(GoodsSearch::NarrowCondition(db, QStringLiteral("商品档案"), cond + QStringLiteral(" OR 1=1")).isEmpty());
+
+        const QString sums = QStringLiteral("库存数量|库存数量*零售价");
+        const RowSet want = db.fetch(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE %1 ORDER BY \"ID\"").arg(cond));
+        const RowSet wantSums = db.fetch(
+            QStringLiteral("SELECT count(*), sum(\"库存数量\"), sum(\"库存数量\"*\"零售价\") FROM \"商品档案\" WHERE %1").arg(cond));
+        TPageShow p;
+        p.AdoConnection = &db;
+        p.setPageSize(7);
+        p.AntSqlStr = QStringLiteral("select * from 商品档案 where %1 order by \"编号\"").arg(cond);
+        const QStringList got = p.CountWithSums(sums);
+        QCOMPARE(p.AllCount, wantSums.rows[0][0].toLongLong());
+        if (p.AllCount == 0) QCOMPARE(got, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+        else QCOMPARE(got, (QStringList{TPageShow::FormatSum(wantSums.rows[0][1], false), TPageShow::FormatSum(wantSums.rows[0][2], true)}));
+        QList<qint64> keys;
+        p.ShowFirstPage();
+        for (int guard = 0; guard < 100; ++guard) {
+            for (int r = 0; r < p.Page.rows.size(); ++r) keys << p.keyOf(r);
+            if (!p.NextEnabled) break;
+            p.ShowNextPage();
+        }
+        std::sort(keys.begin(), keys.end());
+        QList<qint64> expected;
+        for (const auto &r : want.rows) expected << r[0].toLongLong();
+        QCOMPARE(keys, expected);
+        if (!expected.isEmpty()) {
+            p.ShowLastPage();
+            QCOMPARE(p.keyOf(p.Page.rows.size() - 1) == expected.last() || p.rowOfKey(expected.last()) >= 0, true);
+        }
+    }
+
+    // The search index dropped by another workstation while a narrowed list
+    // is open: the list keeps working with the condition alone.
+    void narrowedListSurvivesADroppedIndex()
+    {
+        TestDb t;
+        Database &db = t.db();
+        fill(db);
+        TPageShow p;
+        p.AdoConnection = &db;
+        p.setPageSize(5);
+        p.AntSqlStr = QStringLiteral("select * from 商品档案 where (\"名称\" %1 '%可乐%' ESCAPE '!') order by \"编号\"")
+                          .arg(db.dialect().likeOperator());
+        p.CountRecords();
+        const qint64 before = p.AllCount;
+        QVERIFY(before > 0);
+        GoodsSearch::DropIndex(db);
+        p.CountRecords();
+        QCOMPARE(p.AllCount, before);
+        p.ShowFirstPage();
+        QCOMPARE(p.Page.rows.size(), int(std::min<qint64>(before, 5)));
     }
 };
 

@@ -297,6 +297,48 @@ private slots:
         QVERIFY(p.CountWithSums(QString()).isEmpty());
     }
 
+    // The whole of "销售单信息" is counted from the kept figures: the same
+    // count, key range and sums as summing the rows (here forced with a
+    // condition every row meets), before and after changes, for the kept
+    // items and, summed from the rows, for one that is not kept.
+    void wholeTableFromKeptFigures_data()
+    {
+        QTest::addColumn<QString>("sums");
+        QTest::newRow("kept") << QStringLiteral("数量|合计金额|合计利润");
+        QTest::newRow("one not kept") << QStringLiteral("数量|数量*单价");
+        QTest::newRow("count only") << QString();
+    }
+    void wholeTableFromKeptFigures()
+    {
+        QFETCH(QString, sums);
+        const auto add = [&](const char *receipt, const char *price, double qty, const char *amount, const char *profit) {
+            db().exec(QStringLiteral("INSERT INTO \"销售单信息\" (\"销售单号\",\"单价\",\"数量\",\"合计金额\",\"合计利润\") VALUES (?,?,?,?,?)"),
+                      {QString::fromUtf8(receipt), QString::fromUtf8(price), qty, QString::fromUtf8(amount), QString::fromUtf8(profit)});
+        };
+        const auto check = [&] {
+            TPageShow whole, scanned;
+            whole.AdoConnection = scanned.AdoConnection = &db();
+            whole.AntSqlStr = QStringLiteral("select * from 销售单信息 order by 销售时间 desc");
+            scanned.AntSqlStr = QStringLiteral("select * from 销售单信息 where 1=1 order by 销售时间 desc");
+            const QStringList a = whole.CountWithSums(sums), b = scanned.CountWithSums(sums);
+            QCOMPARE(a, b);
+            QCOMPARE(whole.AllCount, scanned.AllCount);
+            QCOMPARE(whole.MinKey, scanned.MinKey);
+            QCOMPARE(whole.MaxKey, scanned.MaxKey);
+            QCOMPARE(whole.PageCount, scanned.PageCount);
+            whole.ShowLastPage();
+            scanned.ShowLastPage();
+            QCOMPARE(whole.Page.rows, scanned.Page.rows);
+        };
+        check();
+        for (int i = 0; i < 250; ++i) add("A", "2.35", 1 + i % 3, "7.05", "0.15");
+        add("B", "0.10", 0.5, "0.05", "-0.01");
+        check();
+        db().exec(QStringLiteral("DELETE FROM \"销售单信息\" WHERE \"ID\" > 240 OR \"ID\" < 3"));
+        db().exec(QStringLiteral("UPDATE \"销售单信息\" SET \"合计金额\" = 1.01 WHERE \"ID\" = 10"));
+        check();
+    }
+
     void deletes()
     {
         FillLog(db(), 201);

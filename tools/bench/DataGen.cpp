@@ -1,6 +1,8 @@
 #include "DataGen.h"
 
 #include "Ean13.h"
+#include "db/Schema.h"
+
 #include "Vocabulary.h"
 #include "goods/GoodsSearch.h"
 #include "db/BatchInsert.h"
@@ -216,7 +218,11 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
 
     // Goods.
     phase.start();
-    if (o.indexMode != GenOptions::IndexMode::Live) GoodsSearch::DropIndex(db);
+    if (o.indexMode != GenOptions::IndexMode::Live) {
+        GoodsSearch::DropIndex(db);
+        // The kept totals are counted once at the end, not row by row.
+        schema::DropKeptTotals(db);
+    }
     {
         Transaction tx(db);
         BatchInsert ins(db, QStringLiteral("商品档案"),
@@ -358,6 +364,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     rep.salesSec = phase.elapsed() / 1000.0;
 
     phase.start();
+    schema::EnsureKeptTotals(db);
     db.exec(db.engine() == Engine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("VACUUM ANALYZE"));
     rep.analyzeSec = phase.elapsed() / 1000.0;
     rep.totalSec = total.elapsed() / 1000.0;

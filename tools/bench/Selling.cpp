@@ -52,6 +52,7 @@ void RunSelling(const ConnectionSettings &cs, const SellOptions &o, QTextStream 
     receipt.member = SaleLookup::SelectNoCardMember(d, receipt).member;
     const auto run = [&](const QString &name, const QStringList &inputs) {
         QVector<double> ms;
+        QVector<QPair<double, QString>> slowest;
         int added = 0, several = 0;
         for (int i = -3; i < inputs.size(); ++i) {
             const QString text = inputs[std::max(0, i)];
@@ -61,12 +62,19 @@ void RunSelling(const ConnectionSettings &cs, const SellOptions &o, QTextStream 
             const double e = t.nsecsElapsed() / 1e6;
             if (i < 0) continue;   // warm-up
             ms << e;
+            slowest.append({e, text});
             if (r.kind == SaleLookup::GoodsResult::Kind::Added) ++added;
             if (r.kind == SaleLookup::GoodsResult::Kind::Several) ++several;
             if (receipt.lines.size() > 500) receipt.lines.clear();
         }
         out << QStringLiteral("  %1: median %2 ms, p95 %3 ms (%4 lines added, %5 to the selection list, of %6)\n")
                    .arg(name).arg(pct(ms, 0.5), 0, 'f', 2).arg(pct(ms, 0.95), 0, 'f', 2).arg(added).arg(several).arg(ms.size());
+        // The slowest inputs, to see what the tail is made of.
+        std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList tail;
+        for (int i = 0; i < std::min<qsizetype>(5, slowest.size()); ++i)
+            tail << QStringLiteral("%1 %2 ms").arg(slowest[i].second).arg(slowest[i].first, 0, 'f', 2);
+        out << QStringLiteral("    slowest: %1\n").arg(tail.join(QStringLiteral(", ")));
         out.flush();
     };
     out << QStringLiteral("%1, %2 goods: Enter in the goods box to the priced line\n")

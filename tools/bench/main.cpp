@@ -4,7 +4,7 @@
 //   zvpos-bench generate --engine sqlite --file F | --engine postgresql --host H --port P --user U --database D
 //                        [--goods N] [--members N] [--days N] [--sales-per-day N] [--index bulk|live|none] [--home DIR]
 //   zvpos-bench lookup   (same connection options) [--samples N] [--plain] [--verify]
-//   zvpos-bench index    (same connection options) --drop | --rebuild
+//   zvpos-bench index    (same connection options) --drop | --rebuild | --upgrade
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench goodslist (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
@@ -23,6 +23,7 @@
 #include "Posting.h"
 #include "Selling.h"
 #include "core/DatabaseSetup.h"
+#include "db/Schema.h"
 #include "goods/GoodsSearch.h"
 #include "db/ZvError.h"
 
@@ -162,9 +163,22 @@ int index(const QCommandLineParser &p)
     if (p.isSet(QStringLiteral("drop"))) {
         GoodsSearch::DropIndex(*db);
         out() << "search index dropped\n";
+    } else if (p.isSet(QStringLiteral("upgrade"))) {
+        GoodsSearch::EnsureIndex(*db);
+        const QStringList plain = schema::EnsureIndexes(*db);
+        out() << QStringLiteral("indexes and kept totals brought up to date in %1 s%2\n")
+                     .arg(t.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(plain.isEmpty() ? QString() : QStringLiteral(" (left non-unique for duplicates: ") + plain.join(QStringLiteral(", ")) + QLatin1Char(')'));
     } else {
         GoodsSearch::RebuildIndex(*db);
         out() << QStringLiteral("search index rebuilt in %1 s\n").arg(t.elapsed() / 1000.0, 0, 'f', 2);
+        // What the program's start-up adds to an older database: missing
+        // indexes, unique ones, the kept totals.
+        t.restart();
+        const QStringList plain = schema::EnsureIndexes(*db);
+        out() << QStringLiteral("indexes and kept totals brought up to date in %1 s%2\n")
+                     .arg(t.elapsed() / 1000.0, 0, 'f', 2)
+                     .arg(plain.isEmpty() ? QString() : QStringLiteral(" (left non-unique for duplicates: ") + plain.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     return 0;
 }
@@ -292,7 +306,8 @@ int main(int argc, char **argv)
         {QStringLiteral("writers"), QStringLiteral("post: tills posting at once, each on its own connection (1)."), QStringLiteral("n")},
         {QStringLiteral("lines"), QStringLiteral("post: lines per receipt (10)."), QStringLiteral("n")},
         {QStringLiteral("loop"), QStringLiteral("post: post until the process is killed.")},
-        {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index.")},
+        {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index (then --upgrade).")},
+        {QStringLiteral("upgrade"), QStringLiteral("index: what start-up adds to an older database: missing and unique indexes, kept totals.")},
         {QStringLiteral("rows"), QStringLiteral("export: sale lines to export (1000000)."), QStringLiteral("n")},
         {QStringLiteral("format"), QStringLiteral("export: xlsx, xls or csv."), QStringLiteral("format")},
         {QStringLiteral("out"), QStringLiteral("export: folder for the file (the temporary folder)."), QStringLiteral("dir")},
