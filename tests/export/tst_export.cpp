@@ -257,6 +257,42 @@ private slots:
         QVERIFY2(r["widths"].toArray()[1].toDouble() >= 19, qPrintable(QString::number(r["widths"].toArray()[1].toDouble())));
     }
 
+    // Texts that XML treats specially come back from an .xlsx as they were
+    // (the file stays readable), blanks at either end included; what XML
+    // cannot carry at all is written in the spreadsheet's "_xHHHH_" form,
+    // which this reader shows as it is.
+    void xlsxTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("markup") << "<b>&amp;</b> \"q\" 'a'" << "<b>&amp;</b> \"q\" 'a'";
+        QTest::newRow("blanks at both ends") << "  两头空格  " << "  两头空格  ";
+        QTest::newRow("carriage return and tab") << "a\r\nb\tc" << "a\r\nb\tc";
+        QTest::newRow("outside the basic plane") << QStringLiteral("杯\U0001F600子") << QStringLiteral("杯\U0001F600子");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << QStringLiteral("\uFFFDx");
+        QTest::newRow("control character") << QStringLiteral("a\u0001b") << QStringLiteral("a_x0001_b");
+        QTest::newRow("looks escaped") << "_x0041_ _x12_" << "_x005F_x0041_ _x12_";
+        QTest::newRow("longer than a cell holds") << QString(40000, QLatin1Char('x')) << QString(32767, QLatin1Char('x'));
+    }
+    void xlsxTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+        MemoryDataset d({{QStringLiteral("文本"), ColType::Text}, {QStringLiteral("数量"), ColType::Integer}});
+        d.addRow({text, 7});
+        QTemporaryDir dir;
+        ExportParams p;
+        p.target = dir.filePath(QStringLiteral("t.xlsx"));
+        QCOMPARE(Export::ExportToSpreadsheet(d, p).status, ExportOutcome::Written);
+        const QJsonObject r = ReadBack(QStringLiteral("xlsx"), p.target);
+        QCOMPARE(r["nrows"].toInt(), 2);
+        const QJsonArray row = r["rows"].toArray()[1].toArray();
+        QCOMPARE(row[0].toArray()[1].toString(), expected);
+        // The cell after it is in its place.
+        QCOMPARE(row[1].toArray()[1].toInt(), 7);
+    }
+
     // CSV bytes, both encodings: RFC 4180 quoting, formula guard, amounts
     // "0.00", dates as the list shows them, CR LF.
     void csv_data()
