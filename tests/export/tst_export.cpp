@@ -293,6 +293,42 @@ private slots:
         QCOMPARE(row[1].toArray()[1].toInt(), 7);
     }
 
+    // Numbers and dates as CSV writes them, formed from what the
+    // spreadsheet cell keeps.
+    void numberTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("amount") << QVariant(QStringLiteral("18.5")) << int(ColType::Money) << "18.50";
+        QTest::newRow("negative amount") << QVariant(-3) << int(ColType::Money) << "-3.00";
+        QTest::newRow("large amount") << QVariant(QStringLiteral("123456789012.35")) << int(ColType::Money)
+                                      << "123456789012.35";
+        QTest::newRow("whole real") << QVariant(100.0) << int(ColType::Real) << "100";
+        QTest::newRow("fraction") << QVariant(1.0 / 3) << int(ColType::Real) << "0.333333333333333";
+        QTest::newRow("huge real") << QVariant(1e20) << int(ColType::Real) << "1e+20";
+        QTest::newRow("integer") << QVariant(qlonglong(-42)) << int(ColType::Integer) << "-42";
+        QTest::newRow("integer beyond a double") << QVariant(qlonglong(1) << 60) << int(ColType::Integer)
+                                                 << "1152921504606846976";
+        QTest::newRow("date") << QVariant(QStringLiteral("2024-03-06 00:00:00")) << int(ColType::DateTime) << "2024-03-06";
+        QTest::newRow("time") << QVariant(QStringLiteral("1999-12-31 23:59:59")) << int(ColType::DateTime)
+                              << "1999-12-31 23:59:59";
+        QTest::newRow("milliseconds cut, not rounded into the next day")
+            << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))) << int(ColType::DateTime)
+            << "2024-02-29 23:59:59";
+        QTest::newRow("before the serial's epoch") << QVariant(QStringLiteral("1899-01-02 06:00:00"))
+                                                   << int(ColType::DateTime) << "1899-01-02 06:00:00";
+    }
+    void numberTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        const ExportCell c = Export::Cell(value, ColType(type));
+        char buf[ExportCell::kNumberTextSize];
+        QCOMPARE(QString::fromLatin1(buf, c.numberText(buf)), expected);
+    }
+
     // CSV bytes, both encodings: RFC 4180 quoting, formula guard, amounts
     // "0.00", dates as the list shows them, CR LF.
     void csv_data()
