@@ -13,9 +13,12 @@
 #include "lists/ui/ExportListCommand.h"
 #include "lists/ui/TListWindow.h"
 #include "lists/ui/TfrmExcelItem.h"
+#include "lists/ui/TfrmExportProgress.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTableView>
@@ -180,6 +183,66 @@ private slots:
             QCOMPARE(rows[1].toArray()[0].toArray()[1].toString(), QStringLiteral("2024-03-01 08:26:00"));
             QCOMPARE(rows[1].toArray()[3].toArray()[1].toString(), QStringLiteral("[商品销售],单号:NO.0026;总额:25.50"));
         }
+        w->close();
+    }
+
+    // Cancelling a long list's export in the progress window leaves no file,
+    // shows nothing, and the list goes on paging on the same connection
+    // (the half-read rows do not hold it).
+    void cancelLongList()
+    {
+        MainFixture fx;
+        QVERIFY(fx.started());
+        fx.dm.Param.Pagesize = 10;
+        {
+            Transaction tx(fx.dm.db());
+            BatchInsert ins(fx.dm.db(), QStringLiteral("操作日志"),
+                            {QStringLiteral("操作时间"), QStringLiteral("操作员"), QStringLiteral("收银机"), QStringLiteral("事件")});
+            const QDateTime base(QDate(2024, 3, 1), QTime(8, 0));
+            for (int i = 1; i <= 60000; ++i)
+                ins.add({base.addSecs(i), QStringLiteral("op"), QStringLiteral("001"), QStringLiteral("[登录],第%1次").arg(i)});
+            ins.finish();
+            tx.commit();
+        }
+        fx.grantOnly({QStringLiteral("查看操作日志信息")});
+        MessageCapture messages(true);
+        InstallListExport();
+        TfrmMain main;
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(main.RunCommand(QStringLiteral("操作日志报表")));
+        auto *w = qobject_cast<TfrmLogInfoRec *>(main.registry().window(QStringLiteral("TfrmLogInfoRec")));
+        QVERIFY(w);
+        QTemporaryDir dir;
+        bool cancelled = false;
+        whenShown("TfrmExcelItem", [&](QWidget *c) {
+            QTest::keyClick(static_cast<TfrmExcelItem *>(c)->ItemList, Qt::Key_Return);
+            whenShown("QFileDialog", [&](QWidget *d) {
+                auto *fd = static_cast<QFileDialog *>(d);
+                fd->selectNameFilter(QStringLiteral("Excel 工作簿(*.xlsx)"));
+                auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                edit->clear();
+                QTest::keyClicks(edit, dir.filePath(QStringLiteral("log")));
+                QTest::keyClick(edit, Qt::Key_Return);
+                whenShown("TfrmExportProgress", [&](QWidget *p) {
+                    QTest::mouseClick(static_cast<TfrmExportProgress *>(p)->CancelButton, Qt::LeftButton);
+                    cancelled = true;
+                });
+            });
+        });
+        QTest::mouseClick(w->toolBar()->widgetForAction(w->commandAction(QStringLiteral("Excel"))), Qt::LeftButton);
+        QTRY_VERIFY(cancelled);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        QVERIFY(fx.opened.isEmpty());
+        QCOMPARE(messages.texts(), QStringList{});
+
+        const QString firstKey = QString::number(w->currentKey());
+        QTest::mouseClick(w->pageButton(QStringLiteral("下一页")), Qt::LeftButton);
+        QCOMPARE(messages.texts(), QStringList{});
+        QCOMPARE(w->pages().CurrentPage, 2);
+        QCOMPARE(w->model()->rowCount(), 10);
+        QVERIFY(QString::number(w->currentKey()) != firstKey);
         w->close();
     }
 };
