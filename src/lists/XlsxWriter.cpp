@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QtEndian>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <zlib.h>
@@ -70,12 +74,29 @@ void appendEscape(std::string &out, unsigned code)
 
 } // namespace
 
-// The sheet's deflate stream.
+// The sheet's deflate stream and the thread that runs it: the rows' XML is
+// handed over in pieces (at most two waiting, so memory stays flat) and
+// compressed and written while the next rows are read and formed.
 struct XlsxWriter::Deflater {
     z_stream z{};
     bool open = false;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    std::vector<std::string> spare;   // emptied pieces, for reuse
+    bool last = false;                // the last piece is queued
+    bool stop = false;                // abandoned, or failed
+    bool done = false;                // the last piece is written
+    QString error;
     ~Deflater()
     {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (worker.joinable()) worker.join();
         if (open) deflateEnd(&z);
     }
 };
@@ -360,6 +381,11 @@ void XlsxWriter::beginSheetEntry()
     m_deflater->open = true;
     m_bodyCrc = 0;
     m_bodySize = m_bodyCompressed = 0;
+    m_out.resize(128 * 1024);
+    // The thread holds the stream itself: while it stops, m_deflater is
+    // already empty.
+    Deflater *d = m_deflater.get();
+    m_deflater->worker = std::thread([this, d] { compressPieces(*d); });
 }
 
 QByteArray XlsxWriter::storedHead(const QByteArray &head) const
@@ -413,26 +439,85 @@ QByteArray XlsxWriter::sheetHead() const
     return head;
 }
 
-void XlsxWriter::deflateXml(bool last)
+void XlsxWriter::compress(Deflater &d, const std::string &xml, bool last)
 {
-    z_stream &z = m_deflater->z;
-    const auto *in = reinterpret_cast<const Bytef *>(m_xml.data());
-    m_bodyCrc = quint32(crc32_z(m_bodyCrc, in, m_xml.size()));
-    m_bodySize += m_xml.size();
+    z_stream &z = d.z;
+    const auto *in = reinterpret_cast<const Bytef *>(xml.data());
+    m_bodyCrc = quint32(crc32_z(m_bodyCrc, in, xml.size()));
+    m_bodySize += xml.size();
     z.next_in = const_cast<Bytef *>(in);
-    z.avail_in = uInt(m_xml.size());
-    char out[128 * 1024];
+    z.avail_in = uInt(xml.size());
     for (;;) {
-        z.next_out = reinterpret_cast<Bytef *>(out);
-        z.avail_out = sizeof out;
+        z.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        z.avail_out = uInt(m_out.size());
         const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
         if (r == Z_STREAM_ERROR) fail(QStringLiteral("压缩数据失败"));
-        const qint64 n = qint64(sizeof out - z.avail_out);
-        write(out, n);
+        const qint64 n = qint64(m_out.size() - z.avail_out);
+        write(m_out.data(), n);
         m_bodyCompressed += quint64(n);
         if (last ? r == Z_STREAM_END : z.avail_out != 0) break;
     }
-    m_xml.clear();
+}
+
+void XlsxWriter::compressPieces(Deflater &d)
+{
+    for (;;) {
+        std::string piece;
+        bool last = false;
+        {
+            std::unique_lock lock(d.mutex);
+            d.changed.wait(lock, [&] { return d.stop || !d.queue.empty(); });
+            if (d.stop) return;
+            piece = std::move(d.queue.front());
+            d.queue.pop_front();
+            last = d.last && d.queue.empty();
+        }
+        d.changed.notify_all();
+        try {
+            compress(d, piece, last);
+        } catch (const ZvError &e) {
+            {
+                std::lock_guard lock(d.mutex);
+                d.error = e.message();
+                d.stop = true;
+            }
+            d.changed.notify_all();
+            return;
+        }
+        {
+            std::lock_guard lock(d.mutex);
+            piece.clear();
+            d.spare.push_back(std::move(piece));
+            if (last) d.done = true;
+        }
+        d.changed.notify_all();
+        if (last) return;
+    }
+}
+
+void XlsxWriter::deflateXml(bool last)
+{
+    Deflater &d = *m_deflater;
+    std::unique_lock lock(d.mutex);
+    d.changed.wait(lock, [&] { return d.stop || d.queue.size() < 2; });
+    if (!d.error.isEmpty()) throw ZvError(d.error);
+    if (d.stop) fail(QStringLiteral("工作表已经放弃"));
+    d.queue.push_back(std::move(m_xml));
+    d.last = last;
+    if (!d.spare.empty()) {
+        m_xml = std::move(d.spare.back());
+        d.spare.pop_back();
+    } else {
+        m_xml = std::string();
+        m_xml.reserve(kXmlChunk + 64 * 1024);
+    }
+    lock.unlock();
+    d.changed.notify_all();
+    if (!last) return;
+    lock.lock();
+    d.changed.wait(lock, [&] { return d.done || d.stop; });
+    if (!d.error.isEmpty()) throw ZvError(d.error);
+    if (!d.done) fail(QStringLiteral("工作表已经放弃"));
 }
 
 inline void XlsxWriter::cell(int style)

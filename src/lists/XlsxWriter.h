@@ -5,11 +5,13 @@
 #include <QVector>
 #include <memory>
 #include <string>
+#include <vector>
 
 // An Office Open XML workbook (.xlsx) of one sheet, streamed: the XML of each
 // row is deflated straight into the sheet's entry of the zip file, so a
 // million rows take no more memory than one, and every byte is compressed
-// once, at zlib's fastest level. Texts are written in their cells (inline
+// once, at zlib's fastest level, by a thread of its own while the next rows
+// are formed. Texts are written in their cells (inline
 // strings), so no table of strings grows with the list.
 //
 // The head of the sheet (the used range and the column widths, which follow
@@ -56,7 +58,12 @@ private:
     void writeAt(qint64 offset, const QByteArray &data);
     void addSmallEntry(const char *name, const QByteArray &content);
     void beginSheetEntry();
+    // Hands the XML formed so far to the compressing thread; with last,
+    // waits until all of it is written. Raises what the thread met.
     void deflateXml(bool last);
+    // The compressing thread: takes the pieces in order until the last.
+    void compressPieces(Deflater &d);
+    void compress(Deflater &d, const std::string &xml, bool last);
     void cell(int style);
     QByteArray sheetHead() const;
     QByteArray storedHead(const QByteArray &head) const;
@@ -75,6 +82,9 @@ private:
     qint64 m_headOffset = 0;         // its reserved head
     int m_headReserve = 0;           // bytes of XML the head may take
     quint16 m_dosTime = 0, m_dosDate = 0;
-    quint32 m_bodyCrc = 0;           // checksum and sizes of what follows the head
+    // Checksum and sizes of what follows the head: the compressing thread's
+    // until it has written the last piece.
+    quint32 m_bodyCrc = 0;
     quint64 m_bodySize = 0, m_bodyCompressed = 0;
+    std::vector<char> m_out;
 };
