@@ -473,12 +473,18 @@ void XlsxWriter::compressPieces(Deflater &d)
             last = d.last && d.queue.empty();
         }
         d.changed.notify_all();
+        QString error;
         try {
             compress(d, piece, last);
         } catch (const ZvError &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QStringLiteral("写入文件 %1 失败: %2").arg(m_path, QString::fromLocal8Bit(e.what()));
+        }
+        if (!error.isEmpty()) {
             {
                 std::lock_guard lock(d.mutex);
-                d.error = e.message();
+                d.error = error;
                 d.stop = true;
             }
             d.changed.notify_all();

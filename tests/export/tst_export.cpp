@@ -4,6 +4,7 @@
 #include "lists/CsvWriter.h"
 #include "lists/Dataset.h"
 #include "lists/Export.h"
+#include "lists/XlsxWriter.h"
 #include "lists/ExportTemplates.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
@@ -291,6 +292,26 @@ private slots:
         QCOMPARE(row[0].toArray()[1].toString(), expected);
         // The cell after it is in its place.
         QCOMPARE(row[1].toArray()[1].toInt(), 7);
+    }
+
+    // A disk that fills up while the sheet is compressed (by its own thread)
+    // stops the export with an error that names the file; nothing hangs.
+    void xlsxWriteFailure()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) QSKIP("no /dev/full here");
+        XlsxWriter w;
+        w.begin(QStringLiteral("/dev/full"), QStringLiteral("满"), {QStringLiteral("编号"), QStringLiteral("名称")});
+        QString error;
+        try {
+            for (int i = 0; i < 200000; ++i)
+                w.addRow({ExportCell{ExportCell::Number, double(i) * 7919, {}},
+                          ExportCell{ExportCell::Text, 0, QString::number(i * 104729, 36)}});
+            w.finish();
+        } catch (const ZvError &e) {
+            error = e.message();
+        }
+        QVERIFY(error.contains(QStringLiteral("/dev/full")));
+        w.abandon();
     }
 
     // Numbers and dates as CSV writes them, formed from what the
