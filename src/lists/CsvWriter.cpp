@@ -2,24 +2,64 @@
 
 #include "db/ZvError.h"
 
+namespace {
+
+// Lines are encoded in pieces of about this many characters.
+constexpr qsizetype kEncodeChunk = 32 * 1024;
+// Encoded bytes are written in pieces of about this size.
+constexpr qsizetype kWriteChunk = 256 * 1024;
+
+inline bool formulaStart(QChar c)
+{
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+}
+
+} // namespace
+
 CsvWriter::CsvWriter(bool utf8, QVector<bool> alwaysQuoted)
     : m_utf8(utf8), m_alwaysQuoted(std::move(alwaysQuoted)),
       m_encoder(utf8 ? QStringEncoder(QStringEncoder::Utf8) : QStringEncoder("GB18030"))
 {
 }
 
+void CsvWriter::AppendField(QString &out, QStringView value, bool isText, bool alwaysQuote)
+{
+    QStringView v = value.trimmed();
+    const bool guard = isText && !v.isEmpty() && formulaStart(v.front());
+    bool quote = alwaysQuote;
+    if (!quote) {
+        for (const QChar c : v) {
+            const char16_t u = c.unicode();
+            if (u == u',' || u == u'"' || u == u'\n' || u == u'\r') {
+                quote = true;
+                break;
+            }
+        }
+    }
+    if (!quote) {
+        if (guard) out += QLatin1Char('\'');
+        out += v;
+        return;
+    }
+    out += QLatin1Char('"');
+    if (guard) out += QLatin1Char('\'');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('"')) {
+            out += v.mid(from, i + 1 - from);
+            out += QLatin1Char('"');
+            from = i + 1;
+        }
+    }
+    out += v.mid(from);
+    out += QLatin1Char('"');
+}
+
 QString CsvWriter::Field(const QString &value, bool isText, bool alwaysQuote)
 {
-    QString v = value.trimmed();
-    if (isText && !v.isEmpty()
-        && (v.front() == QLatin1Char('=') || v.front() == QLatin1Char('+') || v.front() == QLatin1Char('-')
-            || v.front() == QLatin1Char('@')))
-        v.prepend(QLatin1Char('\''));
-    const bool quote = alwaysQuote || v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"'))
-                       || v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'));
-    if (!quote) return v;
-    v.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + v + QLatin1Char('"');
+    QString out;
+    AppendField(out, value, isText, alwaysQuote);
+    return out;
 }
 
 void CsvWriter::begin(const QString &path, const QString &, const QStringList &captions)
@@ -27,37 +67,53 @@ void CsvWriter::begin(const QString &path, const QString &, const QStringList &c
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ZvError(QStringLiteral("不能写入文件 %1: %2").arg(path, m_file.errorString()));
+    m_lines.reserve(kEncodeChunk + 4096);
+    m_buffer.reserve(kWriteChunk + kEncodeChunk * 4);
     if (m_utf8) m_buffer.append("\xEF\xBB\xBF", 3);
-    QStringList fields;
-    for (const QString &c : captions) fields << Field(c, false, false);
-    writeLine(fields.join(QLatin1Char(',')));
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        if (i) m_lines += QLatin1Char(',');
+        AppendField(m_lines, captions[i], false, false);
+    }
+    endLine();
 }
 
 void CsvWriter::addRow(const QVector<ExportCell> &cells)
 {
-    QString line;
-    for (int i = 0; i < cells.size(); ++i) {
-        if (i) line += QLatin1Char(',');
+    char num[ExportCell::kNumberTextSize];
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i) m_lines += QLatin1Char(',');
         const ExportCell &c = cells[i];
-        if (c.kind == ExportCell::Empty) continue;
-        line += Field(c.text, c.kind == ExportCell::Text, m_alwaysQuoted.value(i, false));
+        switch (c.kind) {
+        case ExportCell::Empty: break;
+        case ExportCell::Text: AppendField(m_lines, c.text, true, m_alwaysQuoted.value(i, false)); break;
+        default: m_lines += QLatin1String(num, c.numberText(num)); break;
+        }
     }
-    writeLine(line);
+    endLine();
 }
 
-void CsvWriter::writeLine(const QString &line)
+void CsvWriter::endLine()
 {
-    m_buffer += m_encoder.encode(line);
-    m_buffer.append("\r\n", 2);
-    if (m_buffer.size() >= (1 << 16)) {
+    m_lines += QLatin1String("\r\n");
+    if (m_lines.size() >= kEncodeChunk) flush();
+}
+
+void CsvWriter::flush()
+{
+    // Only whole lines are encoded, so no character is split between pieces.
+    m_buffer += m_encoder.encode(m_lines);
+    m_lines.resize(0);
+    if (m_buffer.size() >= kWriteChunk) {
         if (m_file.write(m_buffer) != m_buffer.size())
             throw ZvError(QStringLiteral("不能写入文件 %1: %2").arg(m_file.fileName(), m_file.errorString()));
-        m_buffer.clear();
+        m_buffer.resize(0);
     }
 }
 
 void CsvWriter::finish()
 {
+    if (!m_lines.isEmpty()) m_buffer += m_encoder.encode(m_lines);
+    m_lines.clear();
     if (!m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
         throw ZvError(QStringLiteral("不能写入文件 %1: %2").arg(m_file.fileName(), m_file.errorString()));
     m_buffer.clear();
@@ -67,6 +123,7 @@ void CsvWriter::finish()
 
 void CsvWriter::abandon()
 {
+    m_lines.clear();
     m_buffer.clear();
     m_file.close();
 }

@@ -23,11 +23,15 @@ public:
     static QString Field(const QString &value, bool isText, bool alwaysQuote);
 
 private:
-    void writeLine(const QString &line);
+    // Appends one field as Field() gives it.
+    static void AppendField(QString &out, QStringView value, bool isText, bool alwaysQuote);
+    void endLine();
+    void flush();
 
     bool m_utf8;
     QVector<bool> m_alwaysQuoted;
     QFile m_file;
     QStringEncoder m_encoder;
-    QByteArray m_buffer;
+    QString m_lines;       // whole lines not yet encoded
+    QByteArray m_buffer;   // encoded, not yet written
 };

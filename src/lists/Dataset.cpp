@@ -1,7 +1,10 @@
 #include "Dataset.h"
 
+#include "StatementText.h"
+#include "TPageShow.h"
 #include "db/Database.h"
 #include "db/Schema.h"
+#include "db/ZvError.h"
 
 #include <QMetaType>
 #include <QSqlField>
@@ -93,10 +96,65 @@ void DatasetQuery::describe()
     setColumns(q.record());
 }
 
+std::unique_ptr<DatasetQuery> DatasetQuery::ForList(const TPageShow &pages, const QString &table,
+                                                     const QString &sortColumn, bool descending)
+{
+    if (!pages.AdoConnection) throw ZvError(QStringLiteral("数据库没有连接"));
+    StatementText::Parts p;
+    if (pages.isAutoSplict) {
+        p = StatementText::Split(pages.AntSqlStr, pages.AntParams);
+    } else {
+        p.select = pages.SelectPart;
+        p.from = pages.FromPart;
+        p.where = pages.WherePart;
+        p.order = pages.OrderPart;
+        p.selectParams = pages.SelectParams;
+        p.fromParams = pages.FromParams;
+        p.whereParams = pages.WhereParams;
+    }
+    Database &db = *pages.AdoConnection;
+    QString select = StatementText::QuoteBrackets(p.select.trimmed());
+    if (p.select.trimmed() == QLatin1String("*") && schema::FindTable(Dialect::bareName(p.from.trimmed()))) {
+        // Pictures are never exported: every other column of the table.
+        QStringList cols;
+        bool dropped = false;
+        for (const ColumnInfo &c : db.columns(Dialect::bareName(p.from.trimmed()))) {
+            if (c.type == ColType::Image) {
+                dropped = true;
+                continue;
+            }
+            cols << Dialect::quoteIdent(c.name);
+        }
+        if (dropped && !cols.isEmpty()) select = cols.join(QLatin1Char(','));
+    }
+    const QString from = QStringLiteral(" FROM ") + StatementText::QuoteBrackets(p.from);
+    const QString where = p.where.trimmed().isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE (") + StatementText::QuoteBrackets(p.where) + QLatin1Char(')');
+    QStringList order;
+    QVariantList orderParams;
+    if (!sortColumn.trimmed().isEmpty()) {
+        order << Dialect::quoteIdent(Dialect::bareName(sortColumn))
+                     + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    } else if (!p.order.trimmed().isEmpty()) {
+        order << StatementText::QuoteBrackets(p.order);
+        orderParams = p.orderParams;
+    }
+    order << StatementText::QuoteColumn(pages.MainID);
+    auto d = std::make_unique<DatasetQuery>(
+        db, QStringLiteral("SELECT ") + select + from + where + QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(',')),
+        p.selectParams + p.fromParams + p.whereParams + orderParams, table);
+    d->setCountStatement(QStringLiteral("SELECT COUNT(*)") + from + where, p.fromParams + p.whereParams);
+    return d;
+}
+
 void DatasetQuery::open()
 {
     // The count first: the stream below holds the connection until its end.
-    m_count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) zv_export_rows").arg(m_sql), m_params).toLongLong();
+    if (!m_countSql.isEmpty())
+        m_count = m_db.scalar(m_countSql, m_countParams).toLongLong();
+    else
+        m_count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) zv_export_rows").arg(m_sql), m_params).toLongLong();
     m_query.emplace(m_db.stream(m_sql, m_params));
     setColumns(m_query->record());
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Database;
+class TPageShow;
 
 // One column of what a list shows: its field name (which is also the caption
 // written above it) and its kind, which decides how each value is written.
@@ -77,6 +78,21 @@ public:
     // give the kinds. Columns of other sources take the kind the schema
     // gives a column of that name, else the kind the driver reports.
     DatasetQuery(Database &db, QString sql, QVariantList params = {}, QString table = QString());
+    // The whole statement of a paged list, every page, as one pass: ordered
+    // by sortColumn when one is given (empty values first, ascending), else
+    // by the statement's own order, then by the key. Picture columns of a
+    // "*" over one table are not read. Raises ZvError without a connection.
+    static std::unique_ptr<DatasetQuery> ForList(const TPageShow &pages, const QString &table,
+                                                 const QString &sortColumn = QString(), bool descending = false);
+    // Counts the rows with this statement instead of wrapping the main one
+    // (which may sort).
+    void setCountStatement(QString sql, QVariantList params)
+    {
+        m_countSql = std::move(sql);
+        m_countParams = std::move(params);
+    }
+    const QString &sql() const { return m_sql; }
+    const QVariantList &params() const { return m_params; }
     void describe() override;
     void open() override;
     const QVector<DatasetColumn> &columns() const override { return m_columns; }
@@ -94,6 +110,8 @@ private:
     QString m_sql;
     QVariantList m_params;
     QString m_table;
+    QString m_countSql;
+    QVariantList m_countParams;
     QVector<DatasetColumn> m_columns;
     qint64 m_count = -1;
     std::optional<QSqlQuery> m_query;   // the gateway's streamed result

@@ -134,7 +134,7 @@ bool parseDateTimeText(const QString &s, QDate *date, QTime *time)
 
 } // namespace
 
-ExportCell Export::Cell(const QVariant &value, ColType type, bool withText)
+ExportCell Export::Cell(const QVariant &value, ColType type)
 {
     ExportCell c;
     if (!value.isValid() || value.isNull()) return c;
@@ -146,7 +146,6 @@ ExportCell Export::Cell(const QVariant &value, ColType type, bool withText)
         if (!ok) break;
         c.kind = ExportCell::Money;
         c.number = m.toDouble();
-        if (withText) c.text = m.toString();
         return c;
     }
     case ColType::Key:
@@ -156,7 +155,8 @@ ExportCell Export::Cell(const QVariant &value, ColType type, bool withText)
         if (!ok) break;
         c.kind = ExportCell::Number;
         c.number = double(n);
-        if (withText) c.text = QString::number(n);
+        // Beyond 2^53 a double is not exact: the digits go as text too.
+        if (n > (qlonglong(1) << 53) || n < -(qlonglong(1) << 53)) c.text = QString::number(n);
         return c;
     }
     case ColType::Real: {
@@ -165,7 +165,6 @@ ExportCell Export::Cell(const QVariant &value, ColType type, bool withText)
         if (!ok) break;
         c.kind = ExportCell::Number;
         c.number = d;
-        if (withText) c.text = QString::number(d, 'g', 15);
         return c;
     }
     case ColType::DateTime: {
@@ -183,10 +182,6 @@ ExportCell Export::Cell(const QVariant &value, ColType type, bool withText)
         c.kind = dateOnly ? ExportCell::Date : ExportCell::DateTime;
         static const QDate epoch(1899, 12, 30);
         c.number = double(epoch.daysTo(d)) + double(t.msecsSinceStartOfDay()) / 86400000.0;
-        if (withText) {
-            c.text = d.toString(Qt::ISODate);
-            if (!dateOnly) c.text += QLatin1Char(' ') + t.toString(QStringLiteral("hh:mm:ss"));
-        }
         return c;
     }
     case ColType::Boolean:
@@ -308,7 +303,7 @@ ExportOutcome Export::Write(Dataset &dataset, const ExportParams &params, const 
                 return outcome;
             }
             for (int c = 0; c < chosen.size(); ++c)
-                cells[c] = Cell(values.value(chosen[c]), columns[chosen[c]].type, params.format == ExportFormat::Csv);
+                cells[c] = Cell(values.value(chosen[c]), columns[chosen[c]].type);
             writer->addRow(cells);
             ++done;
             if (progress && (done % 200 == 0) && !progress(done, total)) {

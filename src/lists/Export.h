@@ -62,9 +62,9 @@ public:
     static qint64 MaxRows(ExportFormat format);
     static QString TooManyRowsMessage(ExportFormat format, qint64 rows);
 
-    // A value of a column as the spreadsheet keeps it. Without withText,
-    // numbers and dates carry no text (only CSV writes it).
-    static ExportCell Cell(const QVariant &value, ColType type, bool withText = true);
+    // A value of a column as the spreadsheet keeps it. Numbers and dates
+    // carry no text; writers that write text form it (ExportCell::numberText).
+    static ExportCell Cell(const QVariant &value, ColType type);
     // Days since 1899-12-30 (the spreadsheet date serial).
     static double DateSerial(const QDateTime &dt);
 

@@ -9,10 +9,16 @@ struct ExportCell {
     enum Kind : quint8 { Empty, Text, Number, Money, Date, DateTime };
     Kind kind = Empty;
     double number = 0;   // Number and Money; Date and DateTime: the day serial (days since 1899-12-30)
-    QString text;        // the value as the list shows it (what CSV writes)
+    QString text;        // Text: the text; a number only when the double cannot hold it exactly
 
     // Width in character cells (a CJK character counts two), for column widths.
     int displayWidth() const;
+    // A number or date as the list shows it, in ASCII: amounts "0.00",
+    // whole numbers without a fraction, other numbers to 15 significant
+    // digits, dates "yyyy-MM-dd" and times "yyyy-MM-dd hh:mm:ss". buf holds
+    // at least kNumberTextSize bytes; returns the length (0 for other kinds).
+    static constexpr int kNumberTextSize = 40;
+    int numberText(char *buf) const;
 };
 
 // A file format behind the export. The writer gets the temporary file it

@@ -1,11 +1,11 @@
 #include "ExportReadback.h"
 #include "core/Shell.h"
 #include "core/TDM.h"
-#include "core/ui/TfrmProgress.h"
 #include "lists/Dataset.h"
 #include "lists/ExportTemplates.h"
 #include "lists/ui/ExportDataset.h"
 #include "lists/ui/TfrmExcelItem.h"
+#include "lists/ui/TfrmExportProgress.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
 #include "support/TestHome.h"
@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,15 +241,31 @@ private slots:
         QCOMPARE(rows[3].toArray()[2].toArray()[1].toString(), QStringLiteral("[登录],操作员:管理员,第3次"));
     }
 
-    // Cancel in the progress window: nothing is left in the folder.
+    // Cancel in the progress window (its button or Esc): nothing is left in
+    // the folder and nothing is shown. The window's two bars run together
+    // to rows + columns + 4.
+    void cancelFromProgress_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("取消 button") << true;
+        QTest::newRow("Esc") << false;
+    }
     void cancelFromProgress()
     {
+        QFETCH(bool, button);
         // Enough rows to keep the progress window up for a while.
+        const int rows = 200000;
         MemoryDataset big({{QStringLiteral("编号"), ColType::Text}, {QStringLiteral("金额"), ColType::Money}});
-        for (int i = 0; i < 200000; ++i) big.addRow({QString::number(i), QStringLiteral("1.00")});
+        for (int i = 0; i < rows; ++i) big.addRow({QString::number(i), QStringLiteral("1.00")});
         QTemporaryDir dir;
         MessageCapture messages;
+        QWidget owner;
+        owner.resize(800, 600);
+        owner.show();
         QString progressText;
+        QList<int> ranges, values;
+        QSize size;
+        QPointer<TfrmExportProgress> window;
         whenShown("QFileDialog", [&](QWidget *w) {
             auto *fd = static_cast<QFileDialog *>(w);
             fd->selectNameFilter(QStringLiteral("CSV 文件(以逗号分隔)(*.csv)"));
@@ -255,14 +273,25 @@ private slots:
             edit->clear();
             QTest::keyClicks(edit, dir.filePath(QStringLiteral("big")));
             QTest::keyClick(edit, Qt::Key_Return);
-            whenShown("TfrmProgress", [&](QWidget *p) {
-                progressText = static_cast<TfrmProgress *>(p)->Label1->text();
-                QTest::keyClick(p, Qt::Key_Escape);
+            whenShown("TfrmExportProgress", [&](QWidget *p) {
+                window = static_cast<TfrmExportProgress *>(p);
+                progressText = window->Label1->text();
+                size = window->size();
+                ranges << window->ProgressBar1->maximum() << window->ProgressBar2->maximum();
+                values << window->ProgressBar1->value() << window->ProgressBar2->value();
+                if (qEnvironmentVariableIsSet("ZV_TEST_SHOTS")) window->grab().save(QStringLiteral("/tmp/export-progress.png"));
+                if (button) QTest::mouseClick(window->CancelButton, Qt::LeftButton);
+                else QTest::keyClick(window, Qt::Key_Escape);
             });
         });
-        const QString written = ExportDataset(nullptr, big, 0, false, QString(), QStringLiteral("大表"), -1);
+        const QString written = ExportDataset(&owner, big, 0, false, QString(), QStringLiteral("大表"), -1);
         QCOMPARE(written, QString());
-        QCOMPARE(progressText, ExportProgressText());
+        QCOMPARE(progressText, TfrmExportProgress::Text());
+        QCOMPARE(size, QSize(310, 120));
+        QCOMPARE(ranges, (QList<int>{rows + 2 + 4, rows + 2 + 4}));
+        QCOMPARE(values[0], values[1]);
+        QVERIFY(values[0] > 0 && values[0] < rows);
+        QVERIFY(!window);   // gone with the export
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
         QCOMPARE(messages.texts(), QStringList{});
     }

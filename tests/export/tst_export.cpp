@@ -4,6 +4,7 @@
 #include "lists/CsvWriter.h"
 #include "lists/Dataset.h"
 #include "lists/Export.h"
+#include "lists/XlsxWriter.h"
 #include "lists/ExportTemplates.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
@@ -255,6 +256,98 @@ private slots:
         // Columns are as wide as their longest value: the date with its time
         // (19 characters) needs more than the default 8.
         QVERIFY2(r["widths"].toArray()[1].toDouble() >= 19, qPrintable(QString::number(r["widths"].toArray()[1].toDouble())));
+    }
+
+    // Texts that XML treats specially come back from an .xlsx as they were
+    // (the file stays readable), blanks at either end included; what XML
+    // cannot carry at all is written in the spreadsheet's "_xHHHH_" form,
+    // which this reader shows as it is.
+    void xlsxTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("markup") << "<b>&amp;</b> \"q\" 'a'" << "<b>&amp;</b> \"q\" 'a'";
+        QTest::newRow("blanks at both ends") << "  两头空格  " << "  两头空格  ";
+        QTest::newRow("carriage return and tab") << "a\r\nb\tc" << "a\r\nb\tc";
+        QTest::newRow("outside the basic plane") << QStringLiteral("杯\U0001F600子") << QStringLiteral("杯\U0001F600子");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << QStringLiteral("\uFFFDx");
+        QTest::newRow("control character") << QStringLiteral("a\u0001b") << QStringLiteral("a_x0001_b");
+        QTest::newRow("looks escaped") << "_x0041_ _x12_" << "_x005F_x0041_ _x12_";
+        QTest::newRow("longer than a cell holds") << QString(40000, QLatin1Char('x')) << QString(32767, QLatin1Char('x'));
+    }
+    void xlsxTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+        MemoryDataset d({{QStringLiteral("文本"), ColType::Text}, {QStringLiteral("数量"), ColType::Integer}});
+        d.addRow({text, 7});
+        QTemporaryDir dir;
+        ExportParams p;
+        p.target = dir.filePath(QStringLiteral("t.xlsx"));
+        QCOMPARE(Export::ExportToSpreadsheet(d, p).status, ExportOutcome::Written);
+        const QJsonObject r = ReadBack(QStringLiteral("xlsx"), p.target);
+        QCOMPARE(r["nrows"].toInt(), 2);
+        const QJsonArray row = r["rows"].toArray()[1].toArray();
+        QCOMPARE(row[0].toArray()[1].toString(), expected);
+        // The cell after it is in its place.
+        QCOMPARE(row[1].toArray()[1].toInt(), 7);
+    }
+
+    // A disk that fills up while the sheet is compressed (by its own thread)
+    // stops the export with an error that names the file; nothing hangs.
+    void xlsxWriteFailure()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) QSKIP("no /dev/full here");
+        XlsxWriter w;
+        w.begin(QStringLiteral("/dev/full"), QStringLiteral("满"), {QStringLiteral("编号"), QStringLiteral("名称")});
+        QString error;
+        try {
+            for (int i = 0; i < 200000; ++i)
+                w.addRow({ExportCell{ExportCell::Number, double(i) * 7919, {}},
+                          ExportCell{ExportCell::Text, 0, QString::number(i * 104729, 36)}});
+            w.finish();
+        } catch (const ZvError &e) {
+            error = e.message();
+        }
+        QVERIFY(error.contains(QStringLiteral("/dev/full")));
+        w.abandon();
+    }
+
+    // Numbers and dates as CSV writes them, formed from what the
+    // spreadsheet cell keeps.
+    void numberTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("amount") << QVariant(QStringLiteral("18.5")) << int(ColType::Money) << "18.50";
+        QTest::newRow("negative amount") << QVariant(-3) << int(ColType::Money) << "-3.00";
+        QTest::newRow("large amount") << QVariant(QStringLiteral("123456789012.35")) << int(ColType::Money)
+                                      << "123456789012.35";
+        QTest::newRow("whole real") << QVariant(100.0) << int(ColType::Real) << "100";
+        QTest::newRow("fraction") << QVariant(1.0 / 3) << int(ColType::Real) << "0.333333333333333";
+        QTest::newRow("huge real") << QVariant(1e20) << int(ColType::Real) << "1e+20";
+        QTest::newRow("integer") << QVariant(qlonglong(-42)) << int(ColType::Integer) << "-42";
+        QTest::newRow("integer beyond a double") << QVariant(qlonglong(1) << 60) << int(ColType::Integer)
+                                                 << "1152921504606846976";
+        QTest::newRow("date") << QVariant(QStringLiteral("2024-03-06 00:00:00")) << int(ColType::DateTime) << "2024-03-06";
+        QTest::newRow("time") << QVariant(QStringLiteral("1999-12-31 23:59:59")) << int(ColType::DateTime)
+                              << "1999-12-31 23:59:59";
+        QTest::newRow("milliseconds cut, not rounded into the next day")
+            << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))) << int(ColType::DateTime)
+            << "2024-02-29 23:59:59";
+        QTest::newRow("before the serial's epoch") << QVariant(QStringLiteral("1899-01-02 06:00:00"))
+                                                   << int(ColType::DateTime) << "1899-01-02 06:00:00";
+    }
+    void numberTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        const ExportCell c = Export::Cell(value, ColType(type));
+        char buf[ExportCell::kNumberTextSize];
+        QCOMPARE(QString::fromLatin1(buf, c.numberText(buf)), expected);
     }
 
     // CSV bytes, both encodings: RFC 4180 quoting, formula guard, amounts

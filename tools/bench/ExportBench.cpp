@@ -4,6 +4,7 @@
 #include "db/ZvError.h"
 #include "lists/Dataset.h"
 #include "lists/Export.h"
+#include "lists/TPageShow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,12 +62,23 @@ int RunExportBench(Database &db, const ExportBenchOptions &o, QTextStream &out)
 
     const double rssBefore = currentRssMb();
     if (!schema::FindTable(o.table)) throw ZvError(QStringLiteral("--table: no table %1").arg(o.table));
-    DatasetQuery data(db, QStringLiteral("SELECT * FROM %1 ORDER BY \"ID\" LIMIT ?").arg(Dialect::quoteIdent(o.table)),
-                      {rows}, o.table);
+    std::unique_ptr<DatasetQuery> data;
+    TPageShow pages;
+    if (o.list) {
+        pages.AdoConnection = &db;
+        pages.SplitStatement(QStringLiteral("select * from [%1] where [ID] <= ?").arg(o.table)
+                                 + (o.order.isEmpty() ? QString() : QStringLiteral(" order by ") + o.order),
+                             {rows});
+        data = DatasetQuery::ForList(pages, o.table);
+    } else {
+        data = std::make_unique<DatasetQuery>(
+            db, QStringLiteral("SELECT * FROM %1 ORDER BY \"ID\" LIMIT ?").arg(Dialect::quoteIdent(o.table)), QVariantList{rows},
+            o.table);
+    }
     QElapsedTimer t;
     t.start();
     const double cpuBefore = cpuSeconds();
-    const ExportOutcome r = Export::ExportToSpreadsheet(data, p);
+    const ExportOutcome r = Export::ExportToSpreadsheet(*data, p);
     const double sec = t.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - cpuBefore;
     if (r.status != ExportOutcome::Written) {
@@ -75,7 +87,7 @@ int RunExportBench(Database &db, const ExportBenchOptions &o, QTextStream &out)
     }
     const double mb = QFileInfo(p.target).size() / (1024.0 * 1024.0);
     // CPU time of this process beside the wall time: the machine may be shared.
-    out << QStringLiteral("%1 %2  %3 rows  %4 s (CPU %9 s)  %5 rows/s  file %6 MB  peak RSS %7 MB (%8 MB before the export)\n")
+    out << QStringLiteral("%1 %2%10  %3 rows  %4 s (CPU %9 s)  %5 rows/s  file %6 MB  peak RSS %7 MB (%8 MB before the export)\n")
                .arg(db.engine() == Engine::SQLite ? QStringLiteral("sqlite    ") : QStringLiteral("postgresql"))
                .arg(fmt, -4)
                .arg(r.rows, 8)
@@ -84,7 +96,8 @@ int RunExportBench(Database &db, const ExportBenchOptions &o, QTextStream &out)
                .arg(mb, 7, 'f', 1)
                .arg(peakRssMb(), 6, 'f', 1)
                .arg(rssBefore, 0, 'f', 1)
-               .arg(cpu, 0, 'f', 2);
+               .arg(cpu, 0, 'f', 2)
+               .arg(o.list ? QStringLiteral(" list") : QString());
     if (!o.keep) QFile::remove(p.target);
     return 0;
 }

@@ -16,6 +16,10 @@ struct ExportBenchOptions {
     QString outDir;                            // where the file goes (default: the system's temporary folder)
     bool keep = false;                         // keep the file
     QString table = QStringLiteral("销售单信息");  // another table's rows (the log list: "操作日志")
+    // Through a list window's paged statement ("select * from T where ID <= rows
+    // [order by order]"), every page streamed as its " Excel " command does.
+    bool list = false;
+    QString order;
 };
 
 // Returns 0 when the file was written.

@@ -9,7 +9,7 @@
 //   zvpos-bench goodslist (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
 //   zvpos-bench sell     (same connection options) [--samples N]
-//   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T]
+//   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T] [--list [--order O]]
 //   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
@@ -256,6 +256,8 @@ int exportList(const QCommandLineParser &p)
     o.outDir = p.value(QStringLiteral("out"));
     o.keep = p.isSet(QStringLiteral("keep"));
     if (p.isSet(QStringLiteral("table"))) o.table = p.value(QStringLiteral("table"));
+    o.list = p.isSet(QStringLiteral("list"));
+    o.order = p.value(QStringLiteral("order"));
     return bench::RunExportBench(*db, o, out());
 }
 
@@ -313,6 +315,8 @@ int main(int argc, char **argv)
         {QStringLiteral("out"), QStringLiteral("export: folder for the file (the temporary folder)."), QStringLiteral("dir")},
         {QStringLiteral("keep"), QStringLiteral("export: keep the file.")},
         {QStringLiteral("table"), QStringLiteral("export: the table to export (销售单信息)."), QStringLiteral("table")},
+        {QStringLiteral("list"), QStringLiteral("export: as a list window's \" Excel \" does (its paged statement, every page).")},
+        {QStringLiteral("order"), QStringLiteral("export --list: the list statement's order (e.g. \"[销售时间] desc\")."), QStringLiteral("order")},
     });
     p.process(app);
     const QStringList args = p.positionalArguments();

@@ -1,21 +1,17 @@
 #include "ExportDataset.h"
 
 #include "TfrmExcelItem.h"
+#include "TfrmExportProgress.h"
 #include "core/MessageService.h"
 #include "core/Shell.h"
 #include "core/TDM.h"
-#include "core/ui/TfrmProgress.h"
 #include "core/ui/WindowHelpers.h"
 #include "lists/Export.h"
 #include "lists/ExportTemplates.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLayout>
-#include <QPointer>
-#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -89,39 +85,22 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
         params.format = filter.format;
         params.csvUtf8 = filter.csvUtf8;
 
-        QPointer<TfrmProgress> progress = new TfrmProgress(parent);
-        progress->setAttribute(Qt::WA_DeleteOnClose, false);
-        progress->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        progress->setText(ExportProgressText());
-        auto *cancelButton = new QPushButton(QStringLiteral("取消(&C)"), progress);
-        cancelButton->setObjectName(QStringLiteral("CancelButton"));
-        progress->layout()->addWidget(cancelButton);
-        bool cancelled = false;
-        QObject::connect(cancelButton, &QPushButton::clicked, progress, [&cancelled] { cancelled = true; });
-        QObject::connect(progress, &QDialog::rejected, progress, [&cancelled] { cancelled = true; });
-        const int columnCount = int(dataset.columns().size());
+        // The window goes when the export ends, however it ends.
+        TfrmExportProgress progress(parent);
+        const int columnCount =
+            int(Export::ExportedColumns(dataset.columns(), firstColumn, lastColumn, exclude).size());
         bool shown = false;
         const auto onProgress = [&](qint64 done, qint64 total) {
-            if (!progress) return false;
             if (!shown) {
                 shown = true;
-                if (total >= 0) progress->setRange(0, int(std::min<qint64>(total + columnCount + 4, INT_MAX)));
-                else progress->setRange(0, 0);
-                progress->show();
+                progress.start(total, columnCount);
             }
-            if (total >= 0) progress->setValue(int(std::min<qint64>(done, INT_MAX)));
-            // Lets the cancel button and Esc through.
-            QCoreApplication::processEvents();
-            return !cancelled;
+            if (total >= 0 && done >= total) progress.complete();
+            else progress.advance(done);
+            return !progress.cancelled();
         };
-        ExportOutcome outcome;
-        try {
-            outcome = Export::ExportToSpreadsheet(dataset, params, onProgress);
-        } catch (...) {
-            delete progress;
-            throw;
-        }
-        delete progress;
+        const ExportOutcome outcome = Export::ExportToSpreadsheet(dataset, params, onProgress);
+        progress.hide();
         if (outcome.status == ExportOutcome::Written) {
             written = target;
             // The desktop's spreadsheet program shows what was written.

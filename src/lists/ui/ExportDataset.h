@@ -18,6 +18,3 @@ class QWidget;
 QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool chooseColumns, const QString &excluded,
                       const QString &title, int lastColumn, Database *templatesDb = nullptr,
                       const QString &table = QString());
-
-// The text of the export's progress window.
-inline QString ExportProgressText() { return QStringLiteral("正在进行数据导出操作,请稍候......　　　"); }

@@ -78,14 +78,17 @@ public:
     using QueryDialogFn = std::function<QString(QWidget *parent, const QString &table)>;
     static void SetQueryDialog(QueryDialogFn dialog);
     // The spreadsheet export of " Excel ": gets the window and exports
-    // AllRows() under ReportTitle(). Until one is set the button stays
-    // disabled.
+    // every row of its statement under ReportTitle(). Until one is set the
+    // button stays disabled.
     using ExcelHandlerFn = std::function<void(TListWindow &window)>;
     static void SetExcelHandler(ExcelHandlerFn handler);
 
     // Every row of the current statement (all pages), in the grid's sort
     // order when a heading was clicked, else in the statement's order.
     RowSet AllRows();
+    // The heading the grid is sorted by (empty: the statement's order).
+    const QString &sortField() const { return m_sortField; }
+    bool sortDescending() const { return m_sortDescending; }
     QString ReportTitle() const;
     const ListWindowSetup &setup() const { return m_setup; }
     // The condition in force (without the fixed one).
