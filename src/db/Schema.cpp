@@ -764,6 +764,203 @@ QString scaledText(qint64 v, int scale)
     return neg ? QLatin1Char('-') + r : r;
 }
 
+
+// ---- kept totals per value of a column ---------------------------------------
+
+const char *const kGroupTotals = "zv_kept_group_totals";
+
+QString groupTotalsName() { return QString::fromLatin1(kGroupTotals); }
+
+QString createGroupTotalsTable(Engine e)
+{
+    QStringList cols{QStringLiteral("\"表名\" TEXT NOT NULL"), QStringLiteral("\"列\" TEXT NOT NULL"),
+                     QStringLiteral("\"值\" TEXT NOT NULL"), QStringLiteral("\"槽\" INTEGER NOT NULL"),
+                     e == Engine::SQLite ? QStringLiteral("\"行数\" INTEGER NOT NULL DEFAULT 0")
+                                         : QStringLiteral("\"行数\" BIGINT NOT NULL DEFAULT 0"),
+                     QStringLiteral("\"非精确\" INTEGER NOT NULL DEFAULT 0")};
+    for (int i = 0; i < kSums; ++i)
+        cols << sumColumn(i) + (e == Engine::SQLite ? QStringLiteral(" INTEGER NOT NULL DEFAULT 0")
+                                                     : QStringLiteral(" NUMERIC NOT NULL DEFAULT 0"));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (\"表名\", \"列\", \"值\", \"槽\"))")
+        .arg(groupTotalsName(), cols.join(QStringLiteral(", ")));
+}
+
+QString groupTriggerBase(int n) { return QStringLiteral("zv_kept_group_%1").arg(n); }
+
+QStringList groupTriggerNames(Engine e, int n)
+{
+    const QString base = groupTriggerBase(n);
+    if (e == Engine::SQLite)
+        return {base + QStringLiteral("_ai"), base + QStringLiteral("_ad"), base + QStringLiteral("_auo"),
+                base + QStringLiteral("_aun")};
+    return {base, base + QStringLiteral("_t")};
+}
+
+// The figures of a group as the whole-table ones, for the list of items.
+KeptTotals asWhole(const KeptGroupTotals &g) { return KeptTotals{g.table, g.items}; }
+
+QStringList groupTriggerStatements(Engine e, const KeptGroupTotals &g, int n)
+{
+    const QString t = Dialect::quoteIdent(g.table);
+    const QString c = Dialect::quoteIdent(g.column);
+    const QString base = groupTriggerBase(n);
+    const KeptTotals k = asWhole(g);
+    QStringList sumCols;
+    for (int i = 0; i < g.items.size(); ++i) sumCols << sumColumn(i);
+    QStringList r;
+    if (e == Engine::SQLite) {
+        // One row per value (slot 0); a value's first row is inserted, later
+        // changes added to it.
+        const auto upsert = [&](bool plus, const QString &row) {
+            QStringList vals{Dialect::textLiteral(g.table), Dialect::textLiteral(g.column), row + QLatin1Char('.') + c,
+                             QStringLiteral("0"), plus ? QStringLiteral("1") : QStringLiteral("-1"),
+                             plus ? sqliteInexact(row, k) : QStringLiteral("0")};
+            QStringList sets{QStringLiteral("\"行数\" = \"行数\" + excluded.\"行数\""),
+                             QStringLiteral("\"非精确\" = \"非精确\" + excluded.\"非精确\"")};
+            for (int i = 0; i < g.items.size(); ++i) {
+                vals << (plus ? QString() : QStringLiteral("0 - ")) + sqliteScaled(row, g.items[i]);
+                sets << QStringLiteral("%1 = %1 + excluded.%1").arg(sumColumn(i));
+            }
+            return QStringLiteral("INSERT INTO %1 (\"表名\", \"列\", \"值\", \"槽\", \"行数\", \"非精确\", %2) VALUES (%3) "
+                                  "ON CONFLICT (\"表名\", \"列\", \"值\", \"槽\") DO UPDATE SET %4;")
+                .arg(groupTotalsName(), sumCols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")),
+                     sets.join(QStringLiteral(", ")));
+        };
+        QStringList cols{c};
+        for (const QString &item : g.items)
+            for (const QString &col : itemColumns(item))
+                if (!cols.contains(Dialect::quoteIdent(col))) cols << Dialect::quoteIdent(col);
+        const QString of = cols.join(QStringLiteral(", "));
+        const QString names = base;
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 WHEN NEW.%3 IS NOT NULL BEGIN %4 END")
+                 .arg(names, t, c, upsert(true, QStringLiteral("NEW")));
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 WHEN OLD.%3 IS NOT NULL BEGIN %4 END")
+                 .arg(names, t, c, upsert(false, QStringLiteral("OLD")));
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_auo AFTER UPDATE OF %2 ON %3 WHEN OLD.%4 IS NOT NULL BEGIN %5 END")
+                 .arg(names, of, t, c, upsert(false, QStringLiteral("OLD")));
+        r << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_aun AFTER UPDATE OF %2 ON %3 WHEN NEW.%4 IS NOT NULL BEGIN %5 END")
+                 .arg(names, of, t, c, upsert(true, QStringLiteral("NEW")));
+        return r;
+    }
+    // PostgreSQL: deferred to the commit and spread over slots by server
+    // process, as the whole-table figures; a change that keeps the value
+    // adds its differences to that value's row, or nothing.
+    QStringList decl, diff, nonzero, plusVals, minusVals, sets;
+    for (int i = 0; i < g.items.size(); ++i) {
+        const QString v = QStringLiteral("v%1").arg(i);
+        decl << QStringLiteral("%1 numeric := 0;").arg(v);
+        diff << QStringLiteral("%1 := %2 - %3;").arg(v, pgValue(QStringLiteral("NEW"), g.items[i]), pgValue(QStringLiteral("OLD"), g.items[i]));
+        nonzero << QStringLiteral("%1 <> 0").arg(v);
+        plusVals << pgValue(QStringLiteral("NEW"), g.items[i]);
+        minusVals << QStringLiteral("-") + pgValue(QStringLiteral("OLD"), g.items[i]);
+        sets << QStringLiteral("%1 = k.%1 + EXCLUDED.%1").arg(sumColumn(i));
+    }
+    const QString head = QStringLiteral("INSERT INTO %1 AS k (\"表名\", \"列\", \"值\", \"槽\", \"行数\", %2) VALUES (%3, %4, ")
+                             .arg(groupTotalsName(), sumCols.join(QStringLiteral(", ")), Dialect::textLiteral(g.table),
+                                  Dialect::textLiteral(g.column));
+    const QString tail = QStringLiteral(" ON CONFLICT (\"表名\", \"列\", \"值\", \"槽\") DO UPDATE SET \"行数\" = k.\"行数\" + EXCLUDED.\"行数\", %1;")
+                             .arg(sets.join(QStringLiteral(", ")));
+    const QString slot = QStringLiteral("pg_backend_pid() % %1").arg(kSlots);
+    r << QStringLiteral(
+             "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $zv$ "
+             "DECLARE %2 "
+             "BEGIN "
+             "IF TG_OP = 'UPDATE' AND OLD.%3 IS NOT DISTINCT FROM NEW.%3 THEN "
+             "IF NEW.%3 IS NULL THEN RETURN NULL; END IF; %4 "
+             "IF %5 THEN %6 CAST(NEW.%3 AS text), %7, 0, %8)%9 END IF; RETURN NULL; END IF; "
+             "IF TG_OP <> 'INSERT' AND OLD.%3 IS NOT NULL THEN %6 CAST(OLD.%3 AS text), %7, -1, %10)%9 END IF; "
+             "IF TG_OP <> 'DELETE' AND NEW.%3 IS NOT NULL THEN %6 CAST(NEW.%3 AS text), %7, 1, %11)%9 END IF; "
+             "RETURN NULL; END $zv$")
+             .arg(base, decl.join(QLatin1Char(' ')), c, diff.join(QLatin1Char(' ')), nonzero.join(QStringLiteral(" OR ")), head, slot,
+                  [&] {
+                      QStringList v;
+                      for (int i = 0; i < g.items.size(); ++i) v << QStringLiteral("v%1").arg(i);
+                      return v.join(QStringLiteral(", "));
+                  }(),
+                  tail)
+             .arg(minusVals.join(QStringLiteral(", ")), plusVals.join(QStringLiteral(", ")));
+    r << QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 DEFERRABLE INITIALLY DEFERRED "
+                        "FOR EACH ROW EXECUTE FUNCTION %1()")
+             .arg(base, t);
+    r << QStringLiteral("CREATE OR REPLACE FUNCTION %1_t() RETURNS trigger LANGUAGE plpgsql AS $zv$ BEGIN "
+                        "DELETE FROM %2 WHERE \"表名\" = %3 AND \"列\" = %4; RETURN NULL; END $zv$")
+             .arg(base, groupTotalsName(), Dialect::textLiteral(g.table), Dialect::textLiteral(g.column));
+    r << QStringLiteral("CREATE TRIGGER %1_t AFTER TRUNCATE ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %1_t()").arg(base, t);
+    return r;
+}
+
+int countTriggers(Database &db, const QStringList &names)
+{
+    const QString sql = db.engine() == Engine::SQLite
+        ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
+        : QStringLiteral("SELECT COUNT(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                         "JOIN pg_namespace s ON s.oid = c.relnamespace WHERE s.nspname = current_schema() AND g.tgname IN (%1)");
+    QStringList marks;
+    QVariantList params;
+    for (const QString &t : names) { marks << QStringLiteral("?"); params << t; }
+    return db.scalar(sql.arg(marks.join(QLatin1Char(','))), params).toInt();
+}
+
+void dropGroup(Database &db, int n, const KeptGroupTotals &g)
+{
+    if (db.engine() == Engine::SQLite) {
+        for (const QString &t : groupTriggerNames(Engine::SQLite, n)) db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(t));
+    } else {
+        const QString t = Dialect::quoteIdent(g.table);
+        for (const QString &name : groupTriggerNames(Engine::PostgreSQL, n))
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, t));
+    }
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE \"表名\" = ? AND \"列\" = ?").arg(groupTotalsName()), {g.table, g.column});
+}
+
+bool groupTableExists(Database &db)
+{
+    return db.engine() == Engine::SQLite
+        ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {groupTotalsName()}).toInt() > 0
+        : db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = ?"),
+                    {groupTotalsName()}).toInt() > 0;
+}
+
+// Creates the group figures whose triggers are missing and counts them from
+// the rows (a no-op when all are in place).
+void ensureGroups(Database &db, const QVector<KeptGroupTotals> &all)
+{
+    const Engine e = db.engine();
+    const bool tableThere = groupTableExists(db);
+    QVector<int> todo;
+    for (int n = 0; n < all.size(); ++n) {
+        if (!db.tableExists(all[n].table)) continue;
+        if (!tableThere || countTriggers(db, groupTriggerNames(e, n + 1)) != groupTriggerNames(e, n + 1).size()) todo << n;
+    }
+    if (todo.isEmpty()) return;
+    Transaction tx(db);
+    if (!tableThere) db.exec(createGroupTotalsTable(e));
+    for (int n : todo) {
+        const KeptGroupTotals &g = all[n];
+        const KeptTotals k = asWhole(g);
+        const QString t = Dialect::quoteIdent(g.table);
+        const QString c = Dialect::quoteIdent(g.column);
+        if (e == Engine::PostgreSQL) db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(t));
+        dropGroup(db, n + 1, g);
+        QStringList cols{QStringLiteral("\"表名\""), QStringLiteral("\"列\""), QStringLiteral("\"值\""), QStringLiteral("\"槽\""),
+                         QStringLiteral("\"行数\""), QStringLiteral("\"非精确\"")};
+        QStringList vals{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("CAST(r.%1 AS TEXT)").arg(c), QStringLiteral("?"),
+                         QStringLiteral("count(*)")};
+        vals << (e == Engine::SQLite ? QStringLiteral("coalesce(sum(%1), 0)").arg(sqliteInexact(QStringLiteral("r"), k))
+                                     : QStringLiteral("0"));
+        for (int i = 0; i < g.items.size(); ++i) {
+            cols << sumColumn(i);
+            vals << (e == Engine::SQLite ? QStringLiteral("coalesce(sum(%1), 0)").arg(sqliteScaled(QStringLiteral("r"), g.items[i]))
+                                         : QStringLiteral("coalesce(sum(%1), 0)").arg(pgValue(QStringLiteral("r"), g.items[i])));
+        }
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 AS r WHERE r.%5 IS NOT NULL GROUP BY r.%5")
+                    .arg(groupTotalsName(), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t, c),
+                {g.table, g.column, e == Engine::SQLite ? 0 : -1});
+        for (const QString &s : groupTriggerStatements(e, g, n + 1)) db.exec(s);
+    }
+    tx.commit();
+}
+
 } // namespace
 
 const QVector<KeptTotals> &KeptTotalsTables()
@@ -796,7 +993,10 @@ void EnsureKeptTotals(Database &db)
         if (!db.tableExists(all[n].table)) continue;
         if (!tableThere || !keptInPlace(db, all[n], n + 1)) todo << n;
     }
-    if (todo.isEmpty()) return;
+    if (todo.isEmpty()) {
+        ensureGroups(db, KeptGroupTotalsTables());
+        return;
+    }
     Transaction tx(db);
     if (!tableThere) db.exec(createTotalsTable(e));
     for (int n : todo) {
@@ -821,16 +1021,104 @@ void EnsureKeptTotals(Database &db)
         for (const QString &s : triggerStatements(e, k, n + 1)) db.exec(s);
     }
     tx.commit();
+    ensureGroups(db, KeptGroupTotalsTables());
 }
 
 void DropKeptTotals(Database &db)
 {
-    if (!totalsTableExists(db)) return;
+    const bool whole = totalsTableExists(db), groups = groupTableExists(db);
+    if (!whole && !groups) return;
     Transaction tx(db);
     const auto &all = KeptTotalsTables();
-    for (int n = 0; n < all.size(); ++n)
+    for (int n = 0; whole && n < all.size(); ++n)
         if (db.tableExists(all[n].table)) dropKept(db, n + 1, all[n]);
+    const auto &byGroup = KeptGroupTotalsTables();
+    for (int n = 0; groups && n < byGroup.size(); ++n)
+        if (db.tableExists(byGroup[n].table)) dropGroup(db, n + 1, byGroup[n]);
     tx.commit();
+}
+
+const QVector<KeptGroupTotals> &KeptGroupTotalsTables()
+{
+    // The goods window's totals for the goods of one type (its type tree).
+    static const QVector<KeptGroupTotals> kept = {
+        {QStringLiteral("商品档案"), QStringLiteral("类型"), FindKeptTotals(QStringLiteral("商品档案"))->items},
+    };
+    return kept;
+}
+
+const KeptGroupTotals *FindKeptGroupTotals(const QString &table, const QString &column)
+{
+    for (const auto &g : KeptGroupTotalsTables())
+        if (g.table == table && g.column == column) return &g;
+    return nullptr;
+}
+
+bool ReadKeptGroupTotals(Database &db, const QString &table, const QString &column, const QVariant &value,
+                         const QStringList &items, KeptFigures *out)
+{
+    const KeptGroupTotals *g = FindKeptGroupTotals(table, column);
+    if (!g || value.isNull()) return false;
+    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0) return false;
+    QVector<int> at;
+    for (const QString &item : items) {
+        QString norm = item;
+        norm.remove(QLatin1Char(' '));
+        norm.remove(QLatin1Char('"'));
+        const int i = int(g->items.indexOf(norm));
+        if (i < 0) return false;
+        at << i;
+    }
+    const bool sqlite = db.engine() == Engine::SQLite;
+    const int n = int(g - KeptGroupTotalsTables().constData()) + 1;
+    const QStringList names = groupTriggerNames(db.engine(), n);
+    QStringList marks;
+    QVariantList params;
+    for (const QString &t : names) { marks << QStringLiteral("?"); params << t; }
+    const QString triggers = sqlite
+        ? QStringLiteral("(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%1))").arg(marks.join(QLatin1Char(',')))
+        : QStringLiteral("(SELECT COUNT(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid JOIN pg_namespace s "
+                         "ON s.oid = c.relnamespace WHERE s.nspname = current_schema() AND g.tgname IN (%1))")
+              .arg(marks.join(QLatin1Char(',')));
+    const QString t = Dialect::quoteIdent(table), c = Dialect::quoteIdent(column);
+    QStringList sel{triggers, sqlite ? QStringLiteral("sum(k.\"行数\")") : QStringLiteral("CAST(sum(k.\"行数\") AS bigint)"),
+                    QStringLiteral("sum(k.\"非精确\")")};
+    for (int i : at) sel << (sqlite ? QStringLiteral("sum(k.%1)") : QStringLiteral("CAST(sum(k.%1) AS text)")).arg(sumColumn(i));
+    sel << QStringLiteral("(SELECT max(\"ID\") FROM %1 WHERE %2 = ?)").arg(t, c)
+        << QStringLiteral("(SELECT min(\"ID\") FROM %1 WHERE %2 = ?)").arg(t, c);
+    params << value << value << table << column << value.toString();
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 AS k WHERE k.\"表名\" = ? AND k.\"列\" = ? AND k.\"值\" = ?")
+                            .arg(sel.join(QStringLiteral(", ")), groupTotalsName());
+    RowSet r;
+    try {
+        r = db.fetch(sql, params, 1);
+    } catch (const ZvError &e) {
+        // No figures table yet (a database not brought up to date).
+        if (e.kind() == ZvError::Kind::ConnectionLost) throw;
+        return false;
+    }
+    if (r.rows.size() != 1) return false;
+    const auto &row = r.rows[0];
+    if (row[0].toInt() != names.size() || row[2].toLongLong() != 0) return false;
+    KeptFigures f;
+    f.count = row[1].isNull() ? 0 : row[1].toLongLong();
+    if (f.count < 0) return false;
+    for (int j = 0; j < at.size(); ++j) {
+        const QVariant &v = row[3 + j];
+        if (sqlite) {
+            if (!v.isNull() && v.metaType().id() != QMetaType::LongLong && v.metaType().id() != QMetaType::Int) return false;
+            f.sums << scaledText(v.toLongLong(), g->items[at[j]].contains(QLatin1Char('*')) ? 8 : 4);
+        } else {
+            f.sums << (v.isNull() ? QStringLiteral("0") : v.toString());
+        }
+    }
+    const int keys = 3 + int(at.size());
+    f.maxKey = row[keys].isNull() ? -1 : row[keys].toLongLong();
+    f.minKey = row[keys + 1].isNull() ? -1 : row[keys + 1].toLongLong();
+    // The kept count and the rows must agree on there being any.
+    if ((f.count == 0) != (f.maxKey < 0)) return false;
+    *out = f;
+    return true;
 }
 
 bool ReadKeptTotals(Database &db, const QString &table, const QStringList &items, KeptFigures *out)

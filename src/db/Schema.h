@@ -79,6 +79,23 @@ struct KeptFigures {
 // figures are not kept or an item is not among them (the caller sums rows).
 bool ReadKeptTotals(Database &db, const QString &table, const QStringList &items, KeptFigures *out);
 
+// The same figures per value of one column (the goods of one type, for the
+// goods window's type tree), kept in their own table by the same kind of
+// triggers; rows whose column is NULL belong to no group. EnsureKeptTotals
+// and DropKeptTotals look after them too.
+struct KeptGroupTotals {
+    QString table;
+    QString column;
+    QStringList items;
+};
+const QVector<KeptGroupTotals> &KeptGroupTotalsTables();
+const KeptGroupTotals *FindKeptGroupTotals(const QString &table, const QString &column);
+// Count, key range and sums of `items` over the rows whose column equals
+// `value` (one statement, one snapshot): false when they are not kept (the
+// caller sums the rows).
+bool ReadKeptGroupTotals(Database &db, const QString &table, const QString &column, const QVariant &value,
+                         const QStringList &items, KeptFigures *out);
+
 // What a new business database starts with.
 struct InitialContent {
     QString shopNo = QStringLiteral("0001");

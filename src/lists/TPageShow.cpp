@@ -294,6 +294,28 @@ QStringList TPageShow::CountWithSums(const QString &columns)
             return sums;
         }
     }
+    // A condition "column = value" on a column whose figures are kept per
+    // value (the goods of one type): read from there as well.
+    if (AdoConnection && WhereParams.size() == 1 && FromParams.isEmpty() && IsSingleTable(FromPart)
+        && Dialect::bareName(MainID) == QStringLiteral("ID")) {
+        QString w = StatementText::QuoteBrackets(WherePart).trimmed();
+        while (w.startsWith(QLatin1Char('(')) && w.endsWith(QLatin1Char(')'))) w = w.mid(1, w.size() - 2).trimmed();
+        static const QRegularExpression equals(QStringLiteral("^\"([^\"]+)\"\\s*=\\s*\\?$"));
+        const QRegularExpressionMatch m = equals.match(w);
+        if (m.hasMatch()) {
+            QStringList bare;
+            for (const QString &item : items) bare << StatementText::QuoteBrackets(item.trimmed()).remove(QLatin1Char('"'));
+            schema::KeptFigures kept;
+            if (schema::ReadKeptGroupTotals(*AdoConnection, Dialect::bareName(FromPart.trimmed()), m.captured(1), WhereParams[0],
+                                            bare, &kept)) {
+                QStringList sums;
+                for (int i = 0; i < items.size(); ++i)
+                    sums << (kept.count == 0 ? QStringLiteral("0") : FormatSum(kept.sums[i], IsMoneyColumn(items[i])));
+                applyCount(kept.count, kept.minKey, kept.maxKey);
+                return sums;
+            }
+        }
+    }
     QString sql = QStringLiteral("SELECT count(*) AS \"Num\",max(%1) AS \"MaxID\",min(%1) AS \"MinID\"").arg(keySql());
     for (int i = 0; i < items.size(); ++i) {
         const QString item = items[i].trimmed();

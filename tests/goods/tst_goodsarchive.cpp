@@ -3,7 +3,9 @@
 // lookup tables with their discount rows.
 #include "GoodsFixture.h"
 #include "goods/GoodsCategories.h"
+#include "db/Schema.h"
 #include "db/ZvError.h"
+#include "lists/TPageShow.h"
 
 #include <QTest>
 
@@ -30,6 +32,7 @@ private slots:
     void goodsTypeRenameCreatesMissingDiscountRow();
     void renameCarriedToReferringColumns_data();
     void renameCarriedToReferringColumns();
+    void typeTotalsFollowEveryChange();
 };
 
 void TestGoodsArchive::numbering_data()
@@ -432,4 +435,109 @@ void TestGoodsArchive::renameCarriedToReferringColumns()
 }
 
 QTEST_GUILESS_MAIN(TestGoodsArchive)
+namespace {
+// The goods window's figures for the goods of one type, through the list
+// (count, key range, "库存总值:" and the other sums) ...
+QStringList listFigures(Database &db, const QString &type)
+{
+    TPageShow p;
+    p.AdoConnection = &db;
+    p.AntSqlStr = QStringLiteral("select * from \"商品档案\" where \"类型\"=? order by \"编号\"");
+    p.AntParams = {type};
+    QStringList r = p.CountWithSums(GoodsArchive::ListSums(true));
+    r << QString::number(p.AllCount) << QString::number(p.MinKey) << QString::number(p.MaxKey);
+    return r;
+}
+// ... and summed over the rows by a plain statement.
+QStringList rowFigures(Database &db, const QString &type)
+{
+    const RowSet rs = db.fetch(QStringLiteral("SELECT sum(\"库存数量\"), sum(\"库存数量\"*\"进货价\"), sum(\"库存数量\"*\"零售价\"), "
+                                              "sum(\"进货数量\"), sum(\"进货总额\"), count(*), min(\"ID\"), max(\"ID\") "
+                                              "FROM \"商品档案\" WHERE \"类型\"=?"),
+                               {type});
+    const auto &row = rs.rows[0];
+    const qint64 n = row[5].toLongLong();
+    QStringList r;
+    const QStringList items = GoodsArchive::ListSums(true).split(QLatin1Char('|'));
+    for (int i = 0; i < 5; ++i)
+        r << (n == 0 ? QStringLiteral("0") : TPageShow::FormatSum(row[i], TPageShow::IsMoneyColumn(items[i])));
+    r << QString::number(n) << QString::number(n ? row[6].toLongLong() : -1) << QString::number(n ? row[7].toLongLong() : -1);
+    return r;
+}
+} // namespace
+
+// The figures of one type are kept by triggers: every kind of change,
+// committed, rolled back or made by two workstations at once, leaves them
+// equal to the rows' sums, and the list reads them from there.
+void TestGoodsArchive::typeTotalsFollowEveryChange()
+{
+    GoodsFixture f;
+    Database &db = f.dm.db();
+    const QStringList types{QStringLiteral("乳制品"), QStringLiteral("饮料"), QStringLiteral("O'Brien (进口)"), QStringLiteral("无货")};
+    const auto check = [&](const char *step) {
+        for (const QString &t : types) {
+            schema::KeptFigures k;
+            QVERIFY2(schema::ReadKeptGroupTotals(db, QStringLiteral("商品档案"), QStringLiteral("类型"), t,
+                                                 GoodsArchive::ListSums(true).split(QLatin1Char('|')), &k),
+                     step);
+            QCOMPARE(listFigures(db, t), rowFigures(db, t));
+        }
+    };
+    const auto add = [&](const QString &no, const QVariant &type, const QVariant &stock, const QVariant &cost, const QVariant &price) {
+        db.exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"类型\",\"库存数量\",\"进货价\",\"零售价\",\"进货数量\",\"进货总额\") "
+                               "VALUES (?,?,?,?,?,?,?,?)"),
+                {no, no, type, stock, cost, price, stock, QStringLiteral("10.10")});
+    };
+    check("empty");
+    for (int i = 0; i < 12; ++i)
+        add(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')), types[i % 3], 0.5 * i, QStringLiteral("1.35"), QStringLiteral("2.05"));
+    add(QStringLiteral("N1"), QVariant(), 7, QStringLiteral("1"), QStringLiteral("2"));
+    add(QStringLiteral("Z1"), types[0], QVariant(), QVariant(), QStringLiteral("3.3"));
+    check("inserted");
+
+    db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = \"库存数量\" - 1.25 WHERE \"编号\" LIKE 'G0%'"));
+    db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"类型\" = ? WHERE \"编号\" IN ('G01','G04')"), {types[1]});
+    db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"类型\" = NULL WHERE \"编号\" = 'G02'"));
+    db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"类型\" = ?, \"零售价\" = 9.99 WHERE \"编号\" = 'N1'"), {types[2]});
+    db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"名称\" = 'renamed' WHERE \"编号\" = 'G05'"));
+    db.exec(QStringLiteral("DELETE FROM \"商品档案\" WHERE \"编号\" IN ('G06','G07')"));
+    check("changed");
+
+    {
+        Transaction tx(db);
+        add(QStringLiteral("X"), types[0], 1000, QStringLiteral("1.11"), QStringLiteral("2.22"));
+        db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"类型\" = ?"), {types[1]});
+        // (no commit: rolled back)
+    }
+    check("rolled back");
+
+    // Two workstations change goods of the same type at once (SQLite has one
+    // writer at a time: there the second follows the first).
+    std::unique_ptr<Database> other = f.db.openAnother();
+    {
+        const bool together = db.engine() == Engine::PostgreSQL;
+        Transaction a(db);
+        db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = \"库存数量\" + 3 WHERE \"编号\" = 'G00'"));
+        if (!together) a.commit();
+        Transaction b(*other);
+        other->exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\" = \"库存数量\" + 5, \"类型\" = ? WHERE \"编号\" = 'G03'"),
+                    {types[2]});
+        other->exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"类型\",\"库存数量\",\"进货价\") VALUES ('Y','Y',?,2,'4.5')"),
+                    {types[0]});
+        b.commit();
+        if (together) a.commit();
+    }
+    check("two workstations");
+
+    // Without the triggers (before a bulk load) the rows are summed; the
+    // figures come back counted from the rows.
+    schema::DropKeptTotals(db);
+    schema::KeptFigures k;
+    QVERIFY(!schema::ReadKeptGroupTotals(db, QStringLiteral("商品档案"), QStringLiteral("类型"), types[0], {QStringLiteral("库存数量")}, &k));
+    for (const QString &t : types) QCOMPARE(listFigures(db, t), rowFigures(db, t));
+    add(QStringLiteral("L1"), types[1], 4, QStringLiteral("2"), QStringLiteral("3"));
+    schema::EnsureKeptTotals(db);
+    check("counted again");
+}
+
 #include "tst_goodsarchive.moc"
