@@ -264,8 +264,37 @@ QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &
         conds << q(col) + QStringLiteral(" = ?");
         *params << t;
     };
+    // Folding changes only letters and digits, each into one of 0-9 or a-z:
+    // every other character of the text is in the stored name as it is. A
+    // LIKE on the stored column with those characters (one "_" for each
+    // 0-9 or a-z) is therefore met by every row that matches, and it is much
+    // cheaper than folding every row read (PostgreSQL's translate(): a
+    // fragment walking the 编号 index read thousands of rows at 15 µs each).
+    QString raw;
+    bool literal = false;
+    for (const QChar ch : folded) {
+        const char16_t u = ch.unicode();
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z')) {
+            raw += QLatin1Char('_');
+            continue;
+        }
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_')) raw += QLatin1Char('\\');
+        raw += ch;
+        literal = true;
+    }
+    raw = QLatin1Char('%') + raw + QLatin1Char('%');
     const auto fragment = [&](bool on, const char *col) {
         if (!on) return;
+        // (The check of the index's candidates reads few rows: folded only.)
+        // A CASE, not an AND: the planner then keeps its estimate of the
+        // rows that match (with an AND it thought them rarer and walked the
+        // 编号 index in parallel workers, 10 ms to start them).
+        if (literal && !hidePatterns) {
+            conds << QStringLiteral("(CASE WHEN ") + contains.arg(q(col)) + QStringLiteral(" THEN ")
+                         + contains.arg(dialect.searchFoldExpr(q(col))) + QStringLiteral(" ELSE FALSE END)");
+            *params << raw << likeContains(folded);
+            return;
+        }
         conds << contains.arg(dialect.searchFoldExpr(q(col)));
         *params << likeContains(folded);
     };

@@ -563,6 +563,13 @@ private slots:
         QTest::newRow("accented lower") << QStringLiteral("é") << QStringList{"F9"};
         QTest::newRow("accented upper") << QStringLiteral("É") << QStringList{"F8"};
         QTest::newRow("pinyin full-width") << QStringLiteral("ＢＧ") << QStringList{"F4"};
+        // A name character beside a letter or digit that folding changes.
+        QTest::newRow("name and digit") << QStringLiteral("乐5") << QStringList{"F10"};
+        QTest::newRow("name and full-width digit") << QStringLiteral("乐５") << QStringList{"F10"};
+        QTest::newRow("name, digits, letter") << QStringLiteral("乐500m") << QStringList{"F10"};
+        QTest::newRow("digits and letter") << QStringLiteral("0m") << QStringList{"F10"};
+        QTest::newRow("letter, name, letter") << QStringLiteral("l可乐") << QStringList{"F1", "F2"};
+        QTest::newRow("wildcards beside a digit") << QStringLiteral("%5_") << QStringList{"F11"};
     }
     void fullWidthFindsWhatAsciiFinds()
     {
@@ -582,6 +589,9 @@ private slots:
             addGoods(db, QStringLiteral("F7"), QStringLiteral("ｋＬ"), QStringLiteral("7"), QVariant(), QVariant());
             addGoods(db, QStringLiteral("F8"), QStringLiteral("ÉCLAIR"), QStringLiteral("8"), QVariant(), QVariant());
             addGoods(db, QStringLiteral("F9"), QStringLiteral("éclair"), QStringLiteral("9"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F10"), QStringLiteral("可乐５００ML"), QStringLiteral("10"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F11"), QStringLiteral("折扣%５_装"), QStringLiteral("11"), QVariant(), QVariant());
+            addGoods(db, QStringLiteral("F12"), QStringLiteral("折扣%5x装"), QStringLiteral("12"), QVariant(), QVariant());
             tx.commit();
         }
         Database &db = t->db();
@@ -592,7 +602,7 @@ private slots:
         QCOMPARE(codes(db, GoodsSearch::PlainSql(db.dialect(), input, names)), expected);
         QVERIFY(keys(db, GoodsSearch::IndexCandidatesSql(db, input, names))
                     .contains(keys(db, GoodsSearch::PlainSql(db.dialect(), input, names))));
-        if (QTest::currentDataTag() == QByteArray("pinyin full-width")) t.reset();
+        if (QTest::currentDataTag() == QByteArray("wildcards beside a digit")) t.reset();
     }
 
     // Another workstation drops the index (before a bulk load) and builds it
