@@ -1084,8 +1084,11 @@ bool ReadKeptGroupTotals(Database &db, const QString &table, const QString &colu
     QStringList sel{triggers, sqlite ? QStringLiteral("sum(k.\"行数\")") : QStringLiteral("CAST(sum(k.\"行数\") AS bigint)"),
                     QStringLiteral("sum(k.\"非精确\")")};
     for (int i : at) sel << (sqlite ? QStringLiteral("sum(k.%1)") : QStringLiteral("CAST(sum(k.%1) AS text)")).arg(sumColumn(i));
-    sel << QStringLiteral("(SELECT max(\"ID\") FROM %1 WHERE %2 = ?)").arg(t, c)
-        << QStringLiteral("(SELECT min(\"ID\") FROM %1 WHERE %2 = ?)").arg(t, c);
+    // The key range in the order of an index on (column, "ID"): no plan of
+    // the kept-prepared statement can walk the key index instead (for a
+    // rare value, through most of the table).
+    sel << QStringLiteral("(SELECT \"ID\" FROM %1 WHERE %2 = ? ORDER BY %2 DESC, \"ID\" DESC LIMIT 1)").arg(t, c)
+        << QStringLiteral("(SELECT \"ID\" FROM %1 WHERE %2 = ? ORDER BY %2, \"ID\" LIMIT 1)").arg(t, c);
     params << value << value << table << column << value.toString();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 AS k WHERE k.\"表名\" = ? AND k.\"列\" = ? AND k.\"值\" = ?")
                             .arg(sel.join(QStringLiteral(", ")), groupTotalsName());
