@@ -785,7 +785,12 @@ QString createGroupTotalsTable(Engine e)
         .arg(groupTotalsName(), cols.join(QStringLiteral(", ")));
 }
 
-QString groupTriggerBase(int n) { return QStringLiteral("zv_kept_group_%1").arg(n); }
+// Named to sort after the whole-table trigger (triggerBase): PostgreSQL
+// runs a row's triggers in the order of their names, so a writer holds its
+// slot of the whole-table figures before any row of the per-value ones, and
+// two writers on the same slot cannot lock two values' rows in opposite
+// orders.
+QString groupTriggerBase(int n) { return QStringLiteral("zv_kept_totals_g%1").arg(n); }
 
 QStringList groupTriggerNames(Engine e, int n)
 {
@@ -868,6 +873,7 @@ QStringList groupTriggerStatements(Engine e, const KeptGroupTotals &g, int n)
              "IF TG_OP = 'UPDATE' AND OLD.%3 IS NOT DISTINCT FROM NEW.%3 THEN "
              "IF NEW.%3 IS NULL THEN RETURN NULL; END IF; %4 "
              "IF %5 THEN %6 CAST(NEW.%3 AS text), %7, 0, %8)%9 END IF; RETURN NULL; END IF; "
+             "IF TG_OP = 'UPDATE' THEN %12 END IF; "
              "IF TG_OP <> 'INSERT' AND OLD.%3 IS NOT NULL THEN %6 CAST(OLD.%3 AS text), %7, -1, %10)%9 END IF; "
              "IF TG_OP <> 'DELETE' AND NEW.%3 IS NOT NULL THEN %6 CAST(NEW.%3 AS text), %7, 1, %11)%9 END IF; "
              "RETURN NULL; END $zv$")
@@ -878,7 +884,13 @@ QStringList groupTriggerStatements(Engine e, const KeptGroupTotals &g, int n)
                       return v.join(QStringLiteral(", "));
                   }(),
                   tail)
-             .arg(minusVals.join(QStringLiteral(", ")), plusVals.join(QStringLiteral(", ")));
+             .arg(minusVals.join(QStringLiteral(", ")), plusVals.join(QStringLiteral(", ")),
+                  // A change of value alone leaves the whole-table figures
+                  // alone, and their trigger takes no lock: the slot's row is
+                  // taken here first all the same.
+                  QStringLiteral("INSERT INTO %1 AS w (\"表名\", \"槽\", \"行数\") VALUES (%2, %3, 0) "
+                                 "ON CONFLICT (\"表名\", \"槽\") DO UPDATE SET \"行数\" = w.\"行数\";")
+                      .arg(totalsName(), Dialect::textLiteral(g.table), slot));
     r << QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 DEFERRABLE INITIALLY DEFERRED "
                         "FOR EACH ROW EXECUTE FUNCTION %1()")
              .arg(base, t);
