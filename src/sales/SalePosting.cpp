@@ -52,12 +52,25 @@ bool numberExists(Database &db, const QString &number)
     return !db.fetch(QStringLiteral("SELECT 1 FROM \"销售单\" WHERE \"单号\"=?"), {number}, 1).rows.isEmpty();
 }
 
+// The receipt number itself when it is free, else the first free of
+// "-2", "-3" ...; the candidates are asked for 16 at a time (one round trip
+// even when a scripted till posts many sales within one second).
 QString freeNumber(Database &db, const QString &base)
 {
-    if (!numberExists(db, base)) return base;
-    for (int n = 2;; ++n) {
-        const QString candidate = base + QStringLiteral("-%1").arg(n);
-        if (!numberExists(db, candidate)) return candidate;
+    constexpr int kBatch = 16;
+    QString marks;
+    for (int i = 0; i < kBatch; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString sql = QStringLiteral("SELECT \"单号\" FROM \"销售单\" WHERE \"单号\" IN (%1)").arg(marks);
+    for (int first = 1;; first += kBatch) {
+        QStringList candidates;
+        for (int n = first; n < first + kBatch; ++n)
+            candidates << (n == 1 ? base : base + QStringLiteral("-%1").arg(n));
+        QVariantList params;
+        for (const QString &c : candidates) params << c;
+        QSet<QString> taken;
+        for (const auto &row : db.fetch(sql, params).rows) taken.insert(row.value(0).toString());
+        for (const QString &c : candidates)
+            if (!taken.contains(c)) return c;
     }
 }
 

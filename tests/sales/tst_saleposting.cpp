@@ -409,6 +409,31 @@ private slots:
         QVERIFY(!f->db().tryExec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {base}));
     }
 
+    void takenNumbersGiveTheFirstFreeSuffix_data()
+    {
+        QTest::addColumn<QStringList>("taken");   // suffixes already stored ("" the number itself)
+        QTest::addColumn<QString>("expected");
+        QStringList many{QString()};
+        for (int n = 2; n <= 40; ++n) many << QStringLiteral("-%1").arg(n);
+        QTest::newRow("a gap") << QStringList{QString(), QStringLiteral("-2"), QStringLiteral("-4")} << QStringLiteral("-3");
+        QTest::newRow("sixteen taken") << many.mid(0, 16) << QStringLiteral("-17");
+        QTest::newRow("forty taken") << many << QStringLiteral("-41");
+        QTest::newRow("only later ones taken") << QStringList{QStringLiteral("-2"), QStringLiteral("-17")} << QString();
+    }
+    void takenNumbersGiveTheFirstFreeSuffix()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        const QDateTime start(QDate(2026, 5, 4), QTime(10, 11, 12));
+        const QString base = QStringLiteral("NO.0001001260504101112");
+        for (const QString &t : taken) f->db().exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {base + t});
+        SaleReceipt r = memberReceipt(A, start);
+        const auto res = SalePosting::PostSale(f->context(), r, cardPayment());
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        QCOMPARE(res.number, base + expected);
+        QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {base + expected}), 4LL);
+    }
+
     void tillsPostingAtOnceLoseNothing()
     {
         // Four tills, each with its own connection and its own card member,
