@@ -443,8 +443,11 @@ bool Database::tryExec(const QString &sql, const QVariantList &params, QString *
     const bool guard = m_depth > 0;
     if (guard) exec(QStringLiteral("SAVEPOINT zv_try"));
     try {
-        // Kept prepared: the log line of every sale comes this way.
-        fetch(sql, params);
+        // A statement with values is kept prepared (the log line of every
+        // sale comes this way); one without runs as it is (it may be one
+        // the server cannot prepare, such as a table change).
+        if (params.isEmpty()) exec(sql, params);
+        else fetch(sql, params);
         if (guard) exec(QStringLiteral("RELEASE SAVEPOINT zv_try"));
         return true;
     } catch (const ZvError &e) {
