@@ -164,8 +164,10 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     }
     // 2. Stock and sales counters: one statement for the goods of the
     // receipt (a round trip for all of them on a server), each goods once
-    // with its lines added together, in goods-number order so that tills
-    // selling the same goods lock their rows in the same order.
+    // with its lines added together, listed in goods-number order so that
+    // tills selling the same goods lock their rows in the same order (the
+    // server walks the short list and finds each row by its number; should
+    // a plan ever take another order, the deadlock is tried again below).
     {
         struct GoodsSum { double quantity = 0; Money amount; };
         QMap<QString, GoodsSum> byGoods;   // ordered by goods number
