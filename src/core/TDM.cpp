@@ -59,16 +59,17 @@ void refreshLevels(Database &db, const QStringList *only)
         for (const QString &n : *only) { marks << QStringLiteral("?"); limitParams << n; }
         limit = QStringLiteral(" AND \"编号\" IN (%1)").arg(marks.join(QLatin1Char(',')));
     }
+    // The statements are kept prepared: a sale runs them for its buyer.
     // The type whose band holds the member's points; where bands overlap the
     // one with the higher lower bound wins, then the later type.
     const QString band = QStringLiteral(
         "(SELECT t.\"类型名称\" FROM \"会员类型\" t WHERE t.\"类型名称\" <> ? "
         "AND \"会员档案\".\"积分\" >= t.\"积分区间(下限)\" AND \"会员档案\".\"积分\" <= t.\"积分区间(上限)\" "
         "ORDER BY t.\"积分区间(下限)\" DESC, t.\"ID\" DESC LIMIT 1)");
-    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0 WHERE \"积分\"<0") + limit, limitParams);
-    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=0,\"购买总额\"=0 WHERE \"购买数量\"<0") + limit, limitParams);
-    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"购买总额\"=0 WHERE \"购买总额\"<0") + limit, limitParams);
-    db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"类型\" = %1 WHERE \"是否根据积分自动升级\"=? "
+    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0 WHERE \"积分\"<0") + limit, limitParams);
+    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=0,\"购买总额\"=0 WHERE \"购买数量\"<0") + limit, limitParams);
+    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"购买总额\"=0 WHERE \"购买总额\"<0") + limit, limitParams);
+    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"类型\" = %1 WHERE \"是否根据积分自动升级\"=? "
                            "AND COALESCE(\"类型\",'') <> ? AND COALESCE(\"姓名\",'') <> ? "
                            "AND %1 IS NOT NULL AND COALESCE(\"类型\",'') <> %1")
                 .arg(band) + limit,

@@ -177,6 +177,11 @@ bool Database::openConnection(QString *driverText)
                 exec(m_settings.walJournal ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=DELETE"));
                 exec(QStringLiteral("PRAGMA synchronous=FULL"));
             }
+            // A sale touches pages all over a large file (the goods rows and
+            // their indexes, the sale lines' indexes): a page cache of 64 MB
+            // (taken only as it fills) keeps the upper levels and recent
+            // pages at hand instead of reading them again for every sale.
+            exec(QStringLiteral("PRAGMA cache_size=-65536"));
             exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
             if (sqlite3 *h = sqliteHandle(m_db))
                 sqlite3_create_function_v2(h, "zv_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteFold,
@@ -438,7 +443,11 @@ bool Database::tryExec(const QString &sql, const QVariantList &params, QString *
     const bool guard = m_depth > 0;
     if (guard) exec(QStringLiteral("SAVEPOINT zv_try"));
     try {
-        exec(sql, params);
+        // A statement with values is kept prepared (the log line of every
+        // sale comes this way); one without runs as it is (it may be one
+        // the server cannot prepare, such as a table change).
+        if (params.isEmpty()) exec(sql, params);
+        else fetch(sql, params);
         if (guard) exec(QStringLiteral("RELEASE SAVEPOINT zv_try"));
         return true;
     } catch (const ZvError &e) {

@@ -4,6 +4,7 @@
 #include "sales/SalePricing.h"
 #include "sales/SaleSettlement.h"
 
+#include <QMap>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -51,12 +52,25 @@ bool numberExists(Database &db, const QString &number)
     return !db.fetch(QStringLiteral("SELECT 1 FROM \"销售单\" WHERE \"单号\"=?"), {number}, 1).rows.isEmpty();
 }
 
+// The receipt number itself when it is free, else the first free of
+// "-2", "-3" ...; the candidates are asked for 16 at a time (one round trip
+// even when a scripted till posts many sales within one second).
 QString freeNumber(Database &db, const QString &base)
 {
-    if (!numberExists(db, base)) return base;
-    for (int n = 2;; ++n) {
-        const QString candidate = base + QStringLiteral("-%1").arg(n);
-        if (!numberExists(db, candidate)) return candidate;
+    constexpr int kBatch = 16;
+    QString marks;
+    for (int i = 0; i < kBatch; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString sql = QStringLiteral("SELECT \"单号\" FROM \"销售单\" WHERE \"单号\" IN (%1)").arg(marks);
+    for (int first = 1;; first += kBatch) {
+        QStringList candidates;
+        for (int n = first; n < first + kBatch; ++n)
+            candidates << (n == 1 ? base : base + QStringLiteral("-%1").arg(n));
+        QVariantList params;
+        for (const QString &c : candidates) params << c;
+        QSet<QString> taken;
+        for (const auto &row : db.fetch(sql, params).rows) taken.insert(row.value(0).toString());
+        for (const QString &c : candidates)
+            if (!taken.contains(c)) return c;
     }
 }
 
@@ -148,20 +162,43 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
         db.fetch(sql, params);
         step();
     }
-    // 2. Stock and sales counters, in goods-number order so that tills
-    // selling the same goods lock their rows in the same order.
-    QVector<int> order(receipt.lines.size());
-    for (int i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return receipt.lines[a].商品编号 < receipt.lines[b].商品编号;
-    });
-    const QString stockSql = QStringLiteral(
-        "UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-?,\"销售数量\"=\"销售数量\"+?,\"销售总额\"=\"销售总额\"+? "
-        "WHERE \"编号\"=?");
-    for (int i : order) {
-        const SaleLine &l = receipt.lines[i];
-        db.fetch(stockSql, {l.quantity(), l.quantity(), money(l.合计金额), l.商品编号.trimmed()});
-        step();
+    // 2. Stock and sales counters: one statement for the goods of the
+    // receipt (a round trip for all of them on a server), each goods once
+    // with its lines added together, listed in goods-number order so that
+    // tills selling the same goods lock their rows in the same order (the
+    // server walks the short list and finds each row by its number; should
+    // a plan ever take another order, the deadlock is tried again below).
+    {
+        struct GoodsSum { double quantity = 0; Money amount; };
+        QMap<QString, GoodsSum> byGoods;   // ordered by goods number
+        for (const SaleLine &l : receipt.lines) {
+            GoodsSum &g = byGoods[l.商品编号.trimmed()];
+            g.quantity += l.quantity();
+            g.amount += l.合计金额;
+        }
+        const Dialect &d = db.dialect();
+        const QString row = QStringLiteral("SELECT CAST(? AS %1) AS n, CAST(? AS %2) AS q, CAST(? AS %3) AS a")
+                                .arg(d.columnType(ColType::Text, 50), d.columnType(ColType::Real), d.columnType(ColType::Money));
+        // Statements of 1, 2, 4 ... 32 rows (the rest padded with rows that
+        // match no goods), so that few texts are kept prepared.
+        constexpr int kChunk = 32;
+        auto it = byGoods.constBegin();
+        while (it != byGoods.constEnd()) {
+            QVariantList params;
+            int rows = 0;
+            for (; it != byGoods.constEnd() && rows < kChunk; ++it, ++rows)
+                params << it.key() << it.value().quantity << money(it.value().amount);
+            int size = 1;
+            while (size < rows) size *= 2;
+            for (int i = rows; i < size; ++i) params << QVariant(QMetaType(QMetaType::QString)) << 0.0 << money(Money());
+            QStringList rowsSql;
+            for (int i = 0; i < size; ++i) rowsSql << row;
+            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.q,\"销售数量\"=\"销售数量\"+v.q,"
+                                    "\"销售总额\"=\"销售总额\"+v.a FROM (%1) AS v WHERE \"商品档案\".\"编号\"=v.n")
+                         .arg(rowsSql.join(QStringLiteral(" UNION ALL "))),
+                     params);
+            step();
+        }
     }
 
     // 3. The receipt.

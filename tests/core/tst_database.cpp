@@ -65,6 +65,31 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")).toInt(), 1);
     }
 
+    // A guarded statement that fails leaves the transaction going; one
+    // without values may be a table change, one with values runs again
+    // from its kept preparation.
+    void tryExecInsideATransaction()
+    {
+        TestDb t;
+        Database &db = t.db();
+        Transaction tx(db);
+        QVERIFY(db.tryExec(QStringLiteral("CREATE TABLE zv_try_t (a INTEGER NOT NULL, b VARCHAR(10))")));
+        QVERIFY(db.tryExec(QStringLiteral("CREATE UNIQUE INDEX zv_try_ix ON zv_try_t (a)")));
+        const QString insert = QStringLiteral("INSERT INTO zv_try_t (a, b) VALUES (?, ?)");
+        QVERIFY(db.tryExec(insert, {1, QStringLiteral("x")}));
+        QString error;
+        QVERIFY(!db.tryExec(insert, {1, QStringLiteral("y")}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(db.tryExec(insert, {2, QStringLiteral("z")}));
+        QVERIFY(db.tryExec(QStringLiteral("ALTER TABLE zv_try_t ADD COLUMN c INTEGER")));
+        QVERIFY(db.tryExec(insert, {3, QStringLiteral("w")}));
+        tx.commit();
+        QSqlQuery q = db.exec(QStringLiteral("SELECT a, b FROM zv_try_t ORDER BY a"));
+        QStringList rows;
+        while (q.next()) rows << q.value(0).toString() + q.value(1).toString();
+        QCOMPARE(rows, (QStringList{QStringLiteral("1x"), QStringLiteral("2z"), QStringLiteral("3w")}));
+    }
+
     void columnNamesFromOutside()
     {
         TestDb t;

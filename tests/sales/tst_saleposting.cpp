@@ -313,8 +313,9 @@ private slots:
             }
             QVERIFY(k < 100);
         }
-        // The lines, 4 goods, the receipt, the member, 2 introducers, levels, log.
-        QCOMPARE(statements, 11);
+        // The lines, the 4 goods in one statement, the receipt, the member,
+        // 2 introducers, levels, log.
+        QCOMPARE(statements, 8);
         // Posted exactly once, at the last attempt.
         QCOMPARE(f->count(QStringLiteral("销售单")), 1LL);
         QCOMPARE(f->count(QStringLiteral("销售单信息")), 4LL);
@@ -322,6 +323,55 @@ private slots:
         QCOMPARE(f->memberMoney(A, QStringLiteral("卡内金额")).toString(), QStringLiteral("458.00"));
         QCOMPARE(f->memberReal(B, QStringLiteral("积分")), 12.0);
         QCOMPARE(f->count(QStringLiteral("操作日志")), 1LL);
+    }
+
+    void goodsCountersOfEveryLine_data()
+    {
+        QTest::addColumn<int>("goods");      // distinct goods on the receipt
+        QTest::addColumn<int>("repeats");    // lines per goods
+        QTest::newRow("one goods") << 1 << 1;
+        QTest::newRow("three goods") << 3 << 1;
+        QTest::newRow("same goods on three lines") << 2 << 3;
+        QTest::newRow("more goods than one statement takes") << 70 << 1;
+        QTest::newRow("many goods, each twice") << 33 << 2;
+    }
+    // Every goods of the receipt, and no other, loses its stock and gains
+    // its sales counters, whatever the number of goods and lines.
+    void goodsCountersOfEveryLine()
+    {
+        QFETCH(int, goods);
+        QFETCH(int, repeats);
+        QStringList numbers;
+        for (int i = 0; i < goods; ++i) {
+            // Numbers out of order, so that the lines are not sorted already.
+            const QString no = QStringLiteral("9%1").arg((i * 37) % 101, 4, 10, QLatin1Char('0'));
+            f->addGoods(no, QStringLiteral("货%1").arg(i), QString(), QStringLiteral("1.25"));
+            numbers << no;
+        }
+        const QStringList untouched{G1, G2, G3, G4};
+        SaleReceipt r;
+        r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo);
+        r.member = SaleLookup::SelectMember(f->db(), r, A).member;
+        for (int k = 0; k < repeats; ++k)
+            for (const QString &no : numbers) r.AppendLine(ListLine(LoadGoods(f->db(), no), k ? QStringLiteral("0.5") : QStringLiteral("2")));
+        SalePayment pay;
+        pay.cash = r.sumAmount();
+        const auto res = SalePosting::PostSale(f->context(), r, pay);
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        const double sold = 2 + 0.5 * (repeats - 1);
+        // 2 x 1.25 = 2.50, and 0.5 x 1.25 = 0.63 on each further line.
+        const Money amount = Money::fromFen(250 + 63 * (repeats - 1));
+        for (const QString &no : numbers) {
+            QCOMPARE(f->goodsReal(no, QStringLiteral("库存数量")), 100 - sold);
+            QCOMPARE(f->goodsReal(no, QStringLiteral("销售数量")), sold);
+            QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT \"销售总额\" FROM \"商品档案\" WHERE \"编号\"=?"), {no})),
+                     amount);
+        }
+        for (const QString &no : untouched) {
+            QCOMPARE(f->goodsReal(no, QStringLiteral("库存数量")), 100.0);
+            QCOMPARE(f->goodsReal(no, QStringLiteral("销售数量")), 0.0);
+        }
+        QCOMPARE(f->count(QStringLiteral("销售单信息")), qlonglong(goods * repeats));
     }
 
     void lostCommitAnswerPostsOnce()
@@ -357,6 +407,31 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {base + "-2"}), 4LL);
         // The database itself refuses a second row with a taken number.
         QVERIFY(!f->db().tryExec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {base}));
+    }
+
+    void takenNumbersGiveTheFirstFreeSuffix_data()
+    {
+        QTest::addColumn<QStringList>("taken");   // suffixes already stored ("" the number itself)
+        QTest::addColumn<QString>("expected");
+        QStringList many{QString()};
+        for (int n = 2; n <= 40; ++n) many << QStringLiteral("-%1").arg(n);
+        QTest::newRow("a gap") << QStringList{QString(), QStringLiteral("-2"), QStringLiteral("-4")} << QStringLiteral("-3");
+        QTest::newRow("sixteen taken") << many.mid(0, 16) << QStringLiteral("-17");
+        QTest::newRow("forty taken") << many << QStringLiteral("-41");
+        QTest::newRow("only later ones taken") << QStringList{QStringLiteral("-2"), QStringLiteral("-17")} << QString();
+    }
+    void takenNumbersGiveTheFirstFreeSuffix()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, expected);
+        const QDateTime start(QDate(2026, 5, 4), QTime(10, 11, 12));
+        const QString base = QStringLiteral("NO.0001001260504101112");
+        for (const QString &t : taken) f->db().exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {base + t});
+        SaleReceipt r = memberReceipt(A, start);
+        const auto res = SalePosting::PostSale(f->context(), r, cardPayment());
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        QCOMPARE(res.number, base + expected);
+        QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {base + expected}), 4LL);
     }
 
     void tillsPostingAtOnceLoseNothing()

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QWaitCondition>
 #include <algorithm>
 
 namespace bench {
@@ -48,13 +49,52 @@ struct Writer {
     QVector<double> ms;
     int errors = 0, retries = 0;
     QStringList errorTexts;
+    double postingSeconds = 0;     // from the common start to this writer's last posting
+    bool started = false;          // has passed the start line
 };
 
-void runWriter(const ConnectionSettings &cs, const PostingOptions &o, Writer &w)
+// Lets the writers start posting at the same moment once each has built
+// its receipts.
+class StartLine {
+public:
+    explicit StartLine(int writers) : m_waiting(writers) {}
+    // Returns the common start (the moment the last writer arrived).
+    QElapsedTimer arrive(Writer &w)
+    {
+        QMutexLocker l(&m_lock);
+        if (w.started) return m_start;
+        w.started = true;
+        if (--m_waiting == 0) {
+            m_start.start();
+            m_ready.wakeAll();
+        } else {
+            while (m_waiting > 0) m_ready.wait(&m_lock);
+        }
+        return m_start;
+    }
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_ready;
+    int m_waiting;
+    QElapsedTimer m_start;
+};
+
+struct Sale {
+    SaleReceipt receipt;
+    SalePayment pay;
+};
+
+void runWriter(const ConnectionSettings &cs, const PostingOptions &o, Writer &w, StartLine *startLine)
 {
     QString error;
     auto db = Database::open(cs, &error);
-    if (!db) { ++w.errors; w.errorTexts << error; return; }
+    if (!db) {
+        ++w.errors;
+        w.errorTexts << error;
+        if (startLine) startLine->arrive(w);
+        return;
+    }
     const qint64 minId = db->scalar(QStringLiteral("SELECT MIN(\"ID\") FROM \"商品档案\"")).toLongLong();
     const qint64 maxId = db->scalar(QStringLiteral("SELECT MAX(\"ID\") FROM \"商品档案\"")).toLongLong();
     QStringList members;
@@ -63,7 +103,10 @@ void runWriter(const ConnectionSettings &cs, const PostingOptions &o, Writer &w)
                                {QStringLiteral("无卡会员"), QStringLiteral("生效中")});
         while (q.next()) members << q.value(0).toString();
     }
-    if (maxId <= 0 || members.isEmpty()) throw ZvError(QStringLiteral("the database needs goods and card members (zvpos-bench generate)"));
+    if (maxId <= 0 || members.isEmpty()) {
+        if (startLine) startLine->arrive(w);
+        throw ZvError(QStringLiteral("the database needs goods and card members (zvpos-bench generate)"));
+    }
     QRandomGenerator rng(o.seed + quint32(w.index) * 7919u);
     SaleContext ctx;
     ctx.db = db.get();
@@ -71,11 +114,13 @@ void runWriter(const ConnectionSettings &cs, const PostingOptions &o, Writer &w)
     ctx.operatorName = QStringLiteral("管理员");
     ctx.posNo = QStringLiteral("%1").arg(101 + w.index, 3, 10, QLatin1Char('0'));
     ctx.param = benchParameters();
-    for (int n = 0; o.loop || n < o.samples; ++n) {
-        SaleReceipt r;
+    // A receipt as the sale window builds it: the member and each goods
+    // looked up, each line priced.
+    const auto build = [&](Sale &s) {
+        SaleReceipt &r = s.receipt;
         r.NewReceipt(ctx.operatorNo, ctx.posNo);
         const auto m = SaleLookup::SelectMember(*db, r, members[int(rng.bounded(qint64(members.size())))]);
-        if (!m.ok()) continue;
+        if (!m.ok()) return false;
         r.member = m.member;
         for (int i = 0; i < o.lines; ++i) {
             const RowSet g = db->fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"ID\">=? ORDER BY \"ID\" LIMIT 1"),
@@ -85,24 +130,54 @@ void runWriter(const ConnectionSettings &cs, const PostingOptions &o, Writer &w)
             in.quantity = QString::number(1 + rng.bounded(3));
             r.AppendLine(SalePricing::PriceGoodsLine(SaleGoods::fromRow(g, 0), r.member, ctx.param, std::nullopt, in));
         }
-        if (!r.hasLines()) continue;
-        SalePayment pay;
+        if (!r.hasLines()) return false;
         const Money total = r.sumAmount();
-        pay.card = Money::fromFen(total.fen() / 2);
-        pay.cash = total - pay.card;
+        s.pay.card = Money::fromFen(total.fen() / 2);
+        s.pay.cash = total - s.pay.card;
+        return true;
+    };
+    const auto post = [&](Sale &s) {
         QElapsedTimer t;
         t.start();
         try {
-            const SalePosting::Result res = SalePosting::PostSale(ctx, r, pay);
+            const SalePosting::Result res = SalePosting::PostSale(ctx, s.receipt, s.pay);
             const double ms = t.nsecsElapsed() / 1e6;
-            if (!res.ok()) { ++w.errors; w.errorTexts << res.message; continue; }
+            if (!res.ok()) { ++w.errors; w.errorTexts << res.message; return; }
             w.retries += res.attempts - 1;
             if (!o.loop) w.ms << ms;
         } catch (const ZvError &e) {
             ++w.errors;
             if (w.errorTexts.size() < 5) w.errorTexts << e.message();
         }
+    };
+    if (o.loop || o.lookupsBetween) {
+        QElapsedTimer start = startLine ? startLine->arrive(w) : QElapsedTimer();
+        if (!start.isValid()) start.start();
+        for (int n = 0; o.loop || n < o.samples; ++n) {
+            Sale s;
+            if (build(s)) post(s);
+        }
+        w.postingSeconds = start.elapsed() / 1000.0;
+        return;
     }
+    // The receipts are built first, so that the tills' postings meet at
+    // the database with nothing else in between; each takes its number
+    // and start time when it is posted, as a receipt just settled does.
+    QVector<Sale> sales;
+    sales.reserve(o.samples);
+    for (int n = 0; n < o.samples; ++n) {
+        Sale s;
+        if (build(s)) sales.push_back(std::move(s));
+    }
+    QElapsedTimer start = startLine ? startLine->arrive(w) : QElapsedTimer();
+    if (!start.isValid()) start.start();
+    for (Sale &s : sales) {
+        const QDateTime now = QDateTime::currentDateTime();
+        s.receipt.startTime = now;
+        s.receipt.number = SaleReceipt::ReceiptNumber(ctx.operatorNo, ctx.posNo, now);
+        post(s);
+    }
+    w.postingSeconds = start.elapsed() / 1000.0;
 }
 
 } // namespace
@@ -112,20 +187,20 @@ PostingReport RunPostings(const ConnectionSettings &cs, const PostingOptions &o,
     PostingReport rep;
     rep.writers = std::max(1, o.writers);
     QVector<Writer> writers(rep.writers);
-    QElapsedTimer wall;
-    wall.start();
     if (rep.writers == 1) {
-        runWriter(cs, o, writers[0]);
+        runWriter(cs, o, writers[0], nullptr);
     } else {
         QList<QThread *> threads;
         QMutex failLock;
         QString failure;
+        StartLine startLine(rep.writers);
         for (int i = 0; i < rep.writers; ++i) {
             writers[i].index = i;
             threads << QThread::create([&, i] {
                 try {
-                    runWriter(cs, o, writers[i]);
+                    runWriter(cs, o, writers[i], &startLine);
                 } catch (const ZvError &e) {
+                    startLine.arrive(writers[i]);   // the others do not wait for it
                     QMutexLocker l(&failLock);
                     failure = e.message();
                 }
@@ -135,7 +210,7 @@ PostingReport RunPostings(const ConnectionSettings &cs, const PostingOptions &o,
         for (QThread *t : threads) { t->wait(); delete t; }
         if (!failure.isEmpty()) throw ZvError(failure);
     }
-    rep.seconds = wall.elapsed() / 1000.0;
+    for (const Writer &w : writers) rep.seconds = std::max(rep.seconds, w.postingSeconds);
     QVector<double> all;
     for (const Writer &w : writers) {
         all += w.ms;

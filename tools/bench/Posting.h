@@ -16,6 +16,10 @@ struct PostingOptions {
     int lines = 10;             // lines per receipt
     quint32 seed = 11;
     bool loop = false;          // post until killed (for crash tests); prints nothing per sale
+    // Each receipt is built (member and goods looked up, lines priced)
+    // right before its posting, inside the timed wall; otherwise every
+    // writer builds its receipts first and the wall covers the postings.
+    bool lookupsBetween = false;
 };
 
 struct PostingReport {

@@ -7,7 +7,7 @@
 //   zvpos-bench index    (same connection options) --drop | --rebuild | --upgrade
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench goodslist (same connection options) [--samples N] [--page-size N]
-//   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop]
+//   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop] [--lookups-between]
 //   zvpos-bench sell     (same connection options) [--samples N]
 //   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T] [--list [--order O]]
 //   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
@@ -218,6 +218,7 @@ int post(const QCommandLineParser &p)
     if (p.isSet(QStringLiteral("lines"))) o.lines = p.value(QStringLiteral("lines")).toInt();
     if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
     o.loop = p.isSet(QStringLiteral("loop"));
+    o.lookupsBetween = p.isSet(QStringLiteral("lookups-between"));
     QString error;
     qint64 goods = 0, lines = 0;
     {
@@ -308,6 +309,8 @@ int main(int argc, char **argv)
         {QStringLiteral("writers"), QStringLiteral("post: tills posting at once, each on its own connection (1)."), QStringLiteral("n")},
         {QStringLiteral("lines"), QStringLiteral("post: lines per receipt (10)."), QStringLiteral("n")},
         {QStringLiteral("loop"), QStringLiteral("post: post until the process is killed.")},
+        {QStringLiteral("lookups-between"), QStringLiteral("post: build each receipt right before its posting, inside the timed wall "
+                                                           "(otherwise the receipts are built first).")},
         {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index (then --upgrade).")},
         {QStringLiteral("upgrade"), QStringLiteral("index: what start-up adds to an older database: missing and unique indexes, kept totals.")},
         {QStringLiteral("rows"), QStringLiteral("export: sale lines to export (1000000)."), QStringLiteral("n")},
