@@ -136,11 +136,11 @@ QVector<Table> buildTables()
                  {Ux({QStringLiteral("编号")}), Ix({QStringLiteral("条形码")}), Ix({QStringLiteral("辅助条码")}),
                   Ix({QStringLiteral("名称")}), Ix({QStringLiteral("拼音简码")}), Ix({QStringLiteral("类型")}),
                   Ix({QStringLiteral("供应商")}), Ix({QStringLiteral("登记日期")}),
-                  // The goods list's count and totals by type (and over the whole
-                  // archive) read this index alone, not the wide rows; the key
-                  // after the type keeps a type's rows in key order for paging.
-                  Ix({QStringLiteral("类型"), QStringLiteral("ID"), QStringLiteral("库存数量"), QStringLiteral("进货价"),
-                      QStringLiteral("零售价"), QStringLiteral("进货数量"), QStringLiteral("进货总额")})}});
+                  // A type's rows in key order for paging. The count and totals
+                  // by type are kept by triggers; the index holds no stock
+                  // column, so a sale's stock change can stay a heap-only
+                  // update instead of writing every goods index again.
+                  Ix({QStringLiteral("类型"), QStringLiteral("ID")})}});
 
     t.push_back({QStringLiteral("会员档案"),
                  {K(), T(QStringLiteral("编号"), 50), T(QStringLiteral("卡号"), 50), T(QStringLiteral("姓名")),
@@ -465,6 +465,42 @@ bool hasDuplicates(Database &db, const Table &t, const Index &ix)
 
 } // namespace
 
+QStringList IndexColumnsOf(const QString &definition)
+{
+    // "CREATE [UNIQUE] INDEX name ON table [USING btree] (a, "b", ...) [WHERE ...]":
+    // the first bracketed list after " ON ", names without their quotes.
+    const int on = definition.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive);
+    if (on < 0) return {};
+    const int open = definition.indexOf(QLatin1Char('('), on);
+    if (open < 0) return {};
+    QStringList columns;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (int i = open + 1; i < definition.size(); ++i) {
+        const QChar c = definition.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && c == QLatin1Char('(')) ++depth;
+        if (!quoted && c == QLatin1Char(')')) {
+            if (depth == 0) {
+                columns << current.trimmed();
+                return columns;
+            }
+            --depth;
+        }
+        if (!quoted && depth == 0 && c == QLatin1Char(',')) {
+            columns << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    return {};   // not closed: not understood
+}
+
 QStringList EnsureIndexes(Database &db)
 {
     // Names are read from the catalogue first: a CREATE INDEX for an index
@@ -473,19 +509,31 @@ QStringList EnsureIndexes(Database &db)
                             ? db.fetch(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index'"))
                             : db.fetch(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()"));
     QHash<QString, bool> existing;   // name -> unique
-    for (const auto &row : have.rows)
-        existing.insert(row.value(0).toString(),
-                        row.value(1).toString().trimmed().startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive));
+    QHash<QString, QString> definitions;
+    for (const auto &row : have.rows) {
+        const QString definition = row.value(1).toString().trimmed();
+        existing.insert(row.value(0).toString(), definition.startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive));
+        definitions.insert(row.value(0).toString(), definition);
+    }
     QStringList missing;
     struct Upgrade { const Table *table; const Index *index; int n; };
     QVector<Upgrade> upgrades;
+    QVector<Upgrade> narrowed;
     for (const auto &t : Tables()) {
         int n = 0;
         for (const auto &ix : t.indexes) {
             ++n;
-            const auto it = existing.constFind(indexName(t, ix, n));
+            const QString name = indexName(t, ix, n);
+            const auto it = existing.constFind(name);
             if (it == existing.constEnd()) {
                 if (db.tableExists(t.name)) missing << indexStatement(t, ix, n);
+                continue;
+            }
+            // Made by an older version with more columns after this
+            // index's own (the goods covering index by type): rebuilt.
+            const QStringList had = IndexColumnsOf(definitions.value(name));
+            if (had.size() > ix.columns.size() && had.mid(0, ix.columns.size()) == ix.columns) {
+                narrowed.push_back({&t, &ix, n});
             } else if (ix.unique && !it.value()) {
                 // Made by an older version without the unique rule.
                 upgrades.push_back({&t, &ix, n});
@@ -493,12 +541,16 @@ QStringList EnsureIndexes(Database &db)
         }
     }
     QStringList keptPlain;
-    if (missing.isEmpty() && upgrades.isEmpty()) {
+    if (missing.isEmpty() && upgrades.isEmpty() && narrowed.isEmpty()) {
         EnsureKeptTotals(db);
         return keptPlain;
     }
     Transaction tx(db);
     for (const QString &s : missing) db.exec(s);
+    for (const Upgrade &u : narrowed) {
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::quoteIdent(indexName(*u.table, *u.index, u.n))));
+        db.exec(indexStatement(*u.table, *u.index, u.n));
+    }
     for (const Upgrade &u : upgrades) {
         const QString name = indexName(*u.table, *u.index, u.n);
         // Duplicates already stored keep the plain index (the rows are

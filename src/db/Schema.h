@@ -47,6 +47,9 @@ void CreateAll(Database &db);
 // holds duplicate keys (the rows are left as they are). Brings the kept
 // totals up to date as well (EnsureKeptTotals).
 QStringList EnsureIndexes(Database &db);
+// The column names of an index definition as the catalogue gives it (empty
+// when the text is not understood).
+QStringList IndexColumnsOf(const QString &definition);
 
 // Count and sums over the whole of a table, kept up to date by triggers in
 // the transaction that changes a row, so that a list over the whole table

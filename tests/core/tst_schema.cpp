@@ -185,7 +185,7 @@ private slots:
     }
 
     // A database made before an index was added gets it at start-up, and
-    // only once; the goods totals by type then read that index alone.
+    // only once.
     void missingIndexIsAddedToAnExistingDatabase()
     {
         TestDb t(TestDb::Content::Schema);
@@ -201,15 +201,56 @@ private slots:
         QCOMPARE(db.scalar(exists, {name}).toInt(), 1);
         schema::EnsureIndexes(db);   // nothing missing: nothing done, no failure
         QCOMPARE(db.scalar(exists, {name}).toInt(), 1);
-        if (db.engine() == Engine::SQLite) {
-            const RowSet plan = db.fetch(QStringLiteral(
-                "EXPLAIN QUERY PLAN SELECT count(*),max(\"ID\"),min(\"ID\"),sum(\"库存数量\"),sum(\"库存数量\"*\"进货价\"),"
-                "sum(\"库存数量\"*\"零售价\"),sum(\"进货数量\"),sum(\"进货总额\") FROM \"商品档案\" WHERE \"类型\"=?"),
-                {QStringLiteral("饮料")});
-            QString detail;
-            for (const auto &row : plan.rows) detail += row.last().toString() + QLatin1Char('\n');
-            QVERIFY2(detail.contains(QStringLiteral("COVERING INDEX ") + name), qPrintable(detail));
-        }
+    }
+
+    // An older version kept the goods' stock columns in the index by type;
+    // start-up rebuilds it with the type and the key only (a stock change
+    // then writes no goods index), once, and the rows stay as they were.
+    void widerOlderIndexIsRebuilt()
+    {
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        const QString name = QStringLiteral("ix_商品档案_9");
+        const QString def = db.engine() == Engine::SQLite
+            ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND name=?")
+            : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?");
+        const QStringList narrow{QStringLiteral("类型"), QStringLiteral("ID")};
+        QCOMPARE(schema::IndexColumnsOf(db.scalar(def, {name}).toString()), narrow);
+        db.exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"类型\",\"库存数量\") VALUES (?,?,?)"),
+                {QStringLiteral("G1"), QStringLiteral("饮料"), 3});
+        db.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+        db.exec(QStringLiteral("CREATE INDEX \"%1\" ON \"商品档案\" (\"类型\", \"ID\", \"库存数量\", \"进货价\", "
+                               "\"零售价\", \"进货数量\", \"进货总额\")").arg(name));
+        QCOMPARE(schema::IndexColumnsOf(db.scalar(def, {name}).toString()).size(), 7);
+
+        schema::EnsureIndexes(db);
+        QCOMPARE(schema::IndexColumnsOf(db.scalar(def, {name}).toString()), narrow);
+        const QString before = db.scalar(def, {name}).toString();
+        schema::EnsureIndexes(db);   // already narrow: left alone
+        QCOMPARE(db.scalar(def, {name}).toString(), before);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"=?"), {QStringLiteral("G1")}).toDouble(), 3.0);
+    }
+
+    void indexColumnsOfDefinitions_data()
+    {
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("ours") << QStringLiteral("CREATE INDEX \"ix_a_1\" ON \"商品档案\" (\"类型\", \"ID\")")
+                              << QStringList{"类型", "ID"};
+        QTest::newRow("catalogue") << QStringLiteral("CREATE UNIQUE INDEX \"ix_销售单_1\" ON public.\"销售单\" USING btree (单号)")
+                                   << QStringList{"单号"};
+        QTest::newRow("partial") << QStringLiteral("CREATE INDEX x ON t USING btree (a, \"B\") WHERE (c IS NOT NULL)")
+                                 << QStringList{"a", "B"};
+        QTest::newRow("bracket in a name") << QStringLiteral("CREATE INDEX x ON t (\"积分区间(下限)\", b)")
+                                           << QStringList{"积分区间(下限)", "b"};
+        QTest::newRow("not understood") << QStringLiteral("CREATE INDEX x ON t (a, b") << QStringList{};
+        QTest::newRow("empty") << QString() << QStringList{};
+    }
+    void indexColumnsOfDefinitions()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QStringList, columns);
+        QCOMPARE(schema::IndexColumnsOf(definition), columns);
     }
 
     // An older database keeps a plain index where the unique one belongs
