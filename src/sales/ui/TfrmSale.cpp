@@ -834,32 +834,25 @@ void TfrmSale::RepriceLastLine()
     // A goods item waiting for its rate is not priced here.
     if (!m_priceCheck->isChecked() && m_receipt.pending) return;
     const int before = int(m_receipt.lines.size());
-    const SaleResult r = m_receipt.RepriceLastLine(m_price->text(), m_quantity->text());
-    if (!r.ok()) {
-        refuse(r.message, r.focus);
-        return;
-    }
-    if (int(m_receipt.lines.size()) > before) {
-        lineAppended();
-        return;
-    }
-    if (r.changed) {
-        m_model->lastLineChanged();
-        showTotals();
-    }
-    focusGoods();
+    showLineEntry(m_receipt.RepriceLastLine(m_price->text(), m_quantity->text()), before);
 }
 
 void TfrmSale::RerateLastLine()
 {
     if (!m_rateCheck->isChecked() && m_receipt.pending) return;
     const int before = int(m_receipt.lines.size());
-    const SaleResult r = m_receipt.RerateLastLine(m_rate->text(), m_quantity->text());
+    showLineEntry(m_receipt.RerateLastLine(m_rate->text(), m_quantity->text()), before);
+}
+
+// After a typed price or rate: a refusal, a new line (the goods were
+// waiting), or the last line changed.
+void TfrmSale::showLineEntry(const SaleResult &r, int linesBefore)
+{
     if (!r.ok()) {
         refuse(r.message, r.focus);
         return;
     }
-    if (int(m_receipt.lines.size()) > before) {
+    if (int(m_receipt.lines.size()) > linesBefore) {
         lineAppended();
         return;
     }

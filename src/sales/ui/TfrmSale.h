@@ -131,6 +131,7 @@ private:
     SaleLookup::GoodsEntry goodsEntry() const;
     void handleGoods(const SaleLookup::GoodsResult &result);
     void lineAppended();
+    void showLineEntry(const SaleResult &r, int linesBefore);
     void showTotals();
     void showMember();
     void showHeader();
