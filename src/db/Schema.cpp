@@ -816,6 +816,38 @@ QString scaledText(qint64 v, int scale)
     return neg ? QLatin1Char('-') + r : r;
 }
 
+// The positions of a list's sum items among the kept ones (blanks and quotes
+// aside); false when one of them is not kept.
+bool keptItemPositions(const QStringList &kept, const QStringList &items, QVector<int> *at)
+{
+    for (const QString &item : items) {
+        QString norm = item;
+        norm.remove(QLatin1Char(' '));
+        norm.remove(QLatin1Char('"'));
+        const int i = int(kept.indexOf(norm));
+        if (i < 0) return false;
+        *at << i;
+    }
+    return true;
+}
+
+// The kept sums of a figures row, from column `first` on, as exact decimal
+// texts; false when a SQLite sum left the integers (it became a real).
+bool keptSums(Engine e, const QVector<QVariant> &row, int first, const QStringList &kept, const QVector<int> &at,
+              QStringList *sums)
+{
+    for (int j = 0; j < at.size(); ++j) {
+        const QVariant &v = row[first + j];
+        if (e == Engine::SQLite) {
+            if (!v.isNull() && v.metaType().id() != QMetaType::LongLong && v.metaType().id() != QMetaType::Int) return false;
+            *sums << scaledText(v.toLongLong(), kept[at[j]].contains(QLatin1Char('*')) ? 8 : 4);
+        } else {
+            *sums << (v.isNull() ? QStringLiteral("0") : v.toString());
+        }
+    }
+    return true;
+}
+
 
 // ---- kept totals per value of a column ---------------------------------------
 
@@ -1125,14 +1157,7 @@ bool ReadKeptGroupTotals(Database &db, const QString &table, const QString &colu
     if (!g || value.isNull()) return false;
     if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0) return false;
     QVector<int> at;
-    for (const QString &item : items) {
-        QString norm = item;
-        norm.remove(QLatin1Char(' '));
-        norm.remove(QLatin1Char('"'));
-        const int i = int(g->items.indexOf(norm));
-        if (i < 0) return false;
-        at << i;
-    }
+    if (!keptItemPositions(g->items, items, &at)) return false;
     const bool sqlite = db.engine() == Engine::SQLite;
     const int n = int(g - KeptGroupTotalsTables().constData()) + 1;
     const QStringList names = groupTriggerNames(db.engine(), n);
@@ -1170,15 +1195,7 @@ bool ReadKeptGroupTotals(Database &db, const QString &table, const QString &colu
     KeptFigures f;
     f.count = row[1].isNull() ? 0 : row[1].toLongLong();
     if (f.count < 0) return false;
-    for (int j = 0; j < at.size(); ++j) {
-        const QVariant &v = row[3 + j];
-        if (sqlite) {
-            if (!v.isNull() && v.metaType().id() != QMetaType::LongLong && v.metaType().id() != QMetaType::Int) return false;
-            f.sums << scaledText(v.toLongLong(), g->items[at[j]].contains(QLatin1Char('*')) ? 8 : 4);
-        } else {
-            f.sums << (v.isNull() ? QStringLiteral("0") : v.toString());
-        }
-    }
+    if (!keptSums(db.engine(), row, 3, g->items, at, &f.sums)) return false;
     const int keys = 3 + int(at.size());
     f.maxKey = row[keys].isNull() ? -1 : row[keys].toLongLong();
     f.minKey = row[keys + 1].isNull() ? -1 : row[keys + 1].toLongLong();
@@ -1196,14 +1213,7 @@ bool ReadKeptTotals(Database &db, const QString &table, const QStringList &items
     // inside one, its own changes are not there yet.
     if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0) return false;
     QVector<int> at;
-    for (const QString &item : items) {
-        QString norm = item;
-        norm.remove(QLatin1Char(' '));
-        norm.remove(QLatin1Char('"'));
-        const int i = int(k->items.indexOf(norm));
-        if (i < 0) return false;
-        at << i;
-    }
+    if (!keptItemPositions(k->items, items, &at)) return false;
     const QString t = Dialect::quoteIdent(table);
     QStringList sel;
     const bool sqlite = db.engine() == Engine::SQLite;
@@ -1237,16 +1247,7 @@ bool ReadKeptTotals(Database &db, const QString &table, const QStringList &items
     KeptFigures f;
     f.count = row[0].toLongLong();
     if (f.count < 0) return false;
-    for (int j = 0; j < at.size(); ++j) {
-        const QVariant &v = row[3 + j];
-        if (sqlite) {
-            // A sum that left the integers (SQLite turns it into a real).
-            if (v.metaType().id() != QMetaType::LongLong && v.metaType().id() != QMetaType::Int) return false;
-            f.sums << scaledText(v.toLongLong(), k->items[at[j]].contains(QLatin1Char('*')) ? 8 : 4);
-        } else {
-            f.sums << v.toString();
-        }
-    }
+    if (!keptSums(db.engine(), row, 3, k->items, at, &f.sums)) return false;
     const int keys = 3 + int(at.size());
     f.maxKey = row[keys].isNull() ? -1 : row[keys].toLongLong();
     f.minKey = row[keys + 1].isNull() ? -1 : row[keys + 1].toLongLong();
