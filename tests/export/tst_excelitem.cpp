@@ -29,27 +29,9 @@
 #include <QTimer>
 #include <functional>
 
-namespace {
+#include "WhenShown.h"
 
-// Runs f on the first visible top-level widget of the class once it shows
-// (a modal dialog's loop is running by then).
-void whenShown(const char *className, std::function<void(QWidget *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, className, f] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->inherits(className) && w->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                QApplication::setActiveWindow(w);
-                f(w);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
+namespace {
 
 // Chinese text arrives through the input method as a committed string.
 void typeChinese(QWidget *w, const QString &text)

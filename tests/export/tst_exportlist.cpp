@@ -29,25 +29,9 @@
 #include <QToolBar>
 #include <functional>
 
-namespace {
+#include "WhenShown.h"
 
-void whenShown(const char *className, std::function<void(QWidget *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, className, f] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->inherits(className) && w->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                QApplication::setActiveWindow(w);
-                f(w);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
+namespace {
 
 // Log lines 1..26, a minute apart; operators "op0".."op2" by line number
 // modulo 3, none on line 26.
