@@ -10,6 +10,7 @@
 #include "goods/GoodsCategories.h"
 #include "members/MemberArchive.h"
 #include "members/MemberTypes.h"
+#include "sales/SaleClassDiscounts.h"
 #include "sales/SaleLookup.h"
 #include "sales/SalePosting.h"
 #include "sales/SalePricing.h"
@@ -126,13 +127,12 @@ QStringList storeCategory(TDM &dm, GoodsCategory c, const QList<QHash<QString, Q
     return names;
 }
 
-// The rate of a goods type during a promotion by type, with the line the
-// rate window writes to the log.
+// The rate of a goods type during a promotion by type, stored and logged as
+// the rate window does it.
 void setTypeRate(TDM &dm, const QString &type, int rate)
 {
-    dm.db().exec(QStringLiteral("UPDATE \"销售分类打折信息\" SET \"打折率\"=? WHERE \"类型名称\"=?"), {rate, type});
-    dm.WriteLog(QStringLiteral("修改[销售分类打折信息]信息,；类型名称：") + type + QStringLiteral("；打折率：")
-                + QString::number(rate));
+    for (const SaleClassDiscounts::Entry &e : SaleClassDiscounts::List(dm.db()))
+        if (e.name == type) SaleClassDiscounts::SaveRate(dm, e.id, e.name, rate);
 }
 
 void setParameters(TDM &dm)
