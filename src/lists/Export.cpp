@@ -32,6 +32,19 @@ QString Export::SheetName(const QString &title)
     return t.isEmpty() ? QStringLiteral("Sheet1") : t;
 }
 
+QString Export::UniqueSheetName(const QString &title, const QStringList &names)
+{
+    const auto taken = [&](const QString &n) { return names.contains(n, Qt::CaseInsensitive); };
+    const bool untitled = SanitiseTitle(title).trimmed().isEmpty();
+    const QString base = untitled ? QStringLiteral("Sheet") : SheetName(title);
+    if (!untitled && !taken(base)) return base;
+    for (int n = 1;; ++n) {
+        const QString number = QString::number(n);
+        const QString candidate = base.left(31 - number.size()) + number;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
 QString Export::DefaultFileName(const QString &title, const QDate &today)
 {
     return SanitiseTitle(title) + QLatin1Char('(') + today.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(')');
@@ -268,7 +281,11 @@ ExportOutcome Export::Write(Dataset &dataset, const ExportParams &params, const 
         Messages().error(outcome.message);
         return outcome;
     }
-    if (QFileInfo::exists(params.target)
+    // A sheet added to the target itself replaces it without asking: the
+    // operator chose that workbook.
+    const bool adding = !params.existing.isEmpty() && params.format != ExportFormat::Csv;
+    const bool intoTarget = !params.existing.isEmpty() && QFileInfo(params.existing) == QFileInfo(params.target);
+    if (QFileInfo::exists(params.target) && !intoTarget
         && !Messages().question(QStringLiteral("该文件已经存在,您是否确定要覆盖原来的文件"))) {
         outcome.status = ExportOutcome::Declined;
         return outcome;
@@ -290,8 +307,20 @@ ExportOutcome Export::Write(Dataset &dataset, const ExportParams &params, const 
     for (int i : chosen) captions << columns[i].name;
     QVector<ExportCell> cells(chosen.size());
     QVariantList values;
+    QString sheetName = SheetName(params.title);
+    if (adding) {
+        try {
+            sheetName = UniqueSheetName(params.title, writer->addToWorkbook(params.existing));
+        } catch (const ZvError &e) {
+            writer->abandon();
+            outcome.status = ExportOutcome::Refused;
+            outcome.message = e.message();
+            Messages().error(outcome.message);
+            return outcome;
+        }
+    }
     try {
-        writer->begin(part.path(), SheetName(params.title), captions);
+        writer->begin(part.path(), sheetName, captions);
         qint64 done = 0;
         while (dataset.next(values)) {
             if (maxRows >= 0 && done >= maxRows) {

@@ -18,6 +18,10 @@ struct ExportParams {
     int lastColumn = -1;          // (below 1 or past the end: the last column)
     ExportFormat format = ExportFormat::Xlsx;
     bool csvUtf8 = false;         // CSV in UTF-8 with a byte-order mark instead of GB18030
+    // "导出到已存在的EXCEL文件中": the workbook the sheet is added to (usually
+    // the target itself); empty for a new file. A CSV file holds one table:
+    // it is written anew.
+    QString existing;
 };
 
 struct ExportOutcome {
@@ -48,6 +52,11 @@ public:
     // A sheet name from a title: also without "[", "]" and ":", at most 31
     // characters, "Sheet1" when empty.
     static QString SheetName(const QString &title);
+    // The name of a sheet added to a workbook whose sheets are named names:
+    // SheetName(title), or when a sheet has that name (letter case aside)
+    // the same followed by the first number from 1 up that makes it new,
+    // shortened to fit 31 characters. An empty title gives "Sheet" and a number.
+    static QString UniqueSheetName(const QString &title, const QStringList &names);
     // The default file name: the title and the date, "(yyyy-MM-dd)".
     static QString DefaultFileName(const QString &title, const QDate &today);
 

@@ -1,5 +1,7 @@
 #include "ExportWriter.h"
 
+#include "db/ZvError.h"
+
 #include <QDate>
 #include <charconv>
 #include <cmath>
@@ -101,4 +103,9 @@ int ExportCell::numberText(char *buf) const
     }
     }
     return 0;
+}
+
+QStringList ExportWriter::addToWorkbook(const QString &path)
+{
+    throw ZvError(QStringLiteral("您所打开的EXCEL文件有误,不能识别\n%1").arg(path));
 }

@@ -29,6 +29,13 @@ public:
     virtual ~ExportWriter() = default;
     // Starts the file: sheetName names the sheet, captions the header row.
     virtual void begin(const QString &path, const QString &sheetName, const QStringList &captions) = 0;
+    // Before begin: the file written becomes the workbook at path (which is
+    // only read) with the new sheet added after its sheets, made the active
+    // one. Returns the names of the workbook's sheets, so the caller can
+    // name the new one apart. Raises ZvError when the file is not a workbook
+    // of this writer's format that can be added to. Writers of formats that
+    // hold one table (CSV) raise always.
+    virtual QStringList addToWorkbook(const QString &path);
     virtual void addRow(const QVector<ExportCell> &cells) = 0;
     // Completes the file.
     virtual void finish() = 0;

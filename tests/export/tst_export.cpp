@@ -170,6 +170,36 @@ private slots:
         QCOMPARE(Export::SheetName(QString(40, QChar(0x4F1A))).size(), 31);
     }
 
+    // A sheet added to a workbook is named apart from the sheets it has.
+    void uniqueSheetNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        const QString l = QStringLiteral("商品档案");
+        QTest::newRow("free") << l << QStringList{QStringLiteral("Sheet1")} << l;
+        QTest::newRow("taken") << l << QStringList{l} << l + QStringLiteral("1");
+        QTest::newRow("taken twice") << l << QStringList{l, l + QStringLiteral("1")} << l + QStringLiteral("2");
+        QTest::newRow("letter case") << QStringLiteral("Goods") << QStringList{QStringLiteral("GOODS")}
+                                     << QStringLiteral("Goods1");
+        QTest::newRow("sanitised") << QStringLiteral("a/b[1]") << QStringList{QStringLiteral("a_b_1_")}
+                                   << QStringLiteral("a_b_1_1");
+        QTest::newRow("untitled") << QString() << QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2")}
+                                  << QStringLiteral("Sheet3");
+        const QString longTitle(31, QChar(0x4F1A));
+        QTest::newRow("long") << longTitle << QStringList{longTitle} << QString(30, QChar(0x4F1A)) + QStringLiteral("1");
+        QStringList nine{longTitle};
+        for (int n = 1; n <= 9; ++n) nine << QString(30, QChar(0x4F1A)) + QString::number(n);
+        QTest::newRow("long, ten") << longTitle << nine << QString(29, QChar(0x4F1A)) + QStringLiteral("10");
+    }
+    void uniqueSheetNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        QCOMPARE(Export::UniqueSheetName(title, names), expected);
+    }
+
     void filters()
     {
         const auto f = Export::Filters(Export::ExcelVersion(), Export::WpsVersion());

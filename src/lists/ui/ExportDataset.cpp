@@ -36,6 +36,11 @@ void rememberFormat(const QString &word)
 
 } // namespace
 
+QString ExistingFileMissingMessage()
+{
+    return QStringLiteral("该EXCEL文件并不存在，不能进行【导出到已存在的EXCEL文件中】模式导入，只能按【导出到新的EXCEL文件中】模式导入");
+}
+
 QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool chooseColumns, const QString &excluded,
                       const QString &title, int lastColumn, Database *templatesDb, const QString &table)
 {
@@ -43,6 +48,7 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
     QString written;
     zvui::Guarded([&] {
         QString exclude = excluded;
+        bool existingMode = false;
         dataset.describe();
         if (chooseColumns) {
             QStringList captions;
@@ -53,6 +59,7 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
             TfrmExcelItem chooser(captions, templates.get(), cleanTitle, table, parent);
             chooser.exec();
             if (chooser.answer() != TfrmExcelItem::ConfirmedAnswer()) return;
+            existingMode = chooser.existingFileMode();
             const QStringList off = chooser.uncheckedColumns();
             if (!off.isEmpty()) exclude += (exclude.trimmed().isEmpty() ? QString() : QStringLiteral(",")) + off.join(QLatin1Char(','));
         }
@@ -75,6 +82,10 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
         const Export::Filter &filter = filters[chosen];
         const QString target = Export::ApplyExtension(dialog.selectedFiles().first(), filter.extension);
         rememberFormat(filter.formatWord);
+        if (existingMode && !QFileInfo::exists(target)) {
+            Messages().information(ExistingFileMissingMessage());
+            existingMode = false;
+        }
 
         ExportParams params;
         params.target = target;
@@ -84,6 +95,7 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
         params.lastColumn = lastColumn;
         params.format = filter.format;
         params.csvUtf8 = filter.csvUtf8;
+        if (existingMode) params.existing = target;
 
         // The window goes when the export ends, however it ends.
         TfrmExportProgress progress(parent);

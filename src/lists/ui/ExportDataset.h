@@ -18,3 +18,7 @@ class QWidget;
 QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool chooseColumns, const QString &excluded,
                       const QString &title, int lastColumn, Database *templatesDb = nullptr,
                       const QString &table = QString());
+
+// Shown when "导出到已存在的EXCEL文件中" names a file that does not exist;
+// the export goes on as a new file.
+QString ExistingFileMissingMessage();
