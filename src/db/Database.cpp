@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "db/Money.h"
+#include "db/ReaderPool.h"
 #include "db/ZvError.h"
 
 #include <QAtomicInt>
@@ -121,6 +122,7 @@ void ConnectionSettings::setHostAndPort(const QString &hostPort)
 
 Database::~Database()
 {
+    m_readers.reset();
     m_prepared.clear();
     if (m_db.isValid()) {
         m_db.close();
@@ -196,6 +198,15 @@ bool Database::openConnection(QString *driverText)
         return false;
     }
     return true;
+}
+
+ReaderPool &Database::readers(int readers)
+{
+    if (!m_readers || m_readers->size() < readers) {
+        m_readers.reset();
+        m_readers = std::make_unique<ReaderPool>(m_settings, readers);
+    }
+    return *m_readers;
 }
 
 QString Database::connectionLostMessage()

@@ -66,6 +66,8 @@ struct ColumnInfo {
 // ConnectionLost is raised with a message saying that nothing was saved, and
 // every statement of the interrupted transaction fails the same way until
 // the caller's Transaction objects have rolled back.
+class ReaderPool;
+
 class Database {
 public:
     ~Database();
@@ -147,6 +149,11 @@ public:
     QString checkedColumn(const QString &table, const QString &name);
     void invalidateCatalogue() { m_tablesCache.clear(); }
 
+    // Read-only connections of the embedded engine on threads of their own
+    // that read parts of a statement at once (PartedAggregate): readers of
+    // them, opened at the first call and kept while this connection is open.
+    ReaderPool &readers(int readers);
+
     // Transactions: nested begin() calls use savepoints.
     void begin();
     void commit();
@@ -169,6 +176,7 @@ private:
     bool engineInTransaction() const;
     void checkNotLost() const;
 
+    std::unique_ptr<ReaderPool> m_readers;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QString m_connectionName;
     QSqlDatabase m_db;

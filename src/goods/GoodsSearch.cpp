@@ -603,8 +603,26 @@ QString containedText(const QString &condition, const QString &likeOperator, QSt
 }
 } // namespace
 
-SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition)
+namespace {
+// Whether the grams of text are the text itself and the index keeps it as
+// it is, so that holding the gram and containing the text are the same.
+bool standsForItself(const QString &text)
 {
+    if (codePoints(text).size() > 2) return false;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        // ASCII and full-width letters and digits fold into one another;
+        // letters with case compare in either case.
+        if (u < 0x80 || (u >= 0xFF10 && u <= 0xFF5A)) return false;
+        if (ch.isLetter() && (ch.toLower() != ch || ch.toUpper() != ch)) return false;
+    }
+    return Dialect::foldForSearch(text) == text;
+}
+
+SqlFragment narrow(Database &db, const QString &table, const QString &condition, bool *same, bool ranged,
+                   qint64 fromKey, qint64 toKey)
+{
+    if (same) *same = false;
     if (Dialect::bareName(table) != QStringLiteral("商品档案")) return {};
     QString column;
     const QString text = containedText(condition, db.dialect().likeOperator(), &column);
@@ -617,14 +635,36 @@ SqlFragment NarrowCondition(Database &db, const QString &table, const QString &c
     }
     if (!HasIndex(db)) return {};
     GoodsFilter f{false, false, false, column == QStringLiteral("名称"), column == QStringLiteral("拼音简码")};
+    if (same) *same = standsForItself(text);
     if (db.engine() == Engine::SQLite) {
         // The rows' keys come out of the index in key order, so a page
         // ("ID" order, LIMIT n) stops early.
+        if (ranged)
+            return SqlFragment(QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?)")
+                                   .arg(QString::fromLatin1(kFts)),
+                               {sqliteMatch(text, f), fromKey, toKey});
         return SqlFragment(QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(QString::fromLatin1(kFts)),
                            {sqliteMatch(text, f)});
     }
-    return SqlFragment(pgGramsExpr(column == QStringLiteral("名称") ? "名称" : "拼音简码") + QStringLiteral(" @> ?::text[]"),
-                       {pgGramsLiteral(text)});
+    SqlFragment r(pgGramsExpr(column == QStringLiteral("名称") ? "名称" : "拼音简码") + QStringLiteral(" @> ?::text[]"),
+                  {pgGramsLiteral(text)});
+    if (ranged) {
+        r.sql += QStringLiteral(" AND \"ID\" BETWEEN ? AND ?");
+        r.params << fromKey << toKey;
+    }
+    return r;
+}
+} // namespace
+
+SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition, bool *same)
+{
+    return narrow(db, table, condition, same, false, 0, 0);
+}
+
+SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition, bool *same, qint64 fromKey,
+                            qint64 toKey)
+{
+    return narrow(db, table, condition, same, true, fromKey, toKey);
 }
 
 bool HasIndex(Database &db)

@@ -99,7 +99,17 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
 // form, the database has no index, or the text holds characters whose case
 // the engine folds differently from the index (PostgreSQL: letters with
 // case; the index folds ASCII only).
-SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition);
+//
+// *same (when given) is set when the extra condition alone finds exactly the
+// condition's rows, so it can stand for it: a text of one or two characters
+// that the index keeps as they are (no letters with case, no ASCII or
+// full-width letters and digits), whose one gram is the text itself.
+//
+// With a key range (SQLite), the index is asked only for the keys from
+// fromKey to toKey, so the rows of one part of the table are read.
+SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition, bool *same = nullptr);
+SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition, bool *same, qint64 fromKey,
+                            qint64 toKey);
 
 // The lower-case one- and two-character grams a fragment needs (exposed for
 // tests): the fragment itself when it has one character, else its distinct

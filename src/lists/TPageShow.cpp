@@ -1,6 +1,7 @@
 #include "lists/TPageShow.h"
 
 #include "db/Money.h"
+#include "db/PartedAggregate.h"
 #include "db/Schema.h"
 #include "db/ZvError.h"
 #include "goods/GoodsSearch.h"
@@ -170,12 +171,89 @@ SqlFragment TPageShow::whereFragment(bool forPage) const
     if (m_narrowFor != where || m_narrowFrom != FromPart) {
         m_narrowFor = where;
         m_narrowFrom = FromPart;
-        m_narrow = WhereParams.isEmpty() ? GoodsSearch::NarrowCondition(*AdoConnection, FromPart, where) : SqlFragment();
+        m_narrowSame = false;
+        m_narrow = WhereParams.isEmpty() ? GoodsSearch::NarrowCondition(*AdoConnection, FromPart, where, &m_narrowSame)
+                                         : SqlFragment();
     }
     if (m_narrow.isEmpty()) return r;
+    if (m_narrowSame) return SqlFragment(QStringLiteral("(") + m_narrow.sql + QStringLiteral(")"), m_narrow.params);
     r.sql += QStringLiteral(" AND (") + m_narrow.sql + QStringLiteral(")");
     r.params += m_narrow.params;
     return r;
+}
+
+SqlFragment TPageShow::whereFragmentInRange(qint64 fromKey, qint64 toKey) const
+{
+    SqlFragment r = whereFragment(false);
+    if (!r.isEmpty() && !m_narrow.isEmpty() && m_narrowFor == whereSql() && r.sql.contains(m_narrow.sql)) {
+        bool same = false;
+        const SqlFragment ranged = GoodsSearch::NarrowCondition(*AdoConnection, FromPart, m_narrowFor, &same, fromKey, toKey);
+        if (!ranged.isEmpty()) {
+            const SqlFragment where(whereSql(), WhereParams);
+            r = same ? SqlFragment(QStringLiteral("(") + ranged.sql + QStringLiteral(")"), ranged.params)
+                     : SqlFragment(where.sql + QStringLiteral(" AND (") + ranged.sql + QStringLiteral(")"),
+                                   where.params + ranged.params);
+        }
+    }
+    const QString range = keySql() + QStringLiteral(" BETWEEN ? AND ?");
+    if (r.isEmpty()) return SqlFragment(range, {fromKey, toKey});
+    r.sql += QStringLiteral(" AND ") + range;
+    r.params << fromKey << toKey;
+    return r;
+}
+
+bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVariant> *row)
+{
+    Database *db = AdoConnection;
+    if (!db || db->engine() != Engine::SQLite || db->transactionDepth() > 0) return false;
+    if (!IsSingleTable(FromPart) || !FromParams.isEmpty() || Dialect::bareName(MainID) != QStringLiteral("ID")) return false;
+    const int parts = PartedAggregate::Parts();
+    if (parts < 2) return false;
+    try {
+        // (One of min and max per select: the engine reads either from the
+        // end of the key index only when it is alone.)
+        const RowSet span =
+            db->fetch(QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(keySql(), fromSql()));
+        if (span.rows.isEmpty() || span.rows[0][0].isNull()) return false;
+        const qint64 lo = span.rows[0][0].toLongLong(), hi = span.rows[0][1].toLongLong();
+        if (hi - lo + 1 < PartedCountMinSpan) return false;
+        const SqlFragment where = whereFragment(false);
+        const bool narrowed = !m_narrow.isEmpty() && where.sql.contains(m_narrow.sql);
+        if (!narrowed) {
+            // Only a statement that reads the whole table: one that an
+            // index serves reads little, and ranges of keys could lead the
+            // engine away from that index.
+            QString plan = QStringLiteral("EXPLAIN QUERY PLAN SELECT count(*) FROM ") + fromSql();
+            if (!where.isEmpty()) plan += QStringLiteral(" WHERE ") + where.sql;
+            const RowSet p = db->fetch(plan, where.params);
+            const QString table = Dialect::bareName(FromPart.trimmed());
+            bool scan = false;
+            for (const auto &r : p.rows) {
+                const QString detail = r.value(r.size() - 1).toString().trimmed();
+                if (detail == QStringLiteral("SCAN ") + table || detail == QStringLiteral("SCAN TABLE ") + table) scan = true;
+            }
+            if (!scan) return false;
+        }
+        QVector<SqlFragment> statements;
+        const qint64 width = (hi - lo) / parts + 1;
+        for (int i = 0; i < parts; ++i) {
+            const qint64 a = lo + width * i;
+            const qint64 b = i == parts - 1 ? hi : std::min(hi, a + width - 1);
+            if (a > hi) break;
+            const SqlFragment w = whereFragmentInRange(a, b);
+            statements << SqlFragment(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromSql()
+                                          + QStringLiteral(" WHERE ") + w.sql,
+                                      w.params);
+        }
+        QVector<PartedAggregate::Op> ops{PartedAggregate::Op::Count, PartedAggregate::Op::Max, PartedAggregate::Op::Min};
+        for (int i = 0; i < sums; ++i) ops << PartedAggregate::Op::Sum;
+        if (!PartedAggregate::Run(*db, statements, ops, row)) return false;
+        LastCountParts = int(statements.size());
+        return true;
+    } catch (const ZvError &) {
+        // The statement run whole says what is wrong.
+        return false;
+    }
 }
 
 TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const QVariantList &keyParams,
@@ -291,6 +369,7 @@ QStringList TPageShow::CountWithSums(const QString &columns)
             for (int i = 0; i < items.size(); ++i)
                 sums << (kept.count == 0 ? QStringLiteral("0") : FormatSum(kept.sums[i], IsMoneyColumn(items[i])));
             applyCount(kept.count, kept.minKey, kept.maxKey);
+            LastCountParts = 0;
             return sums;
         }
     }
@@ -312,18 +391,33 @@ QStringList TPageShow::CountWithSums(const QString &columns)
                 for (int i = 0; i < items.size(); ++i)
                     sums << (kept.count == 0 ? QStringLiteral("0") : FormatSum(kept.sums[i], IsMoneyColumn(items[i])));
                 applyCount(kept.count, kept.minKey, kept.maxKey);
+                LastCountParts = 0;
                 return sums;
             }
         }
     }
-    QString sql = QStringLiteral("SELECT count(*) AS \"Num\",max(%1) AS \"MaxID\",min(%1) AS \"MinID\"").arg(keySql());
+    QString selectList = QStringLiteral("count(*) AS \"Num\",max(%1) AS \"MaxID\",min(%1) AS \"MinID\"").arg(keySql());
     for (int i = 0; i < items.size(); ++i) {
         const QString item = items[i].trimmed();
         const bool expression = item.contains(QRegularExpression(QStringLiteral("[*+\\-/.]")));
         const QString summed = expression ? StatementText::QuoteBrackets(item) : Dialect::quoteIdent(item);
-        sql += QStringLiteral(", sum(%1) AS \"SUM%2\"").arg(summed).arg(i);
+        selectList += QStringLiteral(", sum(%1) AS \"SUM%2\"").arg(summed).arg(i);
     }
-    sql += QStringLiteral(" FROM ") + fromSql();
+    const auto finish = [&](const QVector<QVariant> &row) {
+        const qint64 count = row.value(0).toLongLong();
+        const qint64 maxKey = count > 0 ? row.value(1).toLongLong() : -1;
+        const qint64 minKey = count > 0 ? row.value(2).toLongLong() : -1;
+        QStringList sums;
+        for (int i = 0; i < items.size(); ++i) {
+            const bool money = IsMoneyColumn(items[i]);
+            sums << (count == 0 ? QStringLiteral("0") : FormatSum(row.value(3 + i), money));
+        }
+        applyCount(count, minKey, maxKey);
+        return sums;
+    };
+    if (QVector<QVariant> row; countInParts(selectList, int(items.size()), &row)) return finish(row);
+    LastCountParts = 1;
+    QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromSql();
     const QVariantList fromParams = FromParams;
     Statement used;
     const RowSet r = run(
@@ -337,16 +431,7 @@ QStringList TPageShow::CountWithSums(const QString &columns)
             return st;
         },
         &used);
-    const qint64 count = r.rows.isEmpty() ? 0 : r.rows[0][0].toLongLong();
-    const qint64 maxKey = count > 0 ? r.rows[0][1].toLongLong() : -1;
-    const qint64 minKey = count > 0 ? r.rows[0][2].toLongLong() : -1;
-    QStringList sums;
-    for (int i = 0; i < items.size(); ++i) {
-        const bool money = IsMoneyColumn(items[i]);
-        sums << (count == 0 ? QStringLiteral("0") : FormatSum(r.rows[0][3 + i], money));
-    }
-    applyCount(count, minKey, maxKey);
-    return sums;
+    return finish(r.rows.isEmpty() ? QVector<QVariant>() : r.rows[0]);
 }
 
 QString TPageShow::FormatSum(const QVariant &value, bool money)

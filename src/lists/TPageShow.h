@@ -89,6 +89,15 @@ public:
     // Sorts the page shown by one of its columns (a click on a heading).
     void SortPageBy(const QString &column, bool descending) { sortPage(Page, column, descending); }
 
+    // A count with sums over a table whose keys span at least this many
+    // values, under a condition that makes the embedded engine read the
+    // whole table (or the goods search index), is read in key ranges by
+    // several connections at once (PartedAggregate).
+    static inline qint64 PartedCountMinSpan = 250000;
+    // How many connections the last count read with (1: the statement ran
+    // whole; 0: the figures were kept ones).
+    int LastCountParts = 0;
+
     static bool IsMoneyColumn(const QString &name);
     // A sum as the status bar shows it.
     static QString FormatSum(const QVariant &value, bool money);
@@ -103,6 +112,12 @@ private:
     // The condition with its values and, where the table's owner knows a
     // faster equivalent (an index for a name condition), that added.
     SqlFragment whereFragment(bool forPage = false) const;
+    // The condition for the rows whose keys lie from fromKey to toKey, the
+    // narrowing asked for those keys only.
+    SqlFragment whereFragmentInRange(qint64 fromKey, qint64 toKey) const;
+    // The count statement's row read in key ranges at once; false when that
+    // does not pay or could not be done (the statement then runs whole).
+    bool countInParts(const QString &selectList, int sums, QVector<QVariant> *row);
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
     RowSet run(const Statement &s) const;
     // Runs make()'s statement; when one using the narrowing fails, runs it
@@ -122,4 +137,6 @@ private:
     bool m_narrowing = true;
     mutable QString m_narrowFor, m_narrowFrom;
     mutable SqlFragment m_narrow;
+    // The narrowing finds exactly the condition's rows and stands for it.
+    mutable bool m_narrowSame = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -700,9 +701,14 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("narrowed");   // on this engine
+        // The index alone finds the rows (one or two characters that the
+        // index keeps as they are), so it stands for the condition.
+        QTest::addColumn<bool>("same");
         const bool sqlite = m_t->db().engine() == Engine::SQLite;
         const auto row = [](const char *col, const char *in, bool n) {
-            QTest::newRow(QByteArray(col).append(' ').append(in).constData()) << QString::fromUtf8(col) << QString::fromUtf8(in) << n;
+            static const QList<QByteArray> same{"可乐", "可", "乐可", "薯片", "茶", "\xF0\xA0\x80\x80"};
+            QTest::newRow(QByteArray(col).append(' ').append(in).constData())
+                << QString::fromUtf8(col) << QString::fromUtf8(in) << n << (n && same.contains(QByteArray(in)));
         };
         for (const char *in : {"可乐", "可", "乐可", "薯片", "常见茶饮1", "茶", "不存在的", "500", "%", "100%", "_", "线_测", "'单'",
                                "\"引号\"", "可 乐", "\xF0\xA0\x80\x80", ")", "!"})
@@ -720,6 +726,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, input);
         QFETCH(bool, narrowed);
+        QFETCH(bool, same);
         Database &db = m_t->db();
         QueryCondition::Builder b(db.dialect(), QueryCondition::ReadColumns(db, QStringLiteral("商品档案"), false, QString(), {}));
         QueryCondition::SingleInput in;
@@ -729,7 +736,9 @@ private slots:
         QueryCondition::Failure failure;
         const QString cond = b.single(in, &failure);
         QVERIFY2(!cond.isEmpty(), qPrintable(failure.message));
-        QCOMPARE(!GoodsSearch::NarrowCondition(db, QStringLiteral("商品档案"), cond).isEmpty(), narrowed);
+        bool stands = !same;
+        QCOMPARE(!GoodsSearch::NarrowCondition(db, QStringLiteral("商品档案"), cond, &stands).isEmpty(), narrowed);
+        QCOMPARE(stands, same);
         // Other tables and other forms are never narrowed.
         QVERIFY(GoodsSearch::NarrowCondition(db, QStringLiteral("销售单信息"), cond).isEmpty());
         QVERIFY(GoodsSearch::NarrowCondition(db, QStringLiteral("商品档案"), cond + QStringLiteral(" OR 1=1")).isEmpty());
@@ -746,6 +755,21 @@ private slots:
         QCOMPARE(p.AllCount, wantSums.rows[0][0].toLongLong());
         if (p.AllCount == 0) QCOMPARE(got, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
         else QCOMPARE(got, (QStringList{TPageShow::FormatSum(wantSums.rows[0][1], false), TPageShow::FormatSum(wantSums.rows[0][2], true)}));
+        // Read in key ranges at once (the embedded engine), the same figures.
+        {
+            const qint64 threshold = TPageShow::PartedCountMinSpan;
+            TPageShow::PartedCountMinSpan = 1;
+            TPageShow parted;
+            parted.AdoConnection = &db;
+            parted.AntSqlStr = p.AntSqlStr;
+            const QStringList partedSums = parted.CountWithSums(sums);
+            TPageShow::PartedCountMinSpan = threshold;
+            QCOMPARE(partedSums, got);
+            QCOMPARE(parted.AllCount, p.AllCount);
+            QCOMPARE(parted.MinKey, p.MinKey);
+            QCOMPARE(parted.MaxKey, p.MaxKey);
+            if (narrowed && db.engine() == Engine::SQLite && QThread::idealThreadCount() >= 2) QVERIFY(parted.LastCountParts > 1);
+        }
         QList<qint64> keys;
         p.ShowFirstPage();
         for (int guard = 0; guard < 100; ++guard) {

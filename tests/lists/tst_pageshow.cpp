@@ -9,6 +9,10 @@
 #include "db/ZvError.h"
 #include "support/TestDb.h"
 
+#include <QThread>
+#include <limits>
+#include <tuple>
+
 #include <QTest>
 
 namespace {
@@ -337,6 +341,91 @@ private slots:
         db().exec(QStringLiteral("DELETE FROM \"销售单信息\" WHERE \"ID\" > 240 OR \"ID\" < 3"));
         db().exec(QStringLiteral("UPDATE \"销售单信息\" SET \"合计金额\" = 1.01 WHERE \"ID\" = 10"));
         check();
+    }
+
+    // The count with sums of a table the engine would read whole is read in
+    // key ranges by several connections at once on the embedded engine:
+    // the same count, key range and sums as the statement run whole, for
+    // conditions with OR, on a column without an index, matching nothing,
+    // every row or one row at either end; a condition an index serves, a
+    // count inside a transaction and a small table run whole.
+    void countInParts_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("parted");   // on the embedded engine
+        QTest::newRow("or") << QStringLiteral("销售单号='R1' or 打折率<50") << true;
+        QTest::newRow("no index") << QStringLiteral("打折率<90") << true;
+        QTest::newRow("none") << QStringLiteral("打折率<0") << true;
+        QTest::newRow("every row") << QStringLiteral("数量>-1") << true;
+        QTest::newRow("first row") << QStringLiteral("商品名称='甲1'") << true;
+        QTest::newRow("last row") << QStringLiteral("商品名称='甲997'") << true;
+        QTest::newRow("hostile value") << QStringLiteral("商品名称='a''b' or 打折率<40") << true;
+        QTest::newRow("index") << QStringLiteral("销售单号='R1'") << false;
+    }
+    void countInParts()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, parted);
+        {
+            Transaction tx(db());
+            BatchInsert ins(db(), QStringLiteral("销售单信息"),
+                            {QStringLiteral("销售单号"), QStringLiteral("商品名称"), QStringLiteral("打折率"), QStringLiteral("数量"),
+                             QStringLiteral("合计金额"), QStringLiteral("合计利润")});
+            for (int i = 1; i <= 997; ++i)
+                ins.add({QStringLiteral("R%1").arg(i % 7), QStringLiteral("甲%1").arg(i), double(i % 100), 0.5 * (i % 5),
+                         QStringLiteral("%1.%2").arg(i).arg(i % 100, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("-0.%1").arg(i % 10)});
+            ins.finish();
+            tx.commit();
+        }
+        const QString sql = QStringLiteral("select * from 销售单信息 where %1 order by 销售时间 desc").arg(where);
+        const QString sums = QStringLiteral("数量|合计金额|合计利润|数量*合计金额");
+        const qint64 threshold = TPageShow::PartedCountMinSpan;
+        const auto count = [&](qint64 minSpan, int *parts) {
+            TPageShow::PartedCountMinSpan = minSpan;
+            TPageShow p;
+            p.AdoConnection = &db();
+            p.AntSqlStr = sql;
+            const QStringList r = p.CountWithSums(sums);
+            TPageShow::PartedCountMinSpan = threshold;
+            *parts = p.LastCountParts;
+            return std::make_tuple(r, p.AllCount, p.MinKey, p.MaxKey);
+        };
+        int wholeParts = 0, parts = 0;
+        const auto whole = count(std::numeric_limits<qint64>::max(), &wholeParts);
+        QCOMPARE(wholeParts, 1);
+        const auto inParts = count(1, &parts);
+        QCOMPARE(inParts, whole);
+        const bool expectParts = parted && db().engine() == Engine::SQLite && QThread::idealThreadCount() >= 2;
+        QCOMPARE(parts > 1, expectParts);
+        // Inside a transaction the other connections would not see its
+        // changes: the statement runs whole and counts them.
+        Transaction tx(db());
+        db().exec(QStringLiteral("INSERT INTO \"销售单信息\" (\"销售单号\",\"打折率\",\"数量\",\"合计金额\") VALUES ('R1', 1, 1, 1)"));
+        const auto inTransaction = count(1, &parts);
+        QCOMPARE(parts, 1);
+        QCOMPARE(inTransaction, count(std::numeric_limits<qint64>::max(), &parts));
+        if (where.startsWith(QStringLiteral("销售单号='R1'"))) QCOMPARE(std::get<1>(inTransaction), std::get<1>(whole) + 1);
+    }
+
+    // A condition that the engine refuses is reported as when the statement
+    // runs whole.
+    void countInPartsReportsAFailure()
+    {
+        db().exec(QStringLiteral("INSERT INTO \"销售单信息\" (\"销售单号\") VALUES ('A')"));
+        const qint64 threshold = TPageShow::PartedCountMinSpan;
+        TPageShow::PartedCountMinSpan = 1;
+        TPageShow p;
+        p.AdoConnection = &db();
+        p.AntSqlStr = QStringLiteral("select * from 销售单信息 where 没有这个列 = 1");
+        bool raised = false;
+        try {
+            p.CountWithSums(QStringLiteral("数量"));
+        } catch (const ZvError &) {
+            raised = true;
+        }
+        TPageShow::PartedCountMinSpan = threshold;
+        QVERIFY(raised);
     }
 
     void deletes()
