@@ -276,8 +276,10 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
     if (limit >= 0 && IsSingleTable(FromPart)) {
         // The page's keys first, then its rows by key: when the condition is
         // served by another index, only keys are sorted to find the page.
+        const QString inner = fromSql() + (keyCondition.isEmpty() && walksKeys(descending, limit) ? QStringLiteral(" NOT INDEXED")
+                                                                                                   : QString());
         s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + QStringLiteral(" WHERE ")
-                + keySql() + QStringLiteral(" IN (SELECT ") + keySql() + QStringLiteral(" FROM ") + fromSql() + whereClause
+                + keySql() + QStringLiteral(" IN (SELECT ") + keySql() + QStringLiteral(" FROM ") + inner + whereClause
                 + QStringLiteral(" ORDER BY ") + keySql() + dir + QStringLiteral(" LIMIT ?) ORDER BY ") + keySql() + dir;
         s.params = SelectParams + FromParams + FromParams + condParams;
         s.params << limit;
@@ -291,6 +293,29 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
         s.params << limit;
     }
     return s;
+}
+
+bool TPageShow::walksKeys(bool descending, int limit) const
+{
+    // The embedded engine serves a condition on an indexed column (the
+    // "today" lists) by reading every matching key from that index and
+    // sorting them, to find a page of a hundred. When the matches lie close
+    // together at the end of the table where the page starts (today's sales
+    // at the end of the sale lines), walking the keys from that end finds
+    // the page after a few rows instead: the same rows, another way there.
+    if (!AdoConnection || AdoConnection->engine() != Engine::SQLite || AllCount < 1000 || MinKey < 0 || MaxKey < MinKey
+        || WherePart.trimmed().isEmpty() || Dialect::bareName(MainID) != QStringLiteral("ID"))
+        return false;
+    try {
+        const QVariant end = AdoConnection->scalar(
+            QStringLiteral("SELECT %1(%2) FROM %3").arg(descending ? QStringLiteral("max") : QStringLiteral("min"), keySql(), fromSql()));
+        if (!end.isValid() || end.isNull()) return false;
+        const double gap = descending ? double(end.toLongLong() - MaxKey) : double(MinKey - end.toLongLong());
+        const double perMatch = double(MaxKey - MinKey + 1) / double(AllCount);
+        return gap >= 0 && gap + perMatch * limit <= 20000.0;
+    } catch (const ZvError &) {
+        return false;
+    }
 }
 
 RowSet TPageShow::run(const Statement &s) const

@@ -119,6 +119,9 @@ private:
     // does not pay or could not be done (the statement then runs whole).
     bool countInParts(const QString &selectList, int sums, QVector<QVariant> *row);
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
+    // Whether the first (last) page is found sooner by walking the keys from
+    // the table's start (end) than through the condition's index.
+    bool walksKeys(bool descending, int limit) const;
     RowSet run(const Statement &s) const;
     // Runs make()'s statement; when one using the narrowing fails, runs it
     // again without. *used receives the statement that ran.

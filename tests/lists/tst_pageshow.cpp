@@ -408,6 +408,62 @@ private slots:
         if (where.startsWith(QStringLiteral("销售单号='R1'"))) QCOMPARE(std::get<1>(inTransaction), std::get<1>(whole) + 1);
     }
 
+    // A condition on an indexed column whose rows lie together at the end
+    // (or the start) of the table, as today's sales do: every page holds
+    // the right rows, the first and the last page found either way.
+    void densePagesAtEitherEnd_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("end") << 1801 << 3000;
+        QTest::newRow("start") << 1 << 1200;
+        QTest::newRow("middle") << 1001 << 2200;
+        QTest::newRow("one row at the end") << 3000 << 3000;
+    }
+    void densePagesAtEitherEnd()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const QDate day(2024, 5, 6);
+        {
+            Transaction tx(db());
+            BatchInsert ins(db(), QStringLiteral("销售单信息"), {QStringLiteral("销售单号"), QStringLiteral("销售时间")});
+            for (int i = 1; i <= 3000; ++i)
+                ins.add({QStringLiteral("R%1").arg(i),
+                         Database::sqlDateTime(QDateTime(i >= from && i <= to ? day : day.addDays(-10 - i % 5), QTime(9, 0)))});
+            ins.finish();
+            tx.commit();
+        }
+        // Some rows of the day whose keys are not in one run.
+        db().exec(QStringLiteral("UPDATE \"销售单信息\" SET \"销售时间\" = ? WHERE \"ID\" = ?"),
+                  {Database::sqlDateTime(QDateTime(day.addDays(-3), QTime(9, 0))), from + 5});
+        QList<qint64> expected = Range(from, to);
+        expected.removeOne(from + 5);
+        TPageShow p = Open(db(),
+                           QStringLiteral("select * from 销售单信息 where 销售时间>=? and 销售时间<? order by 销售时间 desc"),
+                           100, {Database::sqlDateTime(QDateTime(day, QTime(0, 0))), Database::sqlDateTime(QDateTime(day.addDays(1), QTime(0, 0)))});
+        QCOMPARE(p.AllCount, qint64(expected.size()));
+        QList<qint64> seen;
+        for (int guard = 0; guard < 100; ++guard) {
+            for (int r = 0; r < p.Page.rows.size(); ++r) seen << p.keyOf(r);
+            if (!p.NextEnabled) break;
+            p.ShowNextPage();
+        }
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, expected);
+        p.ShowLastPage();
+        QList<qint64> last;
+        for (int r = 0; r < p.Page.rows.size(); ++r) last << p.keyOf(r);
+        std::sort(last.begin(), last.end());
+        const int n = int(expected.size() % 100 == 0 ? 100 : expected.size() % 100);
+        QCOMPARE(last, expected.mid(expected.size() - n));
+        p.ShowFirstPage();
+        QList<qint64> first;
+        for (int r = 0; r < p.Page.rows.size(); ++r) first << p.keyOf(r);
+        std::sort(first.begin(), first.end());
+        QCOMPARE(first, expected.mid(0, 100));
+    }
+
     // A condition that the engine refuses is reported as when the statement
     // runs whole.
     void countInPartsReportsAFailure()
