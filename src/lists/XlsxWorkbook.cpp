@@ -462,7 +462,11 @@ void XlsxWorkbook::prepare(const QString &sheetName)
             stylesTarget = "styles.xml";
             if (taken.contains((dir + stylesTarget).toLower())) stylesTarget = newPart("styles", 1);
             m_styles = Styles();
-            m_added << Part{dir + stylesTarget, XlsxWriter::NewStyleSheet(m_mainNs)};
+            // Its default font is the one the spreadsheet programs take when
+            // a workbook has no styles, so the cells there look as before.
+            m_added << Part{dir + stylesTarget,
+                            XlsxWriter::NewStyleSheet(m_mainNs, "<font><sz val=\"11\"/><color theme=\"1\"/><name "
+                                                                "val=\"Calibri\"/><family val=\"2\"/><scheme val=\"minor\"/></font>")};
         }
     } catch (const XmlTags::Error &e) {
         refuse(e.reason);

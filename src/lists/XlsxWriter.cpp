@@ -389,13 +389,15 @@ QByteArray XlsxWriter::StyleCellFormats(int font, int fill, int headerFill, int 
              "<alignment horizontal=\"center\" vertical=\"center\"/></xf>";
 }
 
-QByteArray XlsxWriter::NewStyleSheet(const QByteArray &mainNs)
+QByteArray XlsxWriter::NewStyleSheet(const QByteArray &mainNs, const QByteArray &defaultFont)
 {
     // The workbook's default font, then the export's; the fills every
     // workbook starts with, then the header's.
     return QByteArray(kXmlDecl) + "<styleSheet xmlns=\"" + mainNs + "\"><numFmts count=\"2\">" + StyleNumberFormats(164, 165)
-           + "</numFmts><fonts count=\"3\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset "
-             "val=\"134\"/></font>"
+           + "</numFmts><fonts count=\"3\">"
+           + (defaultFont.isEmpty() ? QByteArray("<font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset "
+                                                 "val=\"134\"/></font>")
+                                    : defaultFont)
            + StyleFonts()
            + "</fonts><fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
              "patternType=\"gray125\"/></fill>"
@@ -838,7 +840,8 @@ void XlsxWriter::copyUnselectedEntry(int index)
     } end{&z};
     std::vector<char> out(128 * 1024);
     const auto put = [&](const char *data, qsizetype size, bool last) {
-        e.crc = quint32(crc32_z(e.crc, reinterpret_cast<const Bytef *>(data), size_t(size)));
+        // (A null buffer would ask zlib for the checksum's start value.)
+        if (size > 0) e.crc = quint32(crc32_z(e.crc, reinterpret_cast<const Bytef *>(data), size_t(size)));
         e.size += quint64(size);
         z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         z.avail_in = uInt(size);

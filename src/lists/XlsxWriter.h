@@ -59,8 +59,9 @@ public:
     static QByteArray StyleHeaderFill();
     static QByteArray StyleBorder();
     static QByteArray StyleCellFormats(int font, int fill, int headerFill, int border, int dateFormat, int dateTimeFormat);
-    // The whole style sheet of a new workbook, in the namespace given.
-    static QByteArray NewStyleSheet(const QByteArray &mainNs);
+    // The whole style sheet of a new workbook, in the namespace given; its
+    // first font (the workbook's default) is defaultFont when given.
+    static QByteArray NewStyleSheet(const QByteArray &mainNs, const QByteArray &defaultFont = {});
 
 private:
     struct Entry {
