@@ -9,7 +9,8 @@
 
 class XlsxWorkbook;
 
-// An Office Open XML workbook (.xlsx) of one sheet, streamed: the XML of each
+// An Office Open XML workbook (.xlsx) of one sheet, or an existing workbook
+// with one sheet more (addToWorkbook), streamed: the XML of each
 // row is deflated straight into the sheet's entry of the zip file, so a
 // million rows take no more memory than one, and every byte is compressed
 // once, at zlib's fastest level, by a thread of its own while the next rows

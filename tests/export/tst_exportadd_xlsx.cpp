@@ -3,6 +3,7 @@
 // last sheet, which becomes the active one.
 #include "ExportReadback.h"
 #include "db/Database.h"
+#include "db/ZvError.h"
 #include "lists/Dataset.h"
 #include "lists/Export.h"
 #include "lists/XlsxWorkbook.h"
@@ -347,6 +348,36 @@ private slots:
         QCOMPARE(o.message, QStringLiteral("您所打开的EXCEL文件有误,不能识别\n") + book);
         QCOMPARE(messages.texts(QStringLiteral("error")), QStringList{o.message});
         QCOMPARE(messages.entries.size(), 1);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("坏的.xlsx")});
+        QCOMPARE(readFile(book), original);
+    }
+
+    // Damage found only while the parts are copied (past the head of a
+    // sheet that is rewritten) stops the export the same way: the error
+    // names the file, and neither a new file nor a temporary one is left.
+    void damagedWhileCopied()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("坏的.xlsx"));
+        QVERIFY(makeBook(QStringLiteral("damagedsheet"), book));
+        QFile::remove(book + QStringLiteral(".src"));
+        const QByteArray original = readFile(book);
+        MemoryDataset d({{QStringLiteral("编号"), ColType::Text}});
+        d.addRow({QStringLiteral("001")});
+        MessageCapture messages(true);
+        ExportParams p;
+        p.target = book;
+        p.existing = book;
+        p.title = QStringLiteral("商品");
+        QString error;
+        try {
+            const ExportOutcome o = Export::ExportToSpreadsheet(d, p);
+            error = o.message;
+            QCOMPARE(o.status, ExportOutcome::Refused);
+        } catch (const ZvError &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("您所打开的EXCEL文件有误,不能识别\n") + book);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("坏的.xlsx")});
         QCOMPARE(readFile(book), original);
     }

@@ -172,14 +172,19 @@ def make(kind, path):
         openpyxl_book(path + ".src")
         data = open(path + ".src", "rb").read()
         open(path, "wb").write(data[: len(data) * 3 // 5])
-    elif kind == "damaged":
-        # The workbook part's compressed bytes overwritten.
+    elif kind in ("damaged", "damagedsheet"):
+        # Compressed bytes overwritten: at the start of the workbook part, or
+        # at the end of the selected sheet (past its head).
         openpyxl_book(path + ".src")
         data = bytearray(open(path + ".src", "rb").read())
         with zipfile.ZipFile(path + ".src") as z:
-            info = z.getinfo("xl/workbook.xml")
+            info = z.getinfo("xl/workbook.xml" if kind == "damaged" else "xl/worksheets/sheet2.xml")
         start = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
-        for i in range(start + 8, start + min(info.compress_size, 40)):
+        if kind == "damaged":
+            spoilt = range(start + 8, start + min(info.compress_size, 40))
+        else:
+            spoilt = range(start + info.compress_size - 12, start + info.compress_size - 2)
+        for i in spoilt:
             data[i] ^= 0x5A
         open(path, "wb").write(bytes(data))
     else:
