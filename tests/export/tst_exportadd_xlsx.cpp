@@ -9,6 +9,7 @@
 #include "lists/XlsxWorkbook.h"
 #include "lists/XlsxWriter.h"
 #include "lists/XmlTags.h"
+#include "lists/ZipReader.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
 
@@ -314,6 +315,44 @@ private slots:
         QCOMPARE(after["cells"][QStringLiteral("商品档案")], before["cells"][QStringLiteral("商品档案")]);
         checkLines(readSheet(book, QStringLiteral("商品档案1")));
         checkLines(readSheet(book, QStringLiteral("商品档案2")));
+    }
+
+    // A workbook in the strict namespaces gets a sheet in those namespaces,
+    // tied in by a relationship of the strict kind. (The reader of the
+    // other tests does not read such workbooks: ours reads the result.)
+    void strictWorkbook()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("严格.xlsx"));
+        QVERIFY(makeBook(QStringLiteral("strict"), book));
+        MemoryDataset d({{QStringLiteral("编号"), ColType::Text}, {QStringLiteral("日期"), ColType::DateTime}});
+        d.addRow({QStringLiteral("001"), QStringLiteral("2024-03-05")});
+        MessageCapture messages;
+        ExportParams p;
+        p.target = book;
+        p.existing = book;
+        p.title = QStringLiteral("商品");
+        QCOMPARE(Export::ExportToSpreadsheet(d, p).status, ExportOutcome::Written);
+
+        XlsxWorkbook result;
+        result.open(book);
+        QCOMPARE(result.sheetNames(), (QStringList{QStringLiteral("第一页"), QStringLiteral("商品")}));
+        QCOMPARE(result.mainNamespace(), QByteArray("http://purl.oclc.org/ooxml/spreadsheetml/main"));
+        QCOMPARE(result.selectedSheets().size(), 1);
+        ZipReader &zip = result.zip();
+        const int sheet = zip.find("xl/worksheets/sheet3.xml");
+        QVERIFY(sheet >= 0);
+        QVERIFY(result.selectedSheets().contains(sheet));
+        XmlTags tags(zip.read(sheet));
+        QVERIFY(tags.next());
+        QCOMPARE(tags.tag().local, QByteArray("worksheet"));
+        QCOMPARE(tags.tag().ns, result.mainNamespace());
+        const QByteArray rels = zip.read(zip.find("xl/_rels/book.xml.rels"));
+        QVERIFY(rels.contains("Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet\" "
+                              "Target=\"worksheets/sheet3.xml\""));
+        QVERIFY(rels.contains("Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/styles\""));
+        const QByteArray styles = zip.read(zip.find("xl/styles.xml"));
+        QVERIFY(styles.contains("<styleSheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\">"));
     }
 
     // A file that is not a workbook that can be added to is refused with the

@@ -80,8 +80,14 @@ def prefixed(src, dst):
     rezip(src, dst, transform)
 
 
-def handmade(dst):
-    # No styles part, the workbook named otherwise than the usual writers name it.
+STRICT_MAIN = "http://purl.oclc.org/ooxml/spreadsheetml/main"
+STRICT_REL = "http://purl.oclc.org/ooxml/officeDocument/relationships"
+
+
+def handmade(dst, strict=False):
+    # No styles part, no book views, the workbook named otherwise than the
+    # usual writers name it, a comment and markup for other programs in it.
+    main, rel = (STRICT_MAIN, STRICT_REL) if strict else (MAIN, REL)
     ct = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
           '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
           '<Default Extension="xml" ContentType="application/xml"/>'
@@ -89,16 +95,18 @@ def handmade(dst):
           '<Override PartName="/xl/sheets/first.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
           '</Types>')
     rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="main" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-            'Target="/xl/book.xml"/></Relationships>')
-    wb = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s"><sheets>'
-          '<sheet name="第一页" sheetId="7" r:id="rId1"/></sheets></workbook>' % (MAIN, REL))
+            '<Relationship Id="main" Type="%s/officeDocument" Target="/xl/book.xml"/></Relationships>' % rel)
+    wb = ('<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="%s" xmlns:r="%s"><workbookPr/><!-- 手写的 <sheets/> -->'
+          '<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">'
+          '<mc:Choice Requires="x15"><x15ac:absPath xmlns:x15ac="http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac" '
+          'url="/tmp/"/></mc:Choice></mc:AlternateContent><sheets>'
+          '<sheet name="第一页" sheetId="7" r:id="rId1"/></sheets></workbook>' % (main, rel))
     wbrels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
               '<Relationship Id="rId1" Type="%s/worksheet" Target="sheets/first.xml"/>'
-              '<Relationship Id="rId3" Type="%s/worksheet" Target="worksheets/sheet2.xml"/></Relationships>' % (REL, REL))
+              '<Relationship Id="rId3" Type="%s/worksheet" Target="worksheets/sheet2.xml"/></Relationships>' % (rel, rel))
     sheet = ('<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="%s"><sheetViews><sheetView tabSelected="true" '
              'workbookViewId="0"/></sheetViews><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>手写</t></is></c>'
-             '<c r="B1"><v>2.5</v></c></row></sheetData></worksheet>' % MAIN)
+             '<c r="B1"><v>2.5</v></c></row></sheetData></worksheet>' % main)
     with zipfile.ZipFile(dst, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", ct)
         z.writestr("_rels/.rels", rels)
@@ -150,6 +158,8 @@ def make(kind, path):
         prefixed(path + ".src", path)
     elif kind == "handmade":
         handmade(path)
+    elif kind == "strict":
+        handmade(path, strict=True)
     elif kind == "streamed":
         openpyxl_book(path + ".src")
         streamed(path + ".src", path)
