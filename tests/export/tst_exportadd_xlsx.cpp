@@ -317,6 +317,33 @@ private slots:
         checkLines(readSheet(book, QStringLiteral("商品档案2")));
     }
 
+    // Cancelled while the rows are written: the workbook stays as it was,
+    // with no copy kept and no temporary file left.
+    void cancelled()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("账本.xlsx"));
+        QVERIFY(makeBook(QStringLiteral("openpyxl"), book));
+        QFile::remove(book + QStringLiteral(".src"));
+        const QByteArray original = readFile(book);
+        MemoryDataset d({{QStringLiteral("编号"), ColType::Text}, {QStringLiteral("数量"), ColType::Integer}});
+        for (int i = 0; i < 5000; ++i) d.addRow({QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), i});
+        MessageCapture messages;
+        ExportParams p;
+        p.target = book;
+        p.existing = book;
+        p.title = QStringLiteral("商品");
+        bool sawTemporary = false;
+        const ExportOutcome o = Export::ExportToSpreadsheet(d, p, [&](qint64 done, qint64) {
+            sawTemporary = sawTemporary || filesIn(dir.path()).size() > 1;
+            return done < 1000;
+        });
+        QCOMPARE(o.status, ExportOutcome::Cancelled);
+        QVERIFY(sawTemporary);
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("账本.xlsx")});
+        QCOMPARE(readFile(book), original);
+    }
+
     // A workbook in the strict namespaces gets a sheet in those namespaces,
     // tied in by a relationship of the strict kind. (The reader of the
     // other tests does not read such workbooks: ours reads the result.)
@@ -419,6 +446,59 @@ private slots:
         QCOMPARE(error, QStringLiteral("您所打开的EXCEL文件有误,不能识别\n") + book);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("坏的.xlsx")});
         QCOMPARE(readFile(book), original);
+    }
+
+    // Any byte of a workbook spoilt: the export either adds its sheet or
+    // refuses with the file's name; it never crashes, hangs or leaves a
+    // temporary file.
+    void spoiltBytes()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("原.xlsx"));
+        QVERIFY(makeBook(QStringLiteral("openpyxl"), source));
+        QFile::remove(source + QStringLiteral(".src"));
+        const QByteArray original = readFile(source);
+        const QString book = dir.filePath(QStringLiteral("坏.xlsx"));
+        MemoryDataset d({{QStringLiteral("编号"), ColType::Text}});
+        d.addRow({QStringLiteral("001")});
+        MessageCapture messages(true);
+        int written = 0, refused = 0;
+        for (qsizetype at = 0; at < original.size(); at += 5) {
+            QByteArray spoilt = original;
+            spoilt[at] = char(spoilt[at] ^ 0xA5);
+            {
+                QFile f(book);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(spoilt);
+            }
+            QFile::remove(book + QStringLiteral(".bak"));
+            ExportParams p;
+            p.target = book;
+            p.existing = book;
+            p.title = QStringLiteral("商品");
+            QString error;
+            try {
+                const ExportOutcome o = Export::ExportToSpreadsheet(d, p);
+                if (o.status == ExportOutcome::Written) ++written;
+                else error = o.message;
+            } catch (const ZvError &e) {
+                error = e.message();
+            }
+            if (!error.isEmpty()) {
+                ++refused;
+                QCOMPARE(error, QStringLiteral("您所打开的EXCEL文件有误,不能识别\n") + book);
+                QCOMPARE(readFile(book), spoilt);
+            }
+            QStringList left = filesIn(dir.path());
+            left.removeAll(QStringLiteral("原.xlsx"));
+            left.removeAll(QStringLiteral("坏.xlsx"));
+            left.removeAll(QStringLiteral("坏.xlsx.bak"));
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        }
+        // Both happen: damage in the parts read is found, damage in the
+        // parts copied as they are is passed on.
+        QVERIFY(written > 0);
+        QVERIFY(refused > 0);
     }
 
     // The export's formats appended to style sheets of every shape: counts
