@@ -1,5 +1,7 @@
 #include "XlsxWriter.h"
 
+#include "XlsxWorkbook.h"
+#include "XmlTags.h"
 #include "db/ZvError.h"
 
 #include <QDateTime>
@@ -101,7 +103,20 @@ struct XlsxWriter::Deflater {
     }
 };
 
-XlsxWriter::XlsxWriter() = default;
+XlsxWriter::XlsxWriter() : m_mainNs(kMainNs), m_relNs(kRelNs)
+{
+    const int identity[6] = {0, 1, 2, 3, 4, 5};
+    setStyles(identity);
+}
+
+void XlsxWriter::setStyles(const int *xf)
+{
+    for (int s = 0; s < 6; ++s) {
+        const std::string open = "<c s=\"" + std::to_string(xf[s]) + "\"";
+        std::memcpy(m_cellOpen[s].text, open.data(), open.size());
+        m_cellOpen[s].size = int(open.size());
+    }
+}
 
 XlsxWriter::~XlsxWriter() { abandon(); }
 
@@ -209,12 +224,12 @@ QByteArray deflateWhole(const QByteArray &data)
 }
 
 QByteArray localHeader(quint16 version, quint16 method, quint16 time, quint16 date, quint32 crc, quint32 compressed,
-                       quint32 size, const QByteArray &name, const QByteArray &extra)
+                       quint32 size, const QByteArray &name, const QByteArray &extra, quint16 flags = 0)
 {
     return Le()
         .u32(kLocalHeader)
         .u16(version)
-        .u16(0)   // no flags: sizes and checksum are in this header
+        .u16(flags)   // never a data descriptor: sizes and checksum are here
         .u16(method)
         .u16(time)
         .u16(date)
@@ -230,7 +245,7 @@ QByteArray localHeader(quint16 version, quint16 method, quint16 time, quint16 da
 
 } // namespace
 
-void XlsxWriter::addSmallEntry(const char *name, const QByteArray &content)
+void XlsxWriter::addSmallEntry(const QByteArray &name, const QByteArray &content, quint16 flags)
 {
     Entry e;
     e.name = name;
@@ -241,7 +256,8 @@ void XlsxWriter::addSmallEntry(const char *name, const QByteArray &content)
     e.compressed = quint64(packed.size());
     e.dosTime = m_dosTime;
     e.dosDate = m_dosDate;
-    const QByteArray h = localHeader(20, 8, m_dosTime, m_dosDate, e.crc, quint32(e.compressed), quint32(e.size), e.name, {});
+    e.flags = flags;
+    const QByteArray h = localHeader(20, 8, m_dosTime, m_dosDate, e.crc, quint32(e.compressed), quint32(e.size), e.name, {}, flags);
     write(h.constData(), h.size());
     write(packed.constData(), packed.size());
     m_entries << e;
@@ -259,6 +275,30 @@ void XlsxWriter::begin(const QString &path, const QString &sheetName, const QStr
     m_dosTime = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
     m_dosDate = quint16(((std::max(now.date().year(), 1980) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
 
+    if (m_book) {
+        copyWorkbook(sheetName);
+    } else {
+        writeNewWorkbook(sheetName);
+    }
+    beginSheetEntry();
+
+    m_widths.fill(0, m_columns);
+    m_xml.reserve(kXmlChunk + 64 * 1024);
+    m_row = 0;
+    m_xml += "<row r=\"1\">";
+    for (int c = 0; c < m_columns; ++c) {
+        cell(StyleHeader);
+        m_xml += " t=\"inlineStr\"><is><t>";
+        AppendXmlText(m_xml, captions[c], &m_widths[c]);
+        m_xml += "</t></is></c>";
+    }
+    m_xml += "</row>";
+    m_row = 1;
+}
+
+void XlsxWriter::writeNewWorkbook(const QString &sheetName)
+{
+    const QDateTime now = QDateTime::currentDateTime();
     const QByteArray decl(kXmlDecl);
     const QByteArray created = now.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ssZ")).toLatin1();
     addSmallEntry("[Content_Types].xml",
@@ -307,53 +347,67 @@ void XlsxWriter::begin(const QString &path, const QString &sheetName, const QStr
                   decl + "<Relationships xmlns=\"" + kPackageRelNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs
                       + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + kRelNs
                       + "/styles\" Target=\"styles.xml\"/></Relationships>");
-    // Fonts: the workbook's default, the cells' (10 points) and the header's
-    // (10 points, bold). The header is filled light blue; every written cell
-    // has a thin black border.
+    addSmallEntry("xl/styles.xml", NewStyleSheet(kMainNs));
+}
+
+QByteArray XlsxWriter::StyleNumberFormats(int dateFormat, int dateTimeFormat)
+{
+    return "<numFmt numFmtId=\"" + QByteArray::number(dateFormat) + "\" formatCode=\"yyyy-mm-dd\"/><numFmt numFmtId=\""
+           + QByteArray::number(dateTimeFormat) + "\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/>";
+}
+
+QByteArray XlsxWriter::StyleFonts()
+{
+    // The cells' font (10 points) and the header's (10 points, bold).
     const QByteArray font = "<sz val=\"10\"/><name val=\"宋体\"/><family val=\"3\"/><charset val=\"134\"/>";
+    return "<font>" + font + "</font><font><b/>" + font + "</font>";
+}
+
+QByteArray XlsxWriter::StyleHeaderFill()
+{
+    return "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF"
+           + QByteArray::number(kExportHeaderFill, 16).toUpper().rightJustified(6, '0')
+           + "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
+}
+
+QByteArray XlsxWriter::StyleBorder()
+{
     const QByteArray side = "style=\"thin\"><color rgb=\"FF000000\"/>";
-    const QByteArray xfTail = " fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" "
-                              "applyBorder=\"1\"/>";
-    addSmallEntry(
-        "xl/styles.xml",
-        decl + "<styleSheet xmlns=\"" + kMainNs
-            + "\"><numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
-              "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/></numFmts>"
-              "<fonts count=\"3\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset val=\"134\"/></font>"
-              "<font>"
-            + font + "</font><font><b/>" + font
-            + "</font></fonts>"
-              "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
-              "<fill><patternFill patternType=\"gray125\"/></fill>"
-              "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF"
-            + QByteArray::number(kExportHeaderFill, 16).toUpper().rightJustified(6, '0')
-            + "\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>"
-              "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border><border><left "
-            + side + "</left><right " + side + "</right><top " + side + "</top><bottom " + side
-            + "</bottom><diagonal/></border></borders>"
-              "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-              "<cellXfs count=\"6\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-              "<xf numFmtId=\"0\""
-            + xfTail + "<xf numFmtId=\"2\"" + xfTail + "<xf numFmtId=\"164\"" + xfTail + "<xf numFmtId=\"165\"" + xfTail
-            + "<xf numFmtId=\"0\" fontId=\"2\" fillId=\"2\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyFill=\"1\" "
-              "applyBorder=\"1\" applyAlignment=\"1\"><alignment horizontal=\"center\" vertical=\"center\"/></xf>"
-              "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-              "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>");
+    return "<border><left " + side + "</left><right " + side + "</right><top " + side + "</top><bottom " + side
+           + "</bottom><diagonal/></border>";
+}
 
-    beginSheetEntry();
+QByteArray XlsxWriter::StyleCellFormats(int font, int fill, int headerFill, int border, int dateFormat, int dateTimeFormat)
+{
+    const QByteArray n = QByteArray::number(font), b = QByteArray::number(border);
+    const QByteArray tail = "\" fontId=\"" + n + "\" fillId=\"" + QByteArray::number(fill) + "\" borderId=\"" + b
+                            + "\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" applyBorder=\"1\"/>";
+    return "<xf numFmtId=\"0" + tail + "<xf numFmtId=\"2" + tail + "<xf numFmtId=\"" + QByteArray::number(dateFormat) + tail
+           + "<xf numFmtId=\"" + QByteArray::number(dateTimeFormat) + tail + "<xf numFmtId=\"0\" fontId=\""
+           + QByteArray::number(font + 1) + "\" fillId=\"" + QByteArray::number(headerFill) + "\" borderId=\"" + b
+           + "\" xfId=\"0\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" applyAlignment=\"1\">"
+             "<alignment horizontal=\"center\" vertical=\"center\"/></xf>";
+}
 
-    m_widths.fill(0, m_columns);
-    m_xml.reserve(kXmlChunk + 64 * 1024);
-    m_row = 0;
-    m_xml += "<row r=\"1\">";
-    for (int c = 0; c < m_columns; ++c) {
-        cell(StyleHeader);
-        m_xml += " t=\"inlineStr\"><is><t>";
-        AppendXmlText(m_xml, captions[c], &m_widths[c]);
-        m_xml += "</t></is></c>";
-    }
-    m_xml += "</row>";
-    m_row = 1;
+QByteArray XlsxWriter::NewStyleSheet(const QByteArray &mainNs, const QByteArray &defaultFont)
+{
+    // The workbook's default font, then the export's; the fills every
+    // workbook starts with, then the header's.
+    return QByteArray(kXmlDecl) + "<styleSheet xmlns=\"" + mainNs + "\"><numFmts count=\"2\">" + StyleNumberFormats(164, 165)
+           + "</numFmts><fonts count=\"3\">"
+           + (defaultFont.isEmpty() ? QByteArray("<font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset "
+                                                 "val=\"134\"/></font>")
+                                    : defaultFont)
+           + StyleFonts()
+           + "</fonts><fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+             "patternType=\"gray125\"/></fill>"
+           + StyleHeaderFill() + "</fills><borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+           + StyleBorder()
+           + "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+             "<cellXfs count=\"6\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+           + StyleCellFormats(1, 0, 2, 1, 164, 165)
+           + "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
 }
 
 void XlsxWriter::beginSheetEntry()
@@ -362,7 +416,7 @@ void XlsxWriter::beginSheetEntry()
     // column, each at its longest.
     m_headReserve = 512 + 64 * m_columns;
     Entry e;
-    e.name = "xl/worksheets/sheet1.xml";
+    e.name = m_sheetPart;
     e.offset = quint64(m_file.pos());
     e.dosTime = m_dosTime;
     e.dosDate = m_dosDate;
@@ -406,9 +460,9 @@ QByteArray XlsxWriter::sheetHead() const
 {
     std::string s(kXmlDecl);
     s += "<worksheet xmlns=\"";
-    s += kMainNs;
+    s += m_mainNs.toStdString();
     s += "\" xmlns:r=\"";
-    s += kRelNs;
+    s += m_relNs.toStdString();
     s += "\"><dimension ref=\"A1";
     if (m_columns > 1 || m_row > 1) {
         s += ':';
@@ -530,11 +584,8 @@ inline void XlsxWriter::cell(int style)
 {
     // Cells follow each other without gaps, so each one's place is implied
     // by its row and its order in the row: no reference is written.
-    static const char open[] = "<c s=\"0\"";
-    char t[sizeof open - 1];
-    std::memcpy(t, open, sizeof t);
-    t[6] = char('0' + style);
-    m_xml.append(t, sizeof t);
+    const CellOpen &o = m_cellOpen[style];
+    m_xml.append(o.text, size_t(o.size));
 }
 
 void XlsxWriter::addRow(const QVector<ExportCell> &cells)
@@ -618,6 +669,7 @@ void XlsxWriter::finish()
                         big ? quint32(kMax32) : quint32(e.size), e.name, extra));
 
     writeCentralDirectory();
+    m_book.reset();
     if (!m_file.flush()) fail(m_file.errorString());
     m_file.close();
     if (m_file.error() != QFileDevice::NoError) fail(m_file.errorString());
@@ -638,9 +690,9 @@ void XlsxWriter::writeCentralDirectory()
         const bool zip64 = bigSize || bigOffset;
         const QByteArray h = Le()
                                  .u32(kCentralHeader)
-                                 .u16(zip64 ? 45 : 20)   // made by
-                                 .u16(zip64 ? 45 : 20)   // needed
-                                 .u16(0)
+                                 .u16(zip64 ? 45 : std::max<quint16>(e.versionNeeded, 20))   // made by
+                                 .u16(zip64 ? 45 : e.versionNeeded)                          // needed
+                                 .u16(e.flags)
                                  .u16(e.method)
                                  .u16(e.dosTime)
                                  .u16(e.dosDate)
@@ -694,6 +746,149 @@ void XlsxWriter::writeCentralDirectory()
 void XlsxWriter::abandon()
 {
     m_deflater.reset();
+    m_book.reset();
     m_xml.clear();
     if (m_file.isOpen()) m_file.close();
+}
+
+// ---------------------------------------------------------------------------
+// Adding the sheet to an existing workbook.
+
+QStringList XlsxWriter::addToWorkbook(const QString &path)
+{
+    auto book = std::make_unique<XlsxWorkbook>();
+    book->open(path);
+    m_book = std::move(book);
+    return m_book->sheetNames();
+}
+
+void XlsxWriter::copyWorkbook(const QString &sheetName)
+{
+    XlsxWorkbook &book = *m_book;
+    book.prepare(sheetName);
+    try {
+        for (int i = 0; i < book.zip().entries().size(); ++i) {
+            const auto replaced = book.replaced().constFind(i);
+            if (replaced != book.replaced().constEnd()) {
+                // The flag of the name's encoding stays.
+                addSmallEntry(book.zip().entries()[i].name, *replaced, book.zip().entries()[i].flags & 0x0800);
+            } else if (book.selectedSheets().contains(i)) {
+                copyUnselectedEntry(i);
+            } else {
+                copyRawEntry(i);
+            }
+        }
+    } catch (const ZipReader::Error &e) {
+        book.refuse(e.reason);
+    }
+    for (const XlsxWorkbook::Part &p : book.addedParts()) addSmallEntry(p.name, p.content);
+    m_sheetPart = book.sheetPart();
+    m_mainNs = book.mainNamespace();
+    m_relNs = book.relationshipNamespace();
+    setStyles(book.styles().xf);
+}
+
+void XlsxWriter::copyRawEntry(int index)
+{
+    const ZipReader::Entry &src = m_book->zip().entries()[index];
+    Entry e;
+    e.name = src.name;
+    e.crc = src.crc;
+    e.compressed = src.compressed;
+    e.size = src.size;
+    e.offset = quint64(m_file.pos());
+    e.method = src.method;
+    e.flags = src.flags & ~quint16(0x0008);   // the sizes are in the header
+    e.versionNeeded = src.versionNeeded;
+    e.dosTime = src.dosTime;
+    e.dosDate = src.dosDate;
+    const bool big = e.size >= kMax32 || e.compressed >= kMax32;
+    if (big) e.versionNeeded = std::max<quint16>(e.versionNeeded, 45);
+    const QByteArray extra = big ? Le().u16(kZip64Extra).u16(16).u64(e.size).u64(e.compressed).b : QByteArray();
+    const QByteArray h = localHeader(e.versionNeeded, e.method, e.dosTime, e.dosDate, e.crc,
+                                     big ? quint32(kMax32) : quint32(e.compressed), big ? quint32(kMax32) : quint32(e.size),
+                                     e.name, extra, e.flags);
+    write(h.constData(), h.size());
+    m_book->zip().copyRaw(index, [this](const char *data, qsizetype size) {
+        write(data, size);
+        return true;
+    });
+    m_entries << e;
+}
+
+void XlsxWriter::copyUnselectedEntry(int index)
+{
+    // Inflated and deflated again as it streams by; only its head, where
+    // the sheet views are, changes.
+    const ZipReader::Entry &src = m_book->zip().entries()[index];
+    Entry e;
+    e.name = src.name;
+    e.offset = quint64(m_file.pos());
+    e.flags = src.flags & 0x0800;
+    e.dosTime = src.dosTime;
+    e.dosDate = src.dosDate;
+    const QByteArray padding = Le().u16(kPaddingExtra).u16(16).u64(0).u64(0).b;
+    const QByteArray h0 = localHeader(20, 8, e.dosTime, e.dosDate, 0, 0, 0, e.name, padding, e.flags);
+    write(h0.constData(), h0.size());
+
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        fail(QStringLiteral("压缩数据失败"));
+    struct End {
+        z_stream *z;
+        ~End() { deflateEnd(z); }
+    } end{&z};
+    std::vector<char> out(128 * 1024);
+    const auto put = [&](const char *data, qsizetype size, bool last) {
+        // (A null buffer would ask zlib for the checksum's start value.)
+        if (size > 0) e.crc = quint32(crc32_z(e.crc, reinterpret_cast<const Bytef *>(data), size_t(size)));
+        e.size += quint64(size);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z.avail_in = uInt(size);
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = uInt(out.size());
+            const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (r == Z_STREAM_ERROR) fail(QStringLiteral("压缩数据失败"));
+            const qint64 n = qint64(out.size() - z.avail_out);
+            write(out.data(), n);
+            e.compressed += quint64(n);
+            if (last ? r == Z_STREAM_END : z.avail_out != 0) break;
+        }
+    };
+    QByteArray head;
+    bool headDone = false;
+    const QByteArray mainNs = m_book->mainNamespace();
+    const auto flushHead = [&](bool all) {
+        qsizetype at = XlsxWorkbook::SheetHeadEnd(head);
+        if (at < 0) {
+            if (!all && head.size() < (4 << 20)) return;
+            at = head.size();
+        }
+        QByteArray part = head.left(at);
+        XlsxWorkbook::UnselectSheetViews(part, mainNs);
+        put(part.constData(), part.size(), false);
+        put(head.constData() + at, head.size() - at, false);
+        head = QByteArray();
+        headDone = true;
+    };
+    m_book->zip().inflate(index, [&](const char *data, qsizetype size) {
+        if (headDone) {
+            put(data, size, false);
+        } else {
+            head.append(data, size);
+            flushHead(false);
+        }
+        return true;
+    });
+    if (!headDone) flushHead(true);
+    put(nullptr, 0, true);
+
+    const bool big = e.size >= kMax32 || e.compressed >= kMax32;
+    e.versionNeeded = big ? 45 : 20;
+    const QByteArray extra = big ? Le().u16(kZip64Extra).u16(16).u64(e.size).u64(e.compressed).b : padding;
+    writeAt(qint64(e.offset), localHeader(e.versionNeeded, 8, e.dosTime, e.dosDate, e.crc,
+                                          big ? quint32(kMax32) : quint32(e.compressed),
+                                          big ? quint32(kMax32) : quint32(e.size), e.name, extra, e.flags));
+    m_entries << e;
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-// An Office Open XML workbook (.xlsx) of one sheet, streamed: the XML of each
+class XlsxWorkbook;
+
+// An Office Open XML workbook (.xlsx) of one sheet, or an existing workbook
+// with one sheet more (addToWorkbook), streamed: the XML of each
 // row is deflated straight into the sheet's entry of the zip file, so a
 // million rows take no more memory than one, and every byte is compressed
 // once, at zlib's fastest level, by a thread of its own while the next rows
@@ -24,6 +27,9 @@ public:
     XlsxWriter();
     ~XlsxWriter() override;
     void begin(const QString &path, const QString &sheetName, const QStringList &captions) override;
+    // The workbook's parts are copied as they are stored but for the few
+    // that name the new sheet, hold its formats, or select another sheet.
+    QStringList addToWorkbook(const QString &path) override;
     void addRow(const QVector<ExportCell> &cells) override;
     void finish() override;
     void abandon() override;
@@ -44,19 +50,40 @@ public:
     // character cells (a CJK character counts two) to *width when given.
     static void AppendXmlText(std::string &out, const QString &text, int *width = nullptr);
 
+    // The export's formats as pieces of a style sheet (elements without a
+    // prefix): the number formats of dates and times under the ids given,
+    // the fonts of the cells and of the header, the header's fill, the
+    // cells' border, and the five cell formats (cell, money, date, date and
+    // time, header) over the ids of those.
+    static QByteArray StyleNumberFormats(int dateFormat, int dateTimeFormat);
+    static QByteArray StyleFonts();
+    static QByteArray StyleHeaderFill();
+    static QByteArray StyleBorder();
+    static QByteArray StyleCellFormats(int font, int fill, int headerFill, int border, int dateFormat, int dateTimeFormat);
+    // The whole style sheet of a new workbook, in the namespace given; its
+    // first font (the workbook's default) is defaultFont when given.
+    static QByteArray NewStyleSheet(const QByteArray &mainNs, const QByteArray &defaultFont = {});
+
 private:
     struct Entry {
         QByteArray name;
         quint32 crc = 0;
         quint64 compressed = 0, size = 0, offset = 0;
         quint16 method = 8;
+        quint16 flags = 0;
+        quint16 versionNeeded = 20;
         quint16 dosTime = 0, dosDate = 0;
     };
     struct Deflater;
 
     void write(const char *data, qint64 size);
     void writeAt(qint64 offset, const QByteArray &data);
-    void addSmallEntry(const char *name, const QByteArray &content);
+    void addSmallEntry(const QByteArray &name, const QByteArray &content, quint16 flags = 0);
+    // The parts of the workbook the sheet is added to, then its new ones.
+    void writeNewWorkbook(const QString &sheetName);
+    void copyWorkbook(const QString &sheetName);
+    void copyRawEntry(int index);
+    void copyUnselectedEntry(int index);
     void beginSheetEntry();
     // Hands the XML formed so far to the compressing thread; with last,
     // waits until all of it is written. Raises what the thread met.
@@ -87,4 +114,17 @@ private:
     quint32 m_bodyCrc = 0;
     quint64 m_bodySize = 0, m_bodyCompressed = 0;
     std::vector<char> m_out;
+
+    // Adding to a workbook: the workbook read, the new sheet's part and
+    // the namespaces it is written in.
+    std::unique_ptr<XlsxWorkbook> m_book;
+    QByteArray m_sheetPart = "xl/worksheets/sheet1.xml";
+    QByteArray m_mainNs, m_relNs;
+    // The opening of a cell of each style: "<c s=\"N\"".
+    struct CellOpen {
+        char text[24];
+        int size;
+    };
+    CellOpen m_cellOpen[6];
+    void setStyles(const int *xf);
 };

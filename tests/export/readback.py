@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Reads a spreadsheet the export wrote and prints it as JSON:
-#   readback.py xlsx|xls FILE [MAXROWS]
+#   readback.py xlsx|xls FILE [MAXROWS [SHEET]]
+# SHEET names the .xlsx sheet read (the first when not given).
 # {"sheets": [...], "nrows": n, "ncols": n, "rows": [[[type, value, format], ...], ...], "last": [...],
 #  "header": {"bold":, "fill":, "size":, "border":, "halign":, "valign":}, "widths": [...]}
 # type: "s" text, "n" number, "d" date (value "YYYY-MM-DD HH:MM:SS"), "e" empty.
@@ -12,7 +13,7 @@ import sys
 def xlsx(path, maxrows):
     import openpyxl
     wb = openpyxl.load_workbook(path)
-    ws = wb.worksheets[0]
+    ws = wb[XLSX_SHEET] if XLSX_SHEET else wb.worksheets[0]
 
     def cell(c):
         v = c.value
@@ -87,8 +88,11 @@ def xls(path, maxrows):
     }
 
 
+XLSX_SHEET = None
+
 if __name__ == "__main__":
     kind, path = sys.argv[1], sys.argv[2]
+    XLSX_SHEET = sys.argv[4] if len(sys.argv) > 4 else None
     maxrows = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
     data = xlsx(path, maxrows) if kind == "xlsx" else xls(path, maxrows)
     json.dump(data, sys.stdout, ensure_ascii=False)
