@@ -166,6 +166,7 @@ XlsCompoundFile::Container XlsCompoundFile::Read(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw ZvError(QStringLiteral("不能读取文件 %1: %2").arg(path, f.errorString()));
     Reader r;
+    Container c;
     r.path = path;
     r.file = f.readAll();
     f.close();
@@ -177,6 +178,7 @@ XlsCompoundFile::Container XlsCompoundFile::Read(const QString &path)
         || get16(file, 32) != 6 || get32(file, 56) != kMiniCutoff)
         damaged(path);
     r.sectorSize = 1 << shift;
+    c.sectorShift = shift;
     if (file.size() <= r.sectorSize) damaged(path);
     r.sectors = quint32((file.size() - r.sectorSize + r.sectorSize - 1) / r.sectorSize);
     const int idsPerSector = r.sectorSize / 4;
@@ -215,7 +217,6 @@ XlsCompoundFile::Container XlsCompoundFile::Read(const QString &path)
     for (const quint32 id : dirIds) dir += r.sector(id);
     const int entryCount = int(dir.size() / kEntrySize);
     if (entryCount < 1) damaged(path);
-    Container c;
     c.entries.resize(entryCount);
     for (int i = 0; i < entryCount; ++i) c.entries[i].raw = dir.mid(qsizetype(i) * kEntrySize, kEntrySize);
     if (c.entries[0].type() != Entry::Root) damaged(path);
@@ -272,6 +273,10 @@ void XlsCompoundFile::Write(const QString &path, const Container &container)
 {
     if (container.entries.isEmpty() || container.entries[0].type() != Entry::Root)
         throw ZvError(QStringLiteral("Excel 97-2003 工作簿的结构有误"));
+    if (container.sectorShift != 9 && container.sectorShift != 12)
+        throw ZvError(QStringLiteral("Excel 97-2003 工作簿的结构有误"));
+    const int sector = 1 << container.sectorShift;
+    const int idsPerSector = sector / 4;
     QVector<QByteArray> raws;
     for (const Entry &e : container.entries) raws << e.raw;
 
@@ -286,10 +291,10 @@ void XlsCompoundFile::Write(const QString &path, const Container &container)
     const auto appendSectors = [&](const QByteArray &data) -> quint32 {
         if (data.isEmpty()) return kEndOfChain;
         const quint32 first = quint32(fat.size());
-        const quint32 count = quint32((data.size() + kSector - 1) / kSector);
+        const quint32 count = quint32((data.size() + sector - 1) / sector);
         if (quint64(first) + count > kMaxRegSector) throw ZvError(QStringLiteral("Excel 97-2003 工作簿太大"));
         body += data;
-        body.append(QByteArray(qsizetype(count) * kSector - data.size(), '\0'));
+        body.append(QByteArray(qsizetype(count) * sector - data.size(), '\0'));
         chainSectors(fat, first, count);
         return first;
     };
@@ -319,37 +324,38 @@ void XlsCompoundFile::Write(const QString &path, const Container &container)
 
     QByteArray miniFatBytes(qsizetype(miniFat.size()) * 4, '\0');
     for (size_t i = 0; i < miniFat.size(); ++i) put32(miniFatBytes, qsizetype(i) * 4, miniFat[i]);
-    if (miniFatBytes.size() % kSector)
-        miniFatBytes.append(QByteArray(kSector - miniFatBytes.size() % kSector, '\xFF'));
-    const quint32 miniFatSectors = quint32(miniFatBytes.size() / kSector);
+    if (miniFatBytes.size() % sector)
+        miniFatBytes.append(QByteArray(sector - miniFatBytes.size() % sector, '\xFF'));
+    const quint32 miniFatSectors = quint32(miniFatBytes.size() / sector);
     const quint32 miniFatStart = appendSectors(miniFatBytes);
 
     QByteArray dir;
     for (const QByteArray &raw : raws) dir += raw;
-    while (dir.size() % kSector) dir += dirEntry(QString(), 0, kNoStream);
+    while (dir.size() % sector) dir += dirEntry(QString(), 0, kNoStream);
     const quint32 dirStart = appendSectors(dir);
 
     // FAT sectors must also map themselves and the DIFAT sectors.
     const quint32 dataSectors = quint32(fat.size());
     quint32 fatSectors = 1, difatSectors = 0;
     for (;;) {
-        difatSectors = fatSectors > kHeaderDifat ? (fatSectors - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
-        const quint32 needed = (dataSectors + fatSectors + difatSectors + kIdsPerSector - 1) / kIdsPerSector;
+        difatSectors = fatSectors > kHeaderDifat ? (fatSectors - kHeaderDifat + idsPerSector - 2) / (idsPerSector - 1) : 0;
+        const quint32 needed = (dataSectors + fatSectors + difatSectors + idsPerSector - 1) / idsPerSector;
         if (needed <= fatSectors) break;
         fatSectors = needed;
     }
     const quint32 firstFat = dataSectors;
     const quint32 firstDifat = firstFat + fatSectors;
-    fat.resize(size_t(fatSectors) * kIdsPerSector, kFree);
+    fat.resize(size_t(fatSectors) * idsPerSector, kFree);
     for (quint32 i = 0; i < fatSectors; ++i) fat[firstFat + i] = kFatSector;
     for (quint32 i = 0; i < difatSectors; ++i) fat[firstDifat + i] = kDifatSector;
 
-    QByteArray header(kSector, '\0');
+    QByteArray header(sector, '\0');   // the header fills the first sector
     std::memcpy(header.data(), kSignature, 8);
     put16(header, 24, 0x003E);   // minor version
-    put16(header, 26, 0x0003);   // major version 3: 512-byte sectors
+    put16(header, 26, container.sectorShift == 9 ? 3 : 4);   // version 3: 512-byte sectors, 4: 4096
     put16(header, 28, 0xFFFE);   // little-endian
-    put16(header, 30, 9);        // sector size 2^9
+    put16(header, 30, quint16(container.sectorShift));
+    if (container.sectorShift == 12) put32(header, 40, quint32(dir.size() / sector));
     put16(header, 32, 6);        // mini sector size 2^6
     put32(header, 44, fatSectors);
     put32(header, 48, dirStart);
@@ -364,14 +370,14 @@ void XlsCompoundFile::Write(const QString &path, const Container &container)
     QByteArray fatBytes(qsizetype(fat.size()) * 4, '\0');
     for (size_t i = 0; i < fat.size(); ++i) put32(fatBytes, qsizetype(i) * 4, fat[i]);
 
-    QByteArray difat(qsizetype(difatSectors) * kSector, '\0');
+    QByteArray difat(qsizetype(difatSectors) * sector, '\0');
     for (quint32 s = 0; s < difatSectors; ++s) {
-        const qsizetype base = qsizetype(s) * kSector;
-        for (int i = 0; i < kIdsPerSector - 1; ++i) {
-            const quint32 fatIndex = kHeaderDifat + s * (kIdsPerSector - 1) + quint32(i);
+        const qsizetype base = qsizetype(s) * sector;
+        for (int i = 0; i < idsPerSector - 1; ++i) {
+            const quint32 fatIndex = kHeaderDifat + s * (idsPerSector - 1) + quint32(i);
             put32(difat, base + i * 4, fatIndex < fatSectors ? firstFat + fatIndex : kFree);
         }
-        put32(difat, base + (kIdsPerSector - 1) * 4, s + 1 < difatSectors ? firstDifat + s + 1 : kEndOfChain);
+        put32(difat, base + (idsPerSector - 1) * 4, s + 1 < difatSectors ? firstDifat + s + 1 : kEndOfChain);
     }
 
     QFile f(path);

@@ -23,6 +23,7 @@ struct Entry {
 
 struct Container {
     QVector<Entry> entries;   // in directory order; entry 0 is the root
+    int sectorShift = 9;      // sectors of 512 bytes (version 3) or 4096 (12, version 4)
     // The stream named name (any letter case) directly under the root; -1
     // when there is none.
     int rootStream(const QString &name) const;
@@ -35,8 +36,8 @@ struct Container {
 // directory tree does not reach are read as unused ones.
 Container Read(const QString &path);
 
-// Writes the container to path with 512-byte sectors: every entry as it was
-// but for where its stream now lies. Raises ZvError.
+// Writes the container to path in sectors of its size: every entry as it
+// was but for where its stream now lies. Raises ZvError.
 void Write(const QString &path, const Container &container);
 
 // Writes a file holding one stream named streamName. Raises ZvError.

@@ -461,5 +461,6 @@ void XlsWorkbook::write(const QString &path, QByteArray workbookStream) const
 {
     XlsCompoundFile::Container c = m_container;
     c.entries[m_streamEntry].data = std::move(workbookStream);
+    c.sectorShift = 9;   // 512-byte sectors: the ones every reader takes
     XlsCompoundFile::Write(path, c);
 }

@@ -97,7 +97,8 @@ public:
     // others and the active one; every sheet's position, the stream
     // positions inside the sheets and the string index made right.
     QByteArray withSheet(const XlsAddition &add) const;
-    // The whole container with the Workbook stream replaced.
+    // The whole container with the Workbook stream replaced, in 512-byte
+    // sectors whatever the sectors of the file read.
     void write(const QString &path, QByteArray workbookStream) const;
 
 private:

@@ -167,6 +167,17 @@ void addIndexRecords(const QString &path)
     XlsCompoundFile::Write(path, c);
 }
 
+// The same workbook in a container of 4096-byte sectors (version 4).
+void toVersion4(const QString &path)
+{
+    XlsCompoundFile::Container c = XlsCompoundFile::Read(path);
+    c.sectorShift = 12;
+    XlsCompoundFile::Write(path, c);
+    const QByteArray file = readFile(path);
+    QCOMPARE(get16(file, 26), quint16(4));
+    QCOMPARE(file.size() % 4096, 0);
+}
+
 // source: "own", "own+index", "libreoffice" or "xlwt:VARIANT"
 // (tests/export/makexls.py).
 void makeWorkbook(const QString &source, const QString &path)
@@ -291,6 +302,8 @@ private slots:
                                       << QStringList{QStringLiteral("销售明细"), QStringLiteral("销售明细1")};
         QTest::newRow("own workbook with INDEX records") << "own+index" << QStringLiteral("日报")
                                                          << QStringList{QStringLiteral("销售明细"), QStringLiteral("日报")};
+        QTest::newRow("own workbook in 4096-byte sectors") << "own+v4" << QStringLiteral("日报")
+                                                           << QStringList{QStringLiteral("销售明细"), QStringLiteral("日报")};
         QTest::newRow("xlwt workbook") << "xlwt:plain" << QStringLiteral("销售明细")
                                        << QStringList{QStringLiteral("销售明细"), "Notes", QStringLiteral("销售明细1")};
         QTest::newRow("xlwt, title taken in other letter case") << "xlwt:plain" << "NOTES"
@@ -307,10 +320,11 @@ private slots:
         fillLines(t.db());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("工作簿.xls"));
-        makeWorkbook(source, path);
+        // xlrd reads no container of 4096-byte sectors: the sheets are read
+        // before the container is changed, the result is in 512-byte ones.
+        const bool version4 = source == QLatin1String("own+v4");
+        makeWorkbook(version4 ? QStringLiteral("own") : source, path);
         if (QTest::currentTestFailed()) return;
-        const QByteArray original = readFile(path);
-        const XlsCompoundFile::Container before = XlsCompoundFile::Read(path);
         const int oldSheets = int(names.size() - 1);
         QList<QJsonObject> oldJson;
         for (int i = 0; i < oldSheets; ++i) oldJson << sheetJson(path, i);
@@ -318,6 +332,9 @@ private slots:
         const int firstTab = window1(path, 12);
         int indexesBefore = 0, unused = 0;
         checkPositions(workbookStream(path), &unused, &unused, &indexesBefore);
+        if (version4) toVersion4(path);
+        const QByteArray original = readFile(path);
+        const XlsCompoundFile::Container before = XlsCompoundFile::Read(path);
 
         MessageCapture messages;
         DatasetQuery data(t.db(), kLines, {}, QStringLiteral("销售单信息"));
@@ -351,6 +368,7 @@ private slots:
         // lies; every stream but the workbook's byte for byte.
         const XlsCompoundFile::Container after = XlsCompoundFile::Read(path);
         QCOMPARE(after.entries.size(), before.entries.size());
+        QCOMPARE(after.sectorShift, 9);
         const int book = before.rootStream(QStringLiteral("Workbook"));
         for (int i = 0; i < before.entries.size(); ++i) {
             QCOMPARE(after.entries[i].raw.left(116), before.entries[i].raw.left(116));
@@ -459,6 +477,87 @@ private slots:
             compareRow(got[i + 1].toArray(), {cell("s", texts[i], "General"), cell("n", i / 4.0, "0.00")}, i + 1);
             if (QTest::currentTestFailed()) return;
         }
+    }
+
+    // Strings stored as other writers store them: characters that go on in
+    // a CONTINUE record two bytes each after one byte each, rich text,
+    // phonetic data split over two records, no EXTSST. The old cells show
+    // them as before, the phonetic data is kept, and a new cell of the same
+    // plain text shows the stored string instead of a second copy.
+    void storedStrings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.xls"));
+        writeOwnWorkbook(path);   // its cells show strings 0 to 4
+        XlsCompoundFile::Container c = XlsCompoundFile::Read(path);
+        QByteArray &stream = c.entries[c.rootStream(QStringLiteral("Workbook"))].data;
+        const auto u16 = [](quint16 v) { QByteArray b(2, '\0'); put16(b, 0, v); return b; };
+        const auto u32 = [](quint32 v) { QByteArray b(4, '\0'); put32(b, 0, v); return b; };
+        const auto wide = [&](const QString &t) {
+            QByteArray b;
+            for (const QChar ch : t) b += u16(ch.unicode());
+            return b;
+        };
+        const QByteArray phonetic("PHONETIC-BLOCK-0123456789");
+        QByteArray sst = u32(5) + u32(5);
+        sst += u16(2) + '\x01' + wide(QStringLiteral("编号"));
+        sst += u16(4) + '\x00' + "ab";
+        QByteArray more = QByteArray(1, '\x01') + wide(QStringLiteral("中文"));
+        more += u16(4) + '\x09' + u16(2) + wide(QStringLiteral("普通加粗")) + u16(0) + u16(0) + u16(2) + u16(5);
+        more += u16(2) + '\x05' + u32(quint32(phonetic.size())) + wide(QStringLiteral("日本")) + phonetic.left(10);
+        QByteArray last = phonetic.mid(10);
+        last += u16(3) + '\x0C' + u16(1) + u32(4) + "xyz" + u16(1) + u16(5) + "PHON";
+
+        QByteArray globals;
+        qsizetype sheetAt = -1;
+        for (const StreamRecord &r : records(stream)) {
+            if (r.type == 0x00FC || r.type == 0x003C || r.type == 0x00FF) continue;
+            if (r.type == 0x0809 && r.pos > 0) {
+                sheetAt = r.pos;
+                break;
+            }
+            if (r.type == 0x000A) {
+                for (const auto &[type, data] : {std::pair<quint16, QByteArray>{0x00FC, sst}, {0x003C, more}, {0x003C, last}})
+                    globals += u16(type) + u16(quint16(data.size())) + data;
+            }
+            globals += u16(r.type) + u16(quint16(r.data.size())) + r.data;
+        }
+        QVERIFY(sheetAt > 0);
+        for (const StreamRecord &r : records(globals))
+            if (r.type == 0x0085) put32(globals, r.pos + 4, quint32(globals.size()));
+        stream = globals + stream.mid(sheetAt);
+        XlsCompoundFile::Write(path, c);
+
+        const QJsonObject old = sheetJson(path, 0);
+        QVERIFY(!old.isEmpty());
+        const QJsonArray rows = old["rows"].toArray();
+        const auto text = [&](int r, int col) { return rows[r].toArray()[col].toArray()[1].toString(); };
+        QCOMPARE(text(0, 0), QStringLiteral("编号"));
+        QCOMPARE(text(0, 1), QStringLiteral("ab中文"));
+        QCOMPARE(text(1, 0), QStringLiteral("普通加粗"));
+        QCOMPARE(text(2, 0), QStringLiteral("日本"));
+        QCOMPARE(text(3, 0), QStringLiteral("xyz"));
+        QCOMPARE(old["runs"].toArray().size(), 2);
+
+        MemoryDataset d({{QStringLiteral("名称"), ColType::Text}});
+        d.addRow({QStringLiteral("编号")});
+        d.addRow({QStringLiteral("日本")});
+        QCOMPARE(exportXls(d, path, QStringLiteral("新表"), true).status, ExportOutcome::Written);
+        QCOMPARE(sheetJson(path, 0), old);
+        const QJsonArray added = ReadBack(QStringLiteral("xls"), path, 10, 1)["rows"].toArray();
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added[1].toArray()[0].toArray()[1].toString(), QStringLiteral("编号"));
+        QCOMPARE(added[2].toArray()[0].toArray()[1].toString(), QStringLiteral("日本"));
+        const QByteArray after = workbookStream(path);
+        QCOMPARE(after.count(phonetic.left(10)), 1);
+        QCOMPARE(after.count("PHON"), 2);
+        checkPositions(after, nullptr, nullptr);
+        // "名称" and "日本" are new; "编号" is shown from the stored string.
+        for (const StreamRecord &r : records(after))
+            if (r.type == 0x00FC) {
+                QCOMPARE(get32(r.data, 0), quint32(5 + 3));
+                QCOMPARE(get32(r.data, 4), quint32(5 + 2));
+            }
     }
 
     // A file that is not a BIFF8 workbook we can read is refused with its
