@@ -291,7 +291,7 @@ void XlsWorkbook::readSst()
         bool pieceWide = s.wide;
         while (got < s.length) {
             if (pos == parts[part]->size()) {
-                if (++part >= parts.size()) damaged();
+                if (++part >= parts.size() || parts[part]->isEmpty()) damaged();
                 pieceWide = quint8(parts[part]->at(0)) & 0x01;
                 pos = 1;
             }

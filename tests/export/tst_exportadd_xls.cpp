@@ -1,7 +1,9 @@
 #include "ExportReadback.h"
 #include "lists/Dataset.h"
 #include "lists/Export.h"
+#include "db/ZvError.h"
 #include "lists/XlsCompoundFile.h"
+#include "lists/XlsWriter.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
 
@@ -567,7 +569,8 @@ private slots:
         QTest::addColumn<QString>("damage");
         for (const char *d : {"text file", "truncated file", "loop in the FAT", "FAT sector out of range",
                               "loop in the directory", "BIFF5 Book stream", "BIFF5 Workbook stream", "encrypted",
-                              "record past the end", "sheet offset outside the stream", "more strings than the SST holds"})
+                              "record past the end", "sheet offset outside the stream", "more strings than the SST holds",
+                              "stream longer than its sectors", "loop in the mini FAT"})
             QTest::newRow(d) << QString::fromLatin1(d);
     }
     void refused()
@@ -583,18 +586,24 @@ private slots:
             s.append(QByteArray(4096, '\0'));
             XlsCompoundFile::Write(path, QStringLiteral("Book"), s);
         } else {
-            writeOwnWorkbook(path, 300);
+            // A stream in sectors of its own, or one in the mini stream.
+            const bool mini = damage.contains(QLatin1String("mini"));
+            writeOwnWorkbook(path, mini ? 3 : 300);
             QByteArray file = readFile(path);
             XlsCompoundFile::Container c = XlsCompoundFile::Read(path);
             const int book = c.rootStream(QStringLiteral("Workbook"));
             QVERIFY(book > 0);
             QByteArray &s = c.entries[book].data;
-            QVERIFY(s.size() > 4096);   // in sectors of its own, not the mini stream
+            QCOMPARE(s.size() < 4096, mini);
             const quint32 dirSector = get32(file, 48);
             const qsizetype entry = (qsizetype(dirSector) + 1) * 512 + book * 128;
             const quint32 start = get32(file, entry + 116);
             const qsizetype fatEntry = (qsizetype(get32(file, 76)) + 1) * 512 + qsizetype(start) * 4;
-            if (damage == QLatin1String("truncated file")) {
+            if (damage == QLatin1String("loop in the mini FAT")) {
+                put32(file, (qsizetype(get32(file, 60)) + 1) * 512 + qsizetype(start) * 4, start);
+            } else if (damage == QLatin1String("stream longer than its sectors")) {
+                put32(file, entry + 120, quint32(s.size() + 1024));
+            } else if (damage == QLatin1String("truncated file")) {
                 file.truncate(file.size() / 2);
             } else if (damage == QLatin1String("loop in the FAT")) {
                 put32(file, fatEntry, start);
@@ -635,6 +644,55 @@ private slots:
         QCOMPARE(messages.texts(QStringLiteral("error")), QStringList{o.message});
         QCOMPARE(readFile(path), bytes);
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("坏.xls")});
+    }
+
+    // Damage anywhere in a workbook: every byte of the file in turn set to
+    // values that break lengths, sector numbers and record types. The
+    // writer either refuses the file or adds a sheet that completes; it
+    // never crashes or hangs.
+    void damagedBytes_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("own workbook") << "own";
+        QTest::newRow("LibreOffice workbook") << "libreoffice";
+    }
+    void damagedBytes()
+    {
+        QFETCH(QString, source);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.xls"));
+        makeWorkbook(source, good);
+        if (QTest::currentTestFailed()) return;
+        const QByteArray original = readFile(good);
+        const QString path = dir.filePath(QStringLiteral("bad.xls"));
+        const QString out = dir.filePath(QStringLiteral("out.xls"));
+        int refused = 0, added = 0;
+        for (qsizetype at = 0; at < original.size(); ++at) {
+            // The bytes past the header's own that a sector of the file holds
+            // are mostly padding: every 4th of them is enough.
+            if (at >= 512 && at % 4 != 0) continue;
+            for (const char value : {char(0xFF), char(0x00), char(original[at] ^ 0x41)}) {
+                if (value == original[at]) continue;
+                QByteArray bad = original;
+                bad[at] = value;
+                writeFile(path, bad);
+                XlsWriter w;
+                try {
+                    w.addToWorkbook(path);
+                } catch (const ZvError &e) {
+                    QCOMPARE(e.message(), XlsCompoundFile::UnreadableMessage(path));
+                    ++refused;
+                    continue;
+                }
+                w.begin(out, QStringLiteral("新表"), {QStringLiteral("名称")});
+                w.addRow({ExportCell{ExportCell::Text, 0, QStringLiteral("新")}});
+                w.finish();
+                QVERIFY(QFileInfo(out).size() > 0);
+                ++added;
+            }
+        }
+        QVERIFY(refused > 100);
+        QVERIFY(added > 100);
     }
 
     // The 65,535 data rows of a sheet hold for an added sheet too: a longer
