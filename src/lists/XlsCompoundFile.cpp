@@ -146,12 +146,14 @@ int XlsCompoundFile::Container::rootStream(const QString &name) const
 {
     if (entries.isEmpty()) return -1;
     // Walk the root's children (a binary tree through the left and right
-    // links); Read has checked the links.
+    // links).
     std::vector<quint32> pending{get32(entries[0].raw, 76)};
+    std::vector<bool> seen(size_t(entries.size()), false);
     while (!pending.empty()) {
         const quint32 id = pending.back();
         pending.pop_back();
-        if (id >= quint32(entries.size())) continue;
+        if (id >= quint32(entries.size()) || seen[id]) continue;
+        seen[id] = true;
         const Entry &e = entries[int(id)];
         if (e.type() == Entry::Stream && e.name().compare(name, Qt::CaseInsensitive) == 0) return int(id);
         pending.push_back(get32(e.raw, 68));

@@ -6,6 +6,7 @@
 #   colour-44     one sheet whose fill uses colour 44, the one a new workbook gives the header
 #   all-colours   one sheet whose cells use every colour from 8 to 63
 #   many-strings  one sheet of 3000 distinct texts, Latin and Chinese, so its SST needs CONTINUE records
+#   numbers       one sheet of two numbers and no text
 import datetime
 import sys
 
@@ -79,6 +80,10 @@ def main():
         ws.write(0, 0, "文本", styled(0x2C, bold=True))
         for i in range(3000):
             ws.write(i + 1, 0, ("item %05d of the old list" % i) if i % 2 else ("旧商品名称第%05d号" % i))
+    elif variant == "numbers":
+        ws = wb.add_sheet("Sheet1")
+        ws.write(0, 0, 1.5, styled(0x2C, bold=True))
+        ws.write(1, 0, 42)
     else:
         raise SystemExit("unknown variant " + variant)
     wb.save(path)

@@ -180,6 +180,38 @@ void toVersion4(const QString &path)
     QCOMPARE(file.size() % 4096, 0);
 }
 
+// The workbook with its SST, CONTINUE and EXTSST records replaced: the
+// data of an SST record and its CONTINUE records, or none at all.
+void replaceStrings(const QString &path, const QList<QByteArray> &sst)
+{
+    XlsCompoundFile::Container c = XlsCompoundFile::Read(path);
+    QByteArray &stream = c.entries[c.rootStream(QStringLiteral("Workbook"))].data;
+    QByteArray globals;
+    qsizetype sheetAt = -1;
+    const auto record = [&](quint16 type, const QByteArray &data) {
+        QByteArray h(4, '\0');
+        put16(h, 0, type);
+        put16(h, 2, quint16(data.size()));
+        globals += h + data;
+    };
+    for (const StreamRecord &r : records(stream)) {
+        if (r.type == 0x00FC || r.type == 0x003C || r.type == 0x00FF) continue;
+        if (r.type == 0x0809 && r.pos > 0) {
+            sheetAt = r.pos;
+            break;
+        }
+        if (r.type == 0x000A)
+            for (qsizetype i = 0; i < sst.size(); ++i) record(i == 0 ? 0x00FC : 0x003C, sst[i]);
+        record(r.type, r.data);
+    }
+    QVERIFY(sheetAt > 0);
+    // The only sheet comes right after the globals.
+    for (const StreamRecord &r : records(globals))
+        if (r.type == 0x0085) put32(globals, r.pos + 4, quint32(globals.size()));
+    stream = globals + stream.mid(sheetAt);
+    XlsCompoundFile::Write(path, c);
+}
+
 // source: "own", "own+index", "libreoffice" or "xlwt:VARIANT"
 // (tests/export/makexls.py).
 void makeWorkbook(const QString &source, const QString &path)
@@ -491,8 +523,6 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.xls"));
         writeOwnWorkbook(path);   // its cells show strings 0 to 4
-        XlsCompoundFile::Container c = XlsCompoundFile::Read(path);
-        QByteArray &stream = c.entries[c.rootStream(QStringLiteral("Workbook"))].data;
         const auto u16 = [](quint16 v) { QByteArray b(2, '\0'); put16(b, 0, v); return b; };
         const auto u32 = [](quint32 v) { QByteArray b(4, '\0'); put32(b, 0, v); return b; };
         const auto wide = [&](const QString &t) {
@@ -510,25 +540,8 @@ private slots:
         QByteArray last = phonetic.mid(10);
         last += u16(3) + '\x0C' + u16(1) + u32(4) + "xyz" + u16(1) + u16(5) + "PHON";
 
-        QByteArray globals;
-        qsizetype sheetAt = -1;
-        for (const StreamRecord &r : records(stream)) {
-            if (r.type == 0x00FC || r.type == 0x003C || r.type == 0x00FF) continue;
-            if (r.type == 0x0809 && r.pos > 0) {
-                sheetAt = r.pos;
-                break;
-            }
-            if (r.type == 0x000A) {
-                for (const auto &[type, data] : {std::pair<quint16, QByteArray>{0x00FC, sst}, {0x003C, more}, {0x003C, last}})
-                    globals += u16(type) + u16(quint16(data.size())) + data;
-            }
-            globals += u16(r.type) + u16(quint16(r.data.size())) + r.data;
-        }
-        QVERIFY(sheetAt > 0);
-        for (const StreamRecord &r : records(globals))
-            if (r.type == 0x0085) put32(globals, r.pos + 4, quint32(globals.size()));
-        stream = globals + stream.mid(sheetAt);
-        XlsCompoundFile::Write(path, c);
+        replaceStrings(path, {sst, more, last});
+        if (QTest::currentTestFailed()) return;
 
         const QJsonObject old = sheetJson(path, 0);
         QVERIFY(!old.isEmpty());
@@ -560,6 +573,30 @@ private slots:
                 QCOMPARE(get32(r.data, 0), quint32(5 + 3));
                 QCOMPARE(get32(r.data, 4), quint32(5 + 2));
             }
+    }
+
+    // A workbook without an SST (its cells are numbers) gets one for the
+    // new sheet's strings.
+    void workbookWithoutStrings()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.xls"));
+        makeWorkbook(QStringLiteral("xlwt:numbers"), path);
+        if (QTest::currentTestFailed()) return;
+        replaceStrings(path, {});
+        if (QTest::currentTestFailed()) return;
+        for (const StreamRecord &r : records(workbookStream(path))) QVERIFY(r.type != 0x00FC);
+        const QJsonObject old = sheetJson(path, 0);
+        QCOMPARE(old["nrows"].toInt(), 2);
+        MemoryDataset d({{QStringLiteral("名称"), ColType::Text}});
+        d.addRow({QStringLiteral("00123")});
+        QCOMPARE(exportXls(d, path, QStringLiteral("新表"), true).status, ExportOutcome::Written);
+        QCOMPARE(sheetJson(path, 0), old);
+        const QJsonObject added = ReadBack(QStringLiteral("xls"), path, 10, 1);
+        QCOMPARE(added["sheets"].toArray(), (QJsonArray{QStringLiteral("Sheet1"), QStringLiteral("新表")}));
+        compareRow(added["rows"].toArray()[0].toArray(), {cell("s", QStringLiteral("名称"))}, 0);
+        compareRow(added["rows"].toArray()[1].toArray(), {cell("s", "00123", "General")}, 1);
+        checkPositions(workbookStream(path), nullptr, nullptr);
     }
 
     // A file that is not a BIFF8 workbook we can read is refused with its
