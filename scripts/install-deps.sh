@@ -7,11 +7,11 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl-dev
-  libsodium-dev libxlsxwriter-dev libminizip-dev libfreexl-dev
+  libsodium-dev zlib1g-dev libminizip-dev libfreexl-dev
   libcurl4-openssl-dev libzint-dev
   fonts-wqy-microhei unicode-data qt6-translations-l10n
   postgresql-15 postgresql-contrib
-  poppler-utils python3-aiosmtpd python3-openpyxl python3-xlrd zbar-tools
+  poppler-utils python3-aiosmtpd python3-openpyxl python3-xlrd python3-xlwt zbar-tools
 )
 
 missing=()

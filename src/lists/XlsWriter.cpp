@@ -1,6 +1,7 @@
 #include "XlsWriter.h"
 
 #include "XlsCompoundFile.h"
+#include "XlsWorkbook.h"
 #include "db/ZvError.h"
 
 #include <QtEndian>
@@ -8,17 +9,17 @@
 
 namespace {
 
-constexpr int kMaxRecordData = 8224;
+using XlsBiff::Record;
 
 enum : quint16 {
     rBOF = 0x0809, rEOF = 0x000A, rCODEPAGE = 0x0042, rWINDOW1 = 0x003D, rDATEMODE = 0x0022, rFONT = 0x0031,
-    rFORMAT = 0x041E, rXF = 0x00E0, rSTYLE = 0x0293, rPALETTE = 0x0092, rBOUNDSHEET = 0x0085, rSST = 0x00FC,
-    rCONTINUE = 0x003C, rEXTSST = 0x00FF, rDEFCOLWIDTH = 0x0055, rCOLINFO = 0x007D, rDIMENSIONS = 0x0200,
-    rROW = 0x0208, rLABELSST = 0x00FD, rNUMBER = 0x0203, rBLANK = 0x0201, rWINDOW2 = 0x023E
+    rFORMAT = 0x041E, rXF = 0x00E0, rSTYLE = 0x0293, rPALETTE = 0x0092, rBOUNDSHEET = 0x0085,
+    rDEFCOLWIDTH = 0x0055, rCOLINFO = 0x007D, rDIMENSIONS = 0x0200, rROW = 0x0208, rLABELSST = 0x00FD,
+    rNUMBER = 0x0203, rBLANK = 0x0201, rWINDOW2 = 0x023E
 };
 
-constexpr quint16 kFmtDate = 164, kFmtDateTime = 165;
-constexpr quint8 kHeaderColour = 44;   // palette slot given the header fill
+constexpr quint16 kFmtDate = 164, kFmtDateTime = 165, kFmtMoney = 2;
+constexpr quint8 kHeaderColour = 44;   // palette colour given the header fill in a new workbook
 constexpr quint8 kBlack = 8;
 
 // Little-endian record data.
@@ -47,14 +48,7 @@ struct Bytes {
     Bytes &longText(const QString &s) { return u16(quint16(s.size())).u8(0x01).utf16(s); }
 };
 
-void record(QByteArray &out, quint16 type, const QByteArray &data)
-{
-    char h[4];
-    qToLittleEndian(type, h);
-    qToLittleEndian(quint16(data.size()), h + 2);
-    out.append(h, 4);
-    out.append(data);
-}
+void record(QByteArray &out, quint16 type, const QByteArray &data) { Record(out, type, data); }
 
 QByteArray bof(quint16 kind)
 {
@@ -78,96 +72,121 @@ QByteArray font(bool bold)
 }
 
 // A cell format: style XFs (0-14) and the default cell XF (15) carry
-// nothing; the sheet's own have thin black borders.
-QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 align, bool bordered, bool filled)
+// nothing; the sheet's own have thin borders in colour `border` (0: none)
+// and the fill colour `fill` (0: none).
+QByteArray xf(quint16 fontIndex, quint16 format, bool style, quint8 align, quint8 border, quint8 fill)
 {
     Bytes x;
     x.u16(fontIndex).u16(format).u16(style ? 0xFFF5 : 0x0001);
     x.u8(align).u8(0).u8(0).u8(style ? 0x00 : 0xFC);
     quint32 border1 = 0, border2 = 0;
-    if (bordered) {
-        border1 = 0x1111u | (quint32(kBlack) << 16) | (quint32(kBlack) << 23);
-        border2 = quint32(kBlack) | (quint32(kBlack) << 7);
+    if (border) {
+        border1 = 0x1111u | (quint32(border) << 16) | (quint32(border) << 23);
+        border2 = quint32(border) | (quint32(border) << 7);
     }
-    if (filled) border2 |= 1u << 26;   // solid pattern
+    if (fill) border2 |= 1u << 26;   // solid pattern
     x.u32(border1).u32(border2);
-    x.u16(filled ? quint16(kHeaderColour | (0x40 << 7)) : quint16(0x40 | (0x41 << 7)));
+    x.u16(fill ? quint16(fill | (0x40 << 7)) : quint16(0x40 | (0x41 << 7)));
     return x.b;
 }
 
-// The 56 colours of the default palette (slots 8 to 63), with the header fill
-// in its slot.
+// The default palette with the header fill in its colour.
 QByteArray palette()
 {
-    static const quint8 rgb[56][3] = {
-        {0, 0, 0},       {255, 255, 255}, {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {255, 255, 0},
-        {255, 0, 255},   {0, 255, 255},   {128, 0, 0},     {0, 128, 0},     {0, 0, 128},     {128, 128, 0},
-        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {153, 153, 255}, {153, 51, 102},
-        {255, 255, 204}, {204, 255, 255}, {102, 0, 102},   {255, 128, 128}, {0, 102, 204},   {204, 204, 255},
-        {0, 0, 128},     {255, 0, 255},   {255, 255, 0},   {0, 255, 255},   {128, 0, 128},   {128, 0, 0},
-        {0, 128, 128},   {0, 0, 255},     {0, 204, 255},   {204, 255, 255}, {204, 255, 204}, {255, 255, 153},
-        {153, 204, 255}, {255, 153, 204}, {204, 153, 255}, {255, 204, 153}, {51, 102, 255},  {51, 204, 204},
-        {153, 204, 0},   {255, 204, 0},   {255, 153, 0},   {255, 102, 0},   {102, 102, 153}, {150, 150, 150},
-        {0, 51, 102},    {51, 153, 102},  {0, 51, 0},      {51, 51, 0},     {153, 51, 0},    {153, 51, 102},
-        {51, 51, 153},   {51, 51, 51}};
+    const auto &rgb = XlsBiff::DefaultPalette();
     Bytes p;
     p.u16(56);
     for (int i = 0; i < 56; ++i) {
-        if (i + 8 == kHeaderColour)
-            p.u8((kExportHeaderFill >> 16) & 0xFF).u8((kExportHeaderFill >> 8) & 0xFF).u8(kExportHeaderFill & 0xFF).u8(0);
-        else
-            p.u8(rgb[i][0]).u8(rgb[i][1]).u8(rgb[i][2]).u8(0);
+        const quint32 c = i + 8 == kHeaderColour ? kExportHeaderFill : rgb[size_t(i)];
+        p.u8((c >> 16) & 0xFF).u8((c >> 8) & 0xFF).u8(c & 0xFF).u8(0);
     }
     return p.b;
 }
 
-// The shared string table: SST, then CONTINUE records when it outgrows one
-// record. A string's length and flags never split; its characters may, and
-// the CONTINUE that carries the rest begins with the flags byte again.
-// Every bucket's first string is noted for EXTSST.
-struct SstOut {
-    QByteArray records;
-    QVector<QPair<quint32, quint16>> buckets;   // stream position, offset in its record
-};
-
-SstOut buildSst(const QVector<QString> &strings, quint32 refs, quint32 streamPos, int bucketSize)
+int colourDistance(quint32 a, quint32 b)
 {
-    SstOut out;
-    QByteArray cur = Bytes().u32(refs).u32(quint32(strings.size())).b;
-    quint16 type = rSST;
-    const auto flush = [&] {
-        record(out.records, type, cur);
-        cur.clear();
-        type = rCONTINUE;
-    };
-    for (int i = 0; i < strings.size(); ++i) {
-        const QString &s = strings[i];
-        const int need = 3 + (s.isEmpty() ? 0 : 2);
-        if (cur.size() + need > kMaxRecordData) flush();
-        if (i % bucketSize == 0)
-            out.buckets.push_back({streamPos + quint32(out.records.size()) + 4 + quint32(cur.size()),
-                                   quint16(4 + cur.size())});
-        cur += Bytes().u16(quint16(s.size())).u8(0x01).b;
-        qsizetype done = 0;
-        while (done < s.size()) {
-            qsizetype room = (kMaxRecordData - cur.size()) / 2;
-            if (room <= 0) {
-                flush();
-                cur.append(char(0x01));
-                room = (kMaxRecordData - 1) / 2;
-            }
-            const qsizetype n = std::min(room, s.size() - done);
-            Bytes chars;
-            chars.utf16(s.mid(done, n));
-            cur += chars.b;
-            done += n;
-        }
-    }
-    flush();
-    return out;
+    const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
+    const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
+    const int db = int(a & 0xFF) - int(b & 0xFF);
+    return dr * dr + dg * dg + db * db;
+}
+
+// The colour index (8-63) nearest to rgb in the palette, the exact one first.
+quint8 nearestColour(const std::array<quint32, 56> &palette, quint32 rgb)
+{
+    int best = 0;
+    for (int i = 1; i < 56; ++i)
+        if (colourDistance(palette[size_t(i)], rgb) < colourDistance(palette[size_t(best)], rgb)) best = i;
+    return quint8(best + 8);
 }
 
 } // namespace
+
+XlsWriter::XlsWriter() = default;
+XlsWriter::~XlsWriter() = default;
+
+QStringList XlsWriter::addToWorkbook(const QString &path)
+{
+    auto book = std::make_unique<XlsWorkbook>(path);
+    auto add = std::make_unique<XlsAddition>();
+    // The BIFF8 limit of cell formats.
+    if (book->xfCount() + XfKinds > 4050)
+        throw ZvError(QStringLiteral("该EXCEL文件的单元格格式已满,不能再添加工作表\n%1").arg(path));
+
+    // Fonts after the workbook's: the cells' and the header's.
+    const quint16 plainFont = XlsWorkbook::FontIndex(book->fontCount());
+    const quint16 boldFont = XlsWorkbook::FontIndex(book->fontCount() + 1);
+    add->fonts = {font(false), font(true)};
+
+    // Number formats with ids above every id of the workbook; "0.00" is
+    // built in unless the workbook gave its id another meaning.
+    int nextFormat = kFmtDate;
+    for (auto it = book->formats().cbegin(); it != book->formats().cend(); ++it)
+        nextFormat = std::max(nextFormat, int(it.key()) + 1);
+    const auto format = [&](const QString &text) {
+        if (nextFormat > 0xFFFF) throw ZvError(XlsCompoundFile::UnreadableMessage(path));
+        add->formats << Bytes().u16(quint16(nextFormat)).longText(text).b;
+        return quint16(nextFormat++);
+    };
+    const quint16 dateFormat = format(QStringLiteral("yyyy-mm-dd"));
+    const quint16 dateTimeFormat = format(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    const auto money = book->formats().constFind(kFmtMoney);
+    const quint16 moneyFormat =
+        money == book->formats().cend() || *money == QLatin1String("0.00") ? kFmtMoney : format(QStringLiteral("0.00"));
+
+    // The header fill: the palette's own colour when it has it, else a
+    // colour nothing of the workbook uses set to it, else the nearest.
+    std::array<quint32, 56> colours = book->palette();
+    quint8 fill = 0;
+    for (int i = 0; i < 56 && !fill; ++i)
+        if (colours[size_t(i)] == kExportHeaderFill) fill = quint8(i + 8);
+    if (!fill) {
+        QVector<int> candidates{kHeaderColour};
+        for (int c = 63; c >= 8; --c) candidates << c;
+        for (const int c : candidates) {
+            if (book->usedColours().contains(c)) continue;
+            fill = quint8(c);
+            add->paletteSlot = c - 8;
+            add->paletteRgb = kExportHeaderFill;
+            colours[size_t(c - 8)] = kExportHeaderFill;
+            break;
+        }
+    }
+    if (!fill) fill = nearestColour(colours, kExportHeaderFill);
+    const quint8 black = nearestColour(colours, 0x000000);
+
+    add->xfs = {xf(plainFont, 0, false, 0x20, black, 0), xf(plainFont, moneyFormat, false, 0x20, black, 0),
+                xf(plainFont, dateFormat, false, 0x20, black, 0), xf(plainFont, dateTimeFormat, false, 0x20, black, 0),
+                xf(boldFont, 0, false, 0x02 | (0x01 << 4), black, fill)};
+    for (int k = 0; k < XfKinds; ++k) m_xf[k] = quint16(book->xfCount() + k);
+
+    m_sstIndex = book->plainStrings();
+    m_sstBase = book->stringCount();
+    const QStringList names = book->sheetNames();
+    m_book = std::move(book);
+    m_addition = std::move(add);
+    return names;
+}
 
 void XlsWriter::begin(const QString &path, const QString &sheetName, const QStringList &captions)
 {
@@ -180,7 +199,7 @@ void XlsWriter::begin(const QString &path, const QString &sheetName, const QStri
     m_row = 0;
     beginRow();
     for (int c = 0; c < m_columns; ++c) {
-        label(quint16(c), captions[c], XfHeader);
+        label(quint16(c), captions[c], m_xf[XfHeader]);
         m_widths[c] = ExportCell{ExportCell::Text, 0, captions[c]}.displayWidth();
     }
     ++m_row;
@@ -200,12 +219,12 @@ void XlsWriter::addRow(const QVector<ExportCell> &cells)
         const ExportCell &cell = cells[c];
         const quint16 col = quint16(c);
         switch (cell.kind) {
-        case ExportCell::Empty: blank(col, XfCell); break;
-        case ExportCell::Text: label(col, cell.text.left(kExportMaxCellText), XfCell); break;
-        case ExportCell::Number: number(col, cell.number, XfCell); break;
-        case ExportCell::Money: number(col, cell.number, XfMoney); break;
-        case ExportCell::Date: number(col, cell.number, XfDate); break;
-        case ExportCell::DateTime: number(col, cell.number, XfDateTime); break;
+        case ExportCell::Empty: blank(col, m_xf[XfCell]); break;
+        case ExportCell::Text: label(col, cell.text.left(kExportMaxCellText), m_xf[XfCell]); break;
+        case ExportCell::Number: number(col, cell.number, m_xf[XfCell]); break;
+        case ExportCell::Money: number(col, cell.number, m_xf[XfMoney]); break;
+        case ExportCell::Date: number(col, cell.number, m_xf[XfDate]); break;
+        case ExportCell::DateTime: number(col, cell.number, m_xf[XfDateTime]); break;
         }
         m_widths[c] = std::max(m_widths[c], cell.displayWidth());
     }
@@ -218,7 +237,7 @@ void XlsWriter::label(quint16 col, const QString &text, quint16 xf)
     auto it = m_sstIndex.constFind(text);
     quint32 index;
     if (it == m_sstIndex.constEnd()) {
-        index = quint32(m_sst.size());
+        index = m_sstBase + quint32(m_sst.size());
         m_sst.push_back(text);
         m_sstIndex.insert(text, index);
     } else {
@@ -263,25 +282,22 @@ QByteArray XlsWriter::globals(quint32 *sheetOffsetOut) const
     record(g, rFONT, font(true));                // font index 5 (index 4 is never used)
     record(g, rFORMAT, Bytes().u16(kFmtDate).longText(QStringLiteral("yyyy-mm-dd")).b);
     record(g, rFORMAT, Bytes().u16(kFmtDateTime).longText(QStringLiteral("yyyy-mm-dd hh:mm:ss")).b);
-    for (int i = 0; i < 15; ++i) record(g, rXF, xf(0, 0, true, 0x20, false, false));
-    record(g, rXF, xf(0, 0, false, 0x20, false, false));                  // 15: default cell
-    record(g, rXF, xf(0, 0, false, 0x20, true, false));                   // 16: text and numbers
-    record(g, rXF, xf(0, 2, false, 0x20, true, false));                   // 17: "0.00"
-    record(g, rXF, xf(0, kFmtDate, false, 0x20, true, false));            // 18: dates
-    record(g, rXF, xf(0, kFmtDateTime, false, 0x20, true, false));        // 19: dates with time
-    record(g, rXF, xf(5, 0, false, 0x02 | (0x01 << 4), true, true));      // 20: header, bold, centred, filled
+    for (int i = 0; i < 15; ++i) record(g, rXF, xf(0, 0, true, 0x20, 0, 0));
+    record(g, rXF, xf(0, 0, false, 0x20, 0, 0));                          // 15: default cell
+    record(g, rXF, xf(0, 0, false, 0x20, kBlack, 0));                     // 16: text and numbers
+    record(g, rXF, xf(0, kFmtMoney, false, 0x20, kBlack, 0));             // 17: "0.00"
+    record(g, rXF, xf(0, kFmtDate, false, 0x20, kBlack, 0));              // 18: dates
+    record(g, rXF, xf(0, kFmtDateTime, false, 0x20, kBlack, 0));          // 19: dates with time
+    record(g, rXF, xf(5, 0, false, 0x02 | (0x01 << 4), kBlack, kHeaderColour));   // 20: header, bold, centred, filled
     record(g, rSTYLE, Bytes().u16(0x8000).u8(0).u8(0xFF).b);              // "Normal" on XF 0
     record(g, rPALETTE, palette());
 
     const QByteArray nameBytes = Bytes().shortText(m_sheetName).b;
     const quint32 sstPos = quint32(g.size()) + 4 + 6 + quint32(nameBytes.size());
-    const int bucket = std::max(8, int((m_sst.size() + 127) / 128));
-    const SstOut sst = buildSst(m_sst, m_sstRefs, sstPos, bucket);
-    Bytes ext;
-    ext.u16(quint16(bucket));
-    for (const auto &b : sst.buckets) ext.u32(b.first).u16(b.second).u16(0);
-    QByteArray tail = sst.records;
-    record(tail, rEXTSST, ext.b);
+    QVector<XlsSstString> strings;
+    strings.reserve(m_sst.size());
+    for (const QString &s : m_sst) strings.push_back(XlsSstString::fromText(s));
+    QByteArray tail = XlsBiff::SstRecords(strings, m_sstRefs, sstPos);
     record(tail, rEOF, {});
     const quint32 sheetOffset = sstPos + quint32(tail.size());
     record(g, rBOUNDSHEET, Bytes().u32(sheetOffset).u8(0).u8(0).b + nameBytes);
@@ -303,18 +319,36 @@ QByteArray XlsWriter::sheetHead() const
     return s;
 }
 
+// The sheet's own records, BOF to EOF.
+QByteArray XlsWriter::sheetStream()
+{
+    QByteArray s = sheetHead();
+    s += m_body;
+    m_body.clear();
+    // Window: grid lines, headings, zeros shown; sheet selected and active.
+    record(s, rWINDOW2, Bytes().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0).b);
+    record(s, rEOF, {});
+    return s;
+}
+
 void XlsWriter::finish()
 {
     flushBlock();
+    if (m_book) {
+        m_addition->sheetName = m_sheetName;
+        m_addition->strings = std::move(m_sst);
+        m_addition->stringRefs = m_sstRefs;
+        m_addition->sheet = sheetStream();
+        QByteArray stream = m_book->withSheet(*m_addition);
+        m_addition.reset();
+        m_book->write(m_path, std::move(stream));
+        m_book.reset();
+        return;
+    }
     quint32 sheetOffset = 0;
     QByteArray stream = globals(&sheetOffset);
     if (quint32(stream.size()) != sheetOffset) throw ZvError(QStringLiteral("Excel 97-2003 工作簿的结构有误"));
-    stream += sheetHead();
-    stream += m_body;
-    m_body.clear();
-    // Window: grid lines, headings, zeros shown; sheet selected and active.
-    record(stream, rWINDOW2, Bytes().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0).b);
-    record(stream, rEOF, {});
+    stream += sheetStream();
     XlsCompoundFile::Write(m_path, QStringLiteral("Workbook"), std::move(stream));
 }
 
@@ -324,4 +358,6 @@ void XlsWriter::abandon()
     m_blockCells.clear();
     m_sst.clear();
     m_sstIndex.clear();
+    m_book.reset();
+    m_addition.reset();
 }

@@ -13,10 +13,10 @@ QString ReadbackPython()
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-QJsonObject ReadBack(const QString &kind, const QString &path, int maxRows)
+QJsonObject ReadBack(const QString &kind, const QString &path, int maxRows, int sheet)
 {
     QProcess p;
-    p.start(ReadbackPython(), {QStringLiteral(ZV_EXPORT_READBACK), kind, path, QString::number(maxRows)});
+    p.start(ReadbackPython(), {QStringLiteral(ZV_EXPORT_READBACK), kind, path, QString::number(maxRows), QString::number(sheet)});
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning("readback failed: %s", p.readAllStandardError().constData());
         return {};

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 # Reads a spreadsheet the export wrote and prints it as JSON:
 #   readback.py xlsx|xls FILE [MAXROWS [SHEET]]
-# SHEET names the .xlsx sheet read (the first when not given).
 # {"sheets": [...], "nrows": n, "ncols": n, "rows": [[[type, value, format], ...], ...], "last": [...],
 #  "header": {"bold":, "fill":, "size":, "border":, "halign":, "valign":}, "widths": [...]}
 # type: "s" text, "n" number, "d" date (value "YYYY-MM-DD HH:MM:SS"), "e" empty.
+# SHEET (0 when not given) is the index of the sheet read, or its name when
+# it is not a number. An .xls also gives
+# "selected" and "shown" (each sheet's window flags) and "runs" (the sheet's
+# rich-text cells: [row, col, [[offset, font index], ...]]).
 import datetime
 import json
 import sys
 
 
-def xlsx(path, maxrows):
+def xlsx(path, maxrows, sheet=0):
     import openpyxl
     wb = openpyxl.load_workbook(path)
-    ws = wb[XLSX_SHEET] if XLSX_SHEET else wb.worksheets[0]
+    ws = wb.worksheets[sheet] if isinstance(sheet, int) else wb[sheet]
 
     def cell(c):
         v = c.value
@@ -46,10 +49,10 @@ def xlsx(path, maxrows):
     }
 
 
-def xls(path, maxrows):
+def xls(path, maxrows, sheet=0):
     import xlrd
     wb = xlrd.open_workbook(path, formatting_info=True)
-    ws = wb.sheet_by_index(0)
+    ws = wb.sheet_by_index(sheet) if isinstance(sheet, int) else wb.sheet_by_name(sheet)
 
     def fmt(r, c):
         xf = wb.xf_list[ws.cell_xf_index(r, c)]
@@ -83,16 +86,20 @@ def xls(path, maxrows):
         "last": row(ws.nrows - 1) if ws.nrows else [],
         "header": {"bold": bool(font.bold), "fill": "%02X%02X%02X" % fill if fill else None,
                    "size": font.height / 20.0, "border": names.get(xf.border.left_line_style),
-                   "halign": {2: "center"}.get(xf.alignment.hor_align), "valign": {1: "center"}.get(xf.alignment.vert_align)},
+                   "halign": {2: "center"}.get(xf.alignment.hor_align), "valign": {1: "center"}.get(xf.alignment.vert_align),
+                   "colour": "%02X%02X%02X" % wb.colour_map[font.colour_index] if wb.colour_map.get(font.colour_index) else None},
         "widths": [ws.computed_column_width(c) / 256.0 for c in range(ws.ncols)],
+        "selected": [bool(s.sheet_selected) for s in wb.sheets()],
+        "shown": [bool(s.sheet_visible) for s in wb.sheets()],
+        "runs": [[r, c, [list(run) for run in runs]] for (r, c), runs in sorted(ws.rich_text_runlist_map.items())],
     }
 
 
-XLSX_SHEET = None
-
 if __name__ == "__main__":
     kind, path = sys.argv[1], sys.argv[2]
-    XLSX_SHEET = sys.argv[4] if len(sys.argv) > 4 else None
     maxrows = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
-    data = xlsx(path, maxrows) if kind == "xlsx" else xls(path, maxrows)
+    sheet = sys.argv[4] if len(sys.argv) > 4 else 0
+    if isinstance(sheet, str) and sheet.isdigit():
+        sheet = int(sheet)
+    data = xlsx(path, maxrows, sheet) if kind == "xlsx" else xls(path, maxrows, sheet)
     json.dump(data, sys.stdout, ensure_ascii=False)

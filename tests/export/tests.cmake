@@ -14,3 +14,8 @@ if(TARGET tst_exportadd_xlsx)
   target_compile_definitions(tst_exportadd_xlsx PRIVATE ZV_EXPORT_READBACK="${CMAKE_CURRENT_LIST_DIR}/readback.py"
     ZV_XLSXBOOK="${CMAKE_CURRENT_LIST_DIR}/xlsxbook.py" ZV_EXPORT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 endif()
+zv_add_test(tst_exportadd_xls DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_exportadd_xls.cpp ${CMAKE_CURRENT_LIST_DIR}/ExportReadback.cpp)
+if(TARGET tst_exportadd_xls)
+  target_compile_definitions(tst_exportadd_xls PRIVATE ZV_EXPORT_READBACK="${CMAKE_CURRENT_LIST_DIR}/readback.py"
+    ZV_EXPORT_MAKEXLS="${CMAKE_CURRENT_LIST_DIR}/makexls.py" ZV_EXPORT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+endif()
