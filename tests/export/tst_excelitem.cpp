@@ -2,6 +2,7 @@
 #include "core/Shell.h"
 #include "core/TDM.h"
 #include "lists/Dataset.h"
+#include "lists/Export.h"
 #include "lists/ExportTemplates.h"
 #include "lists/ui/ExportDataset.h"
 #include "lists/ui/TfrmExcelItem.h"
@@ -221,6 +222,99 @@ private slots:
         QCOMPARE(rows[3].toArray()[0].toArray()[0].toString(), QStringLiteral("d"));
         QCOMPARE(rows[3].toArray()[0].toArray()[1].toString(), QStringLiteral("2024-05-01 09:00:02"));
         QCOMPARE(rows[3].toArray()[2].toArray()[1].toString(), QStringLiteral("[登录],操作员:管理员,第3次"));
+    }
+
+    // "导出到已存在的EXCEL文件中" (Ctrl+O in the chooser): the list goes into a
+    // sheet added to the workbook the operator picks, named apart from its
+    // sheets, without the overwrite question; the workbook as it was stays
+    // as ".bak". A name that does not exist is said so, and a new file is
+    // written.
+    void exportIntoExistingWorkbook_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("xlsx") << QStringLiteral("Excel 工作簿(*.xlsx)") << QStringLiteral("xlsx") << true;
+        QTest::newRow("xls") << QStringLiteral("Excel 97-2003 工作簿(*.xls)") << QStringLiteral("xls") << true;
+        QTest::newRow("xlsx, missing") << QStringLiteral("Excel 工作簿(*.xlsx)") << QStringLiteral("xlsx") << false;
+        QTest::newRow("xls, missing") << QStringLiteral("Excel 97-2003 工作簿(*.xls)") << QStringLiteral("xls") << false;
+    }
+    void exportIntoExistingWorkbook()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, kind);
+        QFETCH(bool, exists);
+        if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+        TestDb t(TestDb::Content::Schema);
+        fillLog(t.db(), 3);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("book.") + kind);
+        QByteArray before;
+        if (exists) {
+            // The workbook as an earlier export left it: one sheet "操作日志".
+            DatasetQuery first(t.db(), QStringLiteral("SELECT * FROM \"操作日志\" ORDER BY \"ID\""));
+            ExportParams p;
+            p.target = target;
+            p.title = QStringLiteral("操作日志");
+            p.format = kind == QStringLiteral("xls") ? ExportFormat::Xls : ExportFormat::Xlsx;
+            QCOMPARE(Export::ExportToSpreadsheet(first, p).status, ExportOutcome::Written);
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        fillLog(t.db(), 2);
+        QStringList opened;
+        Shell::SetOpenHook([&](const QString &p) { opened << p; return true; });
+        MessageCapture messages;
+        QWidget owner;
+        owner.resize(800, 600);
+        show(owner);
+        bool sawChooser = false, sawDialog = false;
+        whenShown("TfrmExcelItem", [&](QWidget *w) {
+            sawChooser = true;
+            auto *d = static_cast<TfrmExcelItem *>(w);
+            QTest::keyClick(d, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(d->RadioExisting->isChecked());
+            QTest::keyClick(d, Qt::Key_N, Qt::ControlModifier);
+            QVERIFY(d->RadioNew->isChecked());
+            QTest::keyClick(d, Qt::Key_O, Qt::ControlModifier);
+            QVERIFY(d->RadioExisting->isChecked());
+            QTest::keyClick(d->ItemList, Qt::Key_Return);
+            whenShown("QFileDialog", [&](QWidget *w2) {
+                sawDialog = true;
+                auto *fd = static_cast<QFileDialog *>(w2);
+                fd->selectNameFilter(filter);
+                auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                edit->clear();
+                QTest::keyClicks(edit, dir.filePath(QStringLiteral("book")));
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        });
+        DatasetQuery data(t.db(), QStringLiteral("SELECT * FROM \"操作日志\" ORDER BY \"ID\""), {}, QStringLiteral("操作日志"));
+        const QString written = ExportDataset(&owner, data, 1, true, QString(), QStringLiteral("操作日志"), -1, &t.db(),
+                                              QStringLiteral("操作日志"));
+        Shell::SetOpenHook({});
+        QVERIFY(sawChooser);
+        QVERIFY(sawDialog);
+        QCOMPARE(written, target);
+        QCOMPARE(opened, QStringList{target});
+        QCOMPARE(messages.texts(QStringLiteral("question")), QStringList{});
+        const QJsonObject r = ReadBack(kind, target);
+        if (exists) {
+            QCOMPARE(messages.texts(), QStringList{});
+            QCOMPARE(r["sheets"].toArray(), (QJsonArray{QStringLiteral("操作日志"), QStringLiteral("操作日志1")}));
+            // The first sheet keeps its three rows; the old file is kept.
+            QCOMPARE(r["nrows"].toInt(), 4);
+            QFile bak(target + QStringLiteral(".bak"));
+            QVERIFY(bak.open(QIODevice::ReadOnly));
+            QCOMPARE(bak.readAll(), before);
+        } else {
+            QCOMPARE(messages.texts(), QStringList{ExistingFileMissingMessage()});
+            QCOMPARE(r["sheets"].toArray(), QJsonArray{QStringLiteral("操作日志")});
+            QCOMPARE(r["nrows"].toInt(), 6);
+            QVERIFY(!QFileInfo::exists(target + QStringLiteral(".bak")));
+        }
     }
 
     // Cancel in the progress window (its button or Esc): nothing is left in

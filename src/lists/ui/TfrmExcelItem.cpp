@@ -31,14 +31,14 @@ TfrmExcelItem::TfrmExcelItem(const QStringList &captions, ExportTemplates *templ
     RadioNew->setChecked(true);
     RadioExisting = new QRadioButton(QStringLiteral("导出到已存在的EXCEL文件中(&O)"), modeGroup);
     RadioExisting->setObjectName(QStringLiteral("RadioExisting"));
-    // Adding a sheet to a workbook written elsewhere needs a workbook reader
-    // and rewriter this system does not have; only new files are written.
-    RadioExisting->setEnabled(false);
     auto *modeLayout = new QVBoxLayout(modeGroup);
     modeLayout->addWidget(RadioNew);
     modeLayout->addWidget(RadioExisting);
     auto *ctrlN = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     connect(ctrlN, &QShortcut::activated, RadioNew, [this] { RadioNew->setChecked(true); });
+    // Alt+O is also "确定(&O)": the mode has Ctrl+O of its own.
+    auto *ctrlO = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(ctrlO, &QShortcut::activated, RadioExisting, [this] { RadioExisting->setChecked(true); });
 
     TemplateGroup = new QGroupBox(QStringLiteral("导出模板："), this);
     TemplateBox = new QComboBox(TemplateGroup);
