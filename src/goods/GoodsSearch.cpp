@@ -712,11 +712,52 @@ RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const 
     return db.fetch(plain.sql + tail, plain.params + tailParams, maxRows);
 }
 
+namespace {
+const char *const kFiguresIndex = "zv_goods_figures";
+// The columns of the figures index: the key and what the goods window sums.
+const QStringList &figuresColumns()
+{
+    static const QStringList c{QStringLiteral("ID"), QStringLiteral("库存数量"), QStringLiteral("进货价"),
+                               QStringLiteral("零售价"), QStringLiteral("进货数量"), QStringLiteral("进货总额")};
+    return c;
+}
+
+void ensureFiguresIndex(Database &db)
+{
+    if (db.engine() != Engine::SQLite) return;
+    QStringList cols;
+    for (const QString &c : figuresColumns()) cols << q(c.toUtf8().constData());
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(QString::fromLatin1(kFiguresIndex), q("商品档案"), cols.join(QLatin1Char(','))));
+}
+} // namespace
+
+QString FiguresSource(Database &db, const QString &table, const QStringList &items)
+{
+    if (db.engine() != Engine::SQLite || Dialect::bareName(table.trimmed()) != QStringLiteral("商品档案")) return {};
+    static const QRegularExpression operators(QStringLiteral("[*+\\-/()]"));
+    for (const QString &item : items) {
+        for (QString piece : item.split(operators, Qt::SkipEmptyParts)) {
+            piece = piece.trimmed();
+            if (piece.isEmpty()) continue;
+            bool number = false;
+            piece.toDouble(&number);
+            if (number) continue;
+            if (!figuresColumns().contains(Dialect::bareName(piece))) return {};
+        }
+    }
+    const QVariant has = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                   {QString::fromLatin1(kFiguresIndex)});
+    if (has.toInt() != 1) return {};
+    return q("商品档案") + QStringLiteral(" INDEXED BY ") + QString::fromLatin1(kFiguresIndex);
+}
+
 void EnsureIndex(Database &db)
 {
     forget(db);
     if (probeIndex(db)) {
         if (db.engine() == Engine::PostgreSQL) pgEnsurePendingLimit(db);
+        ensureFiguresIndex(db);
         return;
     }
     RebuildIndex(db);
@@ -730,6 +771,7 @@ void DropIndex(Database &db)
         for (const char *t : {"zv_goods_search_ai", "zv_goods_search_ad", "zv_goods_search_au"})
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(t)));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(kFts)));
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(kFiguresIndex)));
     } else {
         for (const char *i : {kPgNameIndex, kPgPinyinIndex})
             db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(i)));
@@ -750,6 +792,7 @@ void RebuildIndex(Database &db)
                     .arg(QString::fromLatin1(kFts), sqliteDocExpr(QStringLiteral("r"))));
         db.exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('optimize')").arg(QString::fromLatin1(kFts)));
         for (const QString &s : sqliteTriggers()) db.exec(s);
+        ensureFiguresIndex(db);
     } else {
         // Room for the GIN build; reverts at the end of the transaction.
         db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));

@@ -111,6 +111,17 @@ SqlFragment NarrowCondition(Database &db, const QString &table, const QString &c
 SqlFragment NarrowCondition(Database &db, const QString &table, const QString &condition, bool *same, qint64 fromKey,
                             qint64 toKey);
 
+// The goods window sums the stock, prices and purchase figures of the goods
+// it lists. The embedded engine also keeps these figures with the key in a
+// narrow index beside the goods rows, so that summing the goods a name
+// query finds (often a tenth of the archive) reads that index instead of
+// every goods row found. The source to count and sum from: the goods table
+// read through that index, when the engine keeps it and every sum item
+// (columns, or products such as 库存数量*进货价) is among its columns;
+// empty otherwise. Only for statements whose condition reads no other
+// column.
+QString FiguresSource(Database &db, const QString &table, const QStringList &items);
+
 // The lower-case one- and two-character grams a fragment needs (exposed for
 // tests): the fragment itself when it has one character, else its distinct
 // adjacent pairs. `asciiOnly` lower-cases ASCII letters first; the look-up

@@ -202,6 +202,18 @@ SqlFragment TPageShow::whereFragmentInRange(qint64 fromKey, qint64 toKey) const
     return r;
 }
 
+QString TPageShow::countSource(const SqlFragment &where) const
+{
+    // A condition the goods search index stands for reads no column of the
+    // goods rows: the sums can come from the goods figures index.
+    if (AdoConnection && m_narrowSame && !m_narrow.isEmpty() && where.sql.contains(m_narrow.sql.left(40))
+        && !where.sql.contains(whereSql())) {
+        const QString figures = GoodsSearch::FiguresSource(*AdoConnection, FromPart, m_countItems);
+        if (!figures.isEmpty()) return figures;
+    }
+    return fromSql();
+}
+
 bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVariant> *row)
 {
     Database *db = AdoConnection;
@@ -241,7 +253,7 @@ bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVaria
             const qint64 b = i == parts - 1 ? hi : std::min(hi, a + width - 1);
             if (a > hi) break;
             const SqlFragment w = whereFragmentInRange(a, b);
-            statements << SqlFragment(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromSql()
+            statements << SqlFragment(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(w)
                                           + QStringLiteral(" WHERE ") + w.sql,
                                       w.params);
         }
@@ -440,15 +452,15 @@ QStringList TPageShow::CountWithSums(const QString &columns)
         applyCount(count, minKey, maxKey);
         return sums;
     };
+    m_countItems = items;
     if (QVector<QVariant> row; countInParts(selectList, int(items.size()), &row)) return finish(row);
     LastCountParts = 1;
-    QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromSql();
     const QVariantList fromParams = FromParams;
     Statement used;
     const RowSet r = run(
         [&] {
-            Statement st{sql, fromParams};
             const SqlFragment where = whereFragment();
+            Statement st{QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(where), fromParams};
             if (!where.isEmpty()) {
                 st.sql += QStringLiteral(" WHERE ") + where.sql;
                 st.params += where.params;

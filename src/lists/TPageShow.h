@@ -118,6 +118,10 @@ private:
     // The count statement's row read in key ranges at once; false when that
     // does not pay or could not be done (the statement then runs whole).
     bool countInParts(const QString &selectList, int sums, QVector<QVariant> *row);
+    // The source of the count statement under a condition (where): the
+    // table, or an index of the table that holds every column read.
+    QString countSource(const SqlFragment &where) const;
+    QStringList m_countItems;
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
     // Whether the first (last) page is found sooner by walking the keys from
     // the table's start (end) than through the condition's index.

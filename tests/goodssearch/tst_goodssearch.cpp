@@ -787,6 +787,36 @@ private slots:
         }
     }
 
+    // The goods figures index (embedded engine) serves sums of its columns
+    // only, and goes with the search index before a bulk load.
+    void figuresSource_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("window sums") << QStringList{QStringLiteral("库存数量"), QStringLiteral("库存数量*进货价"),
+                                                    QStringLiteral("库存数量*零售价"), QStringLiteral("进货数量"),
+                                                    QStringLiteral("进货总额")}
+                                     << true;
+        QTest::newRow("bracketed, a number") << QStringList{QStringLiteral("[库存数量]*[零售价]/100")} << true;
+        QTest::newRow("count only") << QStringList{} << true;
+        QTest::newRow("another column") << QStringList{QStringLiteral("库存数量*会员价")} << false;
+        QTest::newRow("a function") << QStringList{QStringLiteral("abs(库存数量)")} << false;
+    }
+    void figuresSource()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(bool, served);
+        TestDb t;
+        Database &db = t.db();
+        const bool sqlite = db.engine() == Engine::SQLite;
+        QCOMPARE(!GoodsSearch::FiguresSource(db, QStringLiteral("商品档案"), items).isEmpty(), served && sqlite);
+        QVERIFY(GoodsSearch::FiguresSource(db, QStringLiteral("会员档案"), items).isEmpty());
+        GoodsSearch::DropIndex(db);
+        QVERIFY(GoodsSearch::FiguresSource(db, QStringLiteral("商品档案"), items).isEmpty());
+        GoodsSearch::EnsureIndex(db);
+        QCOMPARE(!GoodsSearch::FiguresSource(db, QStringLiteral("商品档案"), items).isEmpty(), served && sqlite);
+    }
+
     // The search index dropped by another workstation while a narrowed list
     // is open: the list keeps working with the condition alone.
     void narrowedListSurvivesADroppedIndex()
