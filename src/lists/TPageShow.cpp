@@ -275,21 +275,31 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
     QStringList conds;
     QVariantList condParams;
     const SqlFragment where = whereFragment(limit >= 0);
+    // (The embedded engine walks by itself from a key condition's start.)
+    const bool walk = limit >= 0 && IsSingleTable(FromPart) && AdoConnection
+                      && (keyCondition.isEmpty() || AdoConnection->engine() == Engine::PostgreSQL) && walksKeys(descending, limit);
     if (!where.isEmpty()) {
-        conds << where.sql;
+        // (The server walks the keys when the condition cannot be read
+        // through an index, and only those of the counted rows.)
+        conds << (walk && AdoConnection->engine() == Engine::PostgreSQL ? QStringLiteral("(") + where.sql + QStringLiteral(") IS TRUE")
+                                                                         : where.sql);
         condParams += where.params;
     }
     if (!keyCondition.isEmpty()) {
         conds << keyCondition;
         condParams += keyParams;
     }
+    if (walk && AdoConnection->engine() == Engine::PostgreSQL) {
+        conds << keySql() + QStringLiteral(" BETWEEN ? AND ?");
+        condParams << MinKey << MaxKey;
+    }
     const QString whereClause = conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     Statement s;
     if (limit >= 0 && IsSingleTable(FromPart)) {
         // The page's keys first, then its rows by key: when the condition is
         // served by another index, only keys are sorted to find the page.
-        const QString inner = fromSql() + (keyCondition.isEmpty() && walksKeys(descending, limit) ? QStringLiteral(" NOT INDEXED")
-                                                                                                   : QString());
+        const QString inner =
+            fromSql() + (walk && AdoConnection->engine() == Engine::SQLite ? QStringLiteral(" NOT INDEXED") : QString());
         s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + QStringLiteral(" WHERE ")
                 + keySql() + QStringLiteral(" IN (SELECT ") + keySql() + QStringLiteral(" FROM ") + inner + whereClause
                 + QStringLiteral(" ORDER BY ") + keySql() + dir + QStringLiteral(" LIMIT ?) ORDER BY ") + keySql() + dir;
@@ -309,21 +319,28 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
 
 bool TPageShow::walksKeys(bool descending, int limit) const
 {
-    // The embedded engine serves a condition on an indexed column (the
-    // "today" lists) by reading every matching key from that index and
-    // sorting them, to find a page of a hundred. When the matches lie close
-    // together at the end of the table where the page starts (today's sales
-    // at the end of the sale lines), walking the keys from that end finds
-    // the page after a few rows instead: the same rows, another way there.
-    if (!AdoConnection || AdoConnection->engine() != Engine::SQLite || AllCount < 1000 || MinKey < 0 || MaxKey < MinKey
-        || WherePart.trimmed().isEmpty() || Dialect::bareName(MainID) != QStringLiteral("ID"))
+    // A condition on an indexed column (the "today" lists) is served by
+    // reading every matching key from that index and sorting them, to find
+    // a page of a hundred. When the matches lie close together, walking the
+    // keys from where the page starts finds the page after a few rows
+    // instead. The server walks from the first (last) counted key: the
+    // first and last pages then hold counted rows only, as the pages that
+    // follow them do (rows added since the count wait for the next count).
+    // The embedded engine walks from the table's start (end) without such a
+    // bound, so there the matches must also lie at that end (today's sales
+    // at the end of the sale lines): the same rows, another way there.
+    if (!AdoConnection || AllCount < 1000 || MinKey < 0 || MaxKey < MinKey || WherePart.trimmed().isEmpty()
+        || Dialect::bareName(MainID) != QStringLiteral("ID"))
         return false;
+    const double perMatch = double(MaxKey - MinKey + 1) / double(AllCount);
+    // (Each row the server walks is a visit to the table: it walks only
+    // where one row in twenty or more is a match.)
+    if (AdoConnection->engine() == Engine::PostgreSQL) return perMatch * limit <= 2000.0;
     try {
         const QVariant end = AdoConnection->scalar(
             QStringLiteral("SELECT %1(%2) FROM %3").arg(descending ? QStringLiteral("max") : QStringLiteral("min"), keySql(), fromSql()));
         if (!end.isValid() || end.isNull()) return false;
         const double gap = descending ? double(end.toLongLong() - MaxKey) : double(MinKey - end.toLongLong());
-        const double perMatch = double(MaxKey - MinKey + 1) / double(AllCount);
         return gap >= 0 && gap + perMatch * limit <= 20000.0;
     } catch (const ZvError &) {
         return false;
