@@ -182,7 +182,7 @@ SqlFragment TPageShow::whereFragment(bool forPage) const
     return r;
 }
 
-SqlFragment TPageShow::whereFragmentInRange(qint64 fromKey, qint64 toKey) const
+SqlFragment TPageShow::whereFragmentInRange(qint64 fromKey, qint64 toKey, bool byKey) const
 {
     SqlFragment r = whereFragment(false);
     if (!r.isEmpty() && !m_narrow.isEmpty() && m_narrowFor == whereSql() && r.sql.contains(m_narrow.sql)) {
@@ -195,7 +195,8 @@ SqlFragment TPageShow::whereFragmentInRange(qint64 fromKey, qint64 toKey) const
                                    where.params + ranged.params);
         }
     }
-    const QString range = keySql() + QStringLiteral(" BETWEEN ? AND ?");
+    // ("+" keeps the engine from reading the range by key.)
+    const QString range = (byKey ? QString() : QStringLiteral("+")) + keySql() + QStringLiteral(" BETWEEN ? AND ?");
     if (r.isEmpty()) return SqlFragment(range, {fromKey, toKey});
     r.sql += QStringLiteral(" AND ") + range;
     r.params << fromKey << toKey;
@@ -231,20 +232,20 @@ bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVaria
         if (hi - lo + 1 < PartedCountMinSpan) return false;
         const SqlFragment where = whereFragment(false);
         const bool narrowed = !m_narrow.isEmpty() && where.sql.contains(m_narrow.sql);
+        // A statement that reads the whole table reads each part's range of
+        // keys; one that an index serves keeps to that index, each part
+        // reading the rows of its keys only (the range is then written so
+        // that it cannot lead the engine away from the index).
+        bool scan = narrowed;
         if (!narrowed) {
-            // Only a statement that reads the whole table: one that an
-            // index serves reads little, and ranges of keys could lead the
-            // engine away from that index.
             QString plan = QStringLiteral("EXPLAIN QUERY PLAN SELECT count(*) FROM ") + fromSql();
             if (!where.isEmpty()) plan += QStringLiteral(" WHERE ") + where.sql;
             const RowSet p = db->fetch(plan, where.params);
             const QString table = Dialect::bareName(FromPart.trimmed());
-            bool scan = false;
             for (const auto &r : p.rows) {
                 const QString detail = r.value(r.size() - 1).toString().trimmed();
                 if (detail == QStringLiteral("SCAN ") + table || detail == QStringLiteral("SCAN TABLE ") + table) scan = true;
             }
-            if (!scan) return false;
         }
         QVector<SqlFragment> statements;
         const qint64 width = (hi - lo) / parts + 1;
@@ -252,7 +253,7 @@ bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVaria
             const qint64 a = lo + width * i;
             const qint64 b = i == parts - 1 ? hi : std::min(hi, a + width - 1);
             if (a > hi) break;
-            const SqlFragment w = whereFragmentInRange(a, b);
+            const SqlFragment w = whereFragmentInRange(a, b, scan);
             statements << SqlFragment(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(w)
                                           + QStringLiteral(" WHERE ") + w.sql,
                                       w.params);
@@ -275,12 +276,10 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
     QStringList conds;
     QVariantList condParams;
     const SqlFragment where = whereFragment(limit >= 0);
-    // (The embedded engine walks by itself from a key condition's start.)
-    const bool walk = limit >= 0 && IsSingleTable(FromPart) && AdoConnection
-                      && (keyCondition.isEmpty() || AdoConnection->engine() == Engine::PostgreSQL) && walksKeys(descending, limit);
+    const bool walk = limit >= 0 && IsSingleTable(FromPart) && walksKeys(limit);
     if (!where.isEmpty()) {
-        // (The server walks the keys when the condition cannot be read
-        // through an index, and only those of the counted rows.)
+        // (To walk the keys, the server is given a condition it cannot read
+        // through an index; the embedded engine is told not to use one.)
         conds << (walk && AdoConnection->engine() == Engine::PostgreSQL ? QStringLiteral("(") + where.sql + QStringLiteral(") IS TRUE")
                                                                          : where.sql);
         condParams += where.params;
@@ -289,7 +288,7 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
         conds << keyCondition;
         condParams += keyParams;
     }
-    if (walk && AdoConnection->engine() == Engine::PostgreSQL) {
+    if (walk) {
         conds << keySql() + QStringLiteral(" BETWEEN ? AND ?");
         condParams << MinKey << MaxKey;
     }
@@ -317,34 +316,23 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
     return s;
 }
 
-bool TPageShow::walksKeys(bool descending, int limit) const
+bool TPageShow::walksKeys(int limit) const
 {
     // A condition on an indexed column (the "today" lists) is served by
     // reading every matching key from that index and sorting them, to find
     // a page of a hundred. When the matches lie close together, walking the
     // keys from where the page starts finds the page after a few rows
-    // instead. The server walks from the first (last) counted key: the
-    // first and last pages then hold counted rows only, as the pages that
-    // follow them do (rows added since the count wait for the next count).
-    // The embedded engine walks from the table's start (end) without such a
-    // bound, so there the matches must also lie at that end (today's sales
-    // at the end of the sale lines): the same rows, another way there.
+    // instead. The walk keeps to the counted keys: the first and last pages
+    // then hold counted rows only, as the pages that follow them do (rows
+    // added since the count wait for the next count).
     if (!AdoConnection || AllCount < 1000 || MinKey < 0 || MaxKey < MinKey || WherePart.trimmed().isEmpty()
         || Dialect::bareName(MainID) != QStringLiteral("ID"))
         return false;
     const double perMatch = double(MaxKey - MinKey + 1) / double(AllCount);
-    // (Each row the server walks is a visit to the table: it walks only
-    // where one row in twenty or more is a match.)
-    if (AdoConnection->engine() == Engine::PostgreSQL) return perMatch * limit <= 2000.0;
-    try {
-        const QVariant end = AdoConnection->scalar(
-            QStringLiteral("SELECT %1(%2) FROM %3").arg(descending ? QStringLiteral("max") : QStringLiteral("min"), keySql(), fromSql()));
-        if (!end.isValid() || end.isNull()) return false;
-        const double gap = descending ? double(end.toLongLong() - MaxKey) : double(MinKey - end.toLongLong());
-        return gap >= 0 && gap + perMatch * limit <= 20000.0;
-    } catch (const ZvError &) {
-        return false;
-    }
+    // Each row the server walks is a visit to the table: it walks only where
+    // one row in twenty or more is a match; the embedded engine reads its
+    // rows in key order, where one in two hundred is still quicker.
+    return perMatch * limit <= (AdoConnection->engine() == Engine::PostgreSQL ? 2000.0 : 20000.0);
 }
 
 RowSet TPageShow::run(const Statement &s) const

@@ -90,9 +90,8 @@ public:
     void SortPageBy(const QString &column, bool descending) { sortPage(Page, column, descending); }
 
     // A count with sums over a table whose keys span at least this many
-    // values, under a condition that makes the embedded engine read the
-    // whole table (or the goods search index), is read in key ranges by
-    // several connections at once (PartedAggregate).
+    // values is read in key ranges by several connections at once on the
+    // embedded engine (PartedAggregate).
     static inline qint64 PartedCountMinSpan = 250000;
     // How many connections the last count read with (1: the statement ran
     // whole; 0: the figures were kept ones).
@@ -113,8 +112,9 @@ private:
     // faster equivalent (an index for a name condition), that added.
     SqlFragment whereFragment(bool forPage = false) const;
     // The condition for the rows whose keys lie from fromKey to toKey, the
-    // narrowing asked for those keys only.
-    SqlFragment whereFragmentInRange(qint64 fromKey, qint64 toKey) const;
+    // narrowing asked for those keys only; byKey: the engine may read the
+    // range by key (else it keeps to the condition's own index).
+    SqlFragment whereFragmentInRange(qint64 fromKey, qint64 toKey, bool byKey) const;
     // The count statement's row read in key ranges at once; false when that
     // does not pay or could not be done (the statement then runs whole).
     bool countInParts(const QString &selectList, int sums, QVector<QVariant> *row);
@@ -123,9 +123,9 @@ private:
     QString countSource(const SqlFragment &where) const;
     QStringList m_countItems;
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
-    // Whether the first (last) page is found sooner by walking the keys from
-    // the table's start (end) than through the condition's index.
-    bool walksKeys(bool descending, int limit) const;
+    // Whether a page is found sooner by walking the counted keys than
+    // through the condition's index.
+    bool walksKeys(int limit) const;
     RowSet run(const Statement &s) const;
     // Runs make()'s statement; when one using the narrowing fails, runs it
     // again without. *used receives the statement that ran.

@@ -343,12 +343,12 @@ private slots:
         check();
     }
 
-    // The count with sums of a table the engine would read whole is read in
-    // key ranges by several connections at once on the embedded engine:
-    // the same count, key range and sums as the statement run whole, for
-    // conditions with OR, on a column without an index, matching nothing,
-    // every row or one row at either end; a condition an index serves, a
-    // count inside a transaction and a small table run whole.
+    // The count with sums of a large table is read in key ranges by several
+    // connections at once on the embedded engine: the same count, key range
+    // and sums as the statement run whole, for conditions with OR, on a
+    // column without an index, matching nothing, every row or one row at
+    // either end, and conditions an index serves; a count inside a
+    // transaction runs whole.
     void countInParts_data()
     {
         QTest::addColumn<QString>("where");
@@ -360,7 +360,10 @@ private slots:
         QTest::newRow("first row") << QStringLiteral("商品名称='甲1'") << true;
         QTest::newRow("last row") << QStringLiteral("商品名称='甲997'") << true;
         QTest::newRow("hostile value") << QStringLiteral("商品名称='a''b' or 打折率<40") << true;
-        QTest::newRow("index") << QStringLiteral("销售单号='R1'") << false;
+        QTest::newRow("index") << QStringLiteral("销售单号='R1'") << true;
+        QTest::newRow("index, or") << QStringLiteral("销售单号='R1' or 销售单号 in ('R3','R4')") << true;
+        QTest::newRow("index, nothing") << QStringLiteral("销售单号='none'") << true;
+        QTest::newRow("key range") << QStringLiteral("[ID]>500 and 打折率<70") << true;
     }
     void countInParts()
     {
