@@ -43,42 +43,6 @@ void fillSaleLines(Database &db)
                   QStringLiteral("@home"), null, null, QStringLiteral("-3.00"), null});
 }
 
-QJsonArray cell(const char *type, const QJsonValue &value, const char *format = nullptr)
-{
-    QJsonArray a{QString::fromLatin1(type), value};
-    if (format) a << QString::fromLatin1(format);
-    return a;
-}
-
-// Compares a read-back row with the expected cells; an expected cell of two
-// items does not check the number format.
-void compareRow(const QJsonArray &got, const QList<QJsonArray> &expected, int row)
-{
-    QCOMPARE(got.size(), expected.size());
-    for (int c = 0; c < expected.size(); ++c) {
-        const QJsonArray g = got[c].toArray();
-        const QJsonArray e = expected[c];
-        const QString where = QStringLiteral("row %1 column %2: got %3").arg(row).arg(c).arg(
-            QString::fromUtf8(QJsonDocument(g).toJson(QJsonDocument::Compact)));
-        QVERIFY2(g[0] == e[0], qPrintable(where));
-        if (e[1].isDouble()) QVERIFY2(qAbs(g[1].toDouble() - e[1].toDouble()) < 1e-9, qPrintable(where));
-        else QVERIFY2(g[1] == e[1], qPrintable(where));
-        if (e.size() > 2) QVERIFY2(g[2].toString().compare(e[2].toString(), Qt::CaseInsensitive) == 0, qPrintable(where));
-    }
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
 MemoryDataset numbersDataset(int rows)
 {
     MemoryDataset d({{QStringLiteral("编号"), ColType::Text}, {QStringLiteral("数量"), ColType::Integer}});

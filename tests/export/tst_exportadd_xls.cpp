@@ -38,28 +38,6 @@ void fillLines(Database &db)
                   QStringLiteral("00456"), QStringLiteral("库存"), QStringLiteral("18.50")});
 }
 
-QJsonArray cell(const char *type, const QJsonValue &value, const char *format = nullptr)
-{
-    QJsonArray a{QString::fromLatin1(type), value};
-    if (format) a << QString::fromLatin1(format);
-    return a;
-}
-
-void compareRow(const QJsonArray &got, const QList<QJsonArray> &expected, int row)
-{
-    QCOMPARE(got.size(), expected.size());
-    for (int c = 0; c < expected.size(); ++c) {
-        const QJsonArray g = got[c].toArray();
-        const QJsonArray e = expected[c];
-        const QString where = QStringLiteral("row %1 column %2: got %3").arg(row).arg(c).arg(
-            QString::fromUtf8(QJsonDocument(g).toJson(QJsonDocument::Compact)));
-        QVERIFY2(g[0] == e[0], qPrintable(where));
-        if (e[1].isDouble()) QVERIFY2(qAbs(g[1].toDouble() - e[1].toDouble()) < 1e-9, qPrintable(where));
-        else QVERIFY2(g[1] == e[1], qPrintable(where));
-        if (e.size() > 2) QVERIFY2(g[2].toString().compare(e[2].toString(), Qt::CaseInsensitive) == 0, qPrintable(where));
-    }
-}
-
 // The sale lines of fillLines as the added sheet shows them.
 void checkLinesSheet(const QJsonObject &r)
 {
@@ -84,18 +62,6 @@ void checkLinesSheet(const QJsonObject &r)
     QCOMPARE(h["border"].toString(), QStringLiteral("thin"));
     QCOMPARE(h["halign"].toString(), QStringLiteral("center"));
     QCOMPARE(h["valign"].toString(), QStringLiteral("center"));
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -75,20 +75,6 @@ QJsonObject readSheet(const QString &path, const QString &sheet)
     return ok ? QJsonDocument::fromJson(out).object() : QJsonObject();
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-QStringList filesIn(const QString &dir)
-{
-    QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    files.sort();
-    return files;
-}
-
 QStringList toStrings(const QJsonValue &v)
 {
     QStringList r;
