@@ -53,6 +53,24 @@ void show(QWidget &w)
     QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
+// Chooses the filter in the save dialog, types the file name and presses Enter.
+void saveAs(QFileDialog *fd, const QString &filter, const QString &path)
+{
+    fd->selectNameFilter(filter);
+    auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, path);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The log list through the export command, as its list window calls it.
+QString exportLog(QWidget *owner, Database &db)
+{
+    DatasetQuery data(db, QStringLiteral("SELECT * FROM \"操作日志\" ORDER BY \"ID\""), {}, QStringLiteral("操作日志"));
+    return ExportDataset(owner, data, 1, true, QString(), QStringLiteral("操作日志"), -1, &db, QStringLiteral("操作日志"));
+}
+
 void fillLog(Database &db, int rows)
 {
     for (int i = 0; i < rows; ++i)
@@ -189,15 +207,10 @@ private slots:
                 auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 QVERIFY(edit);
                 defaultName = edit->text();
-                fd->selectNameFilter(QStringLiteral("Excel 97-2003 工作簿(*.xls)"));
-                edit->clear();
-                QTest::keyClicks(edit, dir.filePath(QStringLiteral("log-export")));
-                QTest::keyClick(edit, Qt::Key_Return);
+                saveAs(fd, QStringLiteral("Excel 97-2003 工作簿(*.xls)"), dir.filePath(QStringLiteral("log-export")));
             });
         });
-        DatasetQuery data(t.db(), QStringLiteral("SELECT * FROM \"操作日志\" ORDER BY \"ID\""), {}, QStringLiteral("操作日志"));
-        const QString written = ExportDataset(&owner, data, 1, true, QString(), QStringLiteral("操作日志"), -1, &t.db(),
-                                              QStringLiteral("操作日志"));
+        const QString written = exportLog(&owner, t.db());
         Shell::SetOpenHook({});
         SetDM(nullptr);
         QVERIFY(sawChooser);
@@ -282,18 +295,10 @@ private slots:
             QTest::keyClick(d->ItemList, Qt::Key_Return);
             whenShown("QFileDialog", [&](QWidget *w2) {
                 sawDialog = true;
-                auto *fd = static_cast<QFileDialog *>(w2);
-                fd->selectNameFilter(filter);
-                auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                QVERIFY(edit);
-                edit->clear();
-                QTest::keyClicks(edit, dir.filePath(QStringLiteral("book")));
-                QTest::keyClick(edit, Qt::Key_Return);
+                saveAs(static_cast<QFileDialog *>(w2), filter, dir.filePath(QStringLiteral("book")));
             });
         });
-        DatasetQuery data(t.db(), QStringLiteral("SELECT * FROM \"操作日志\" ORDER BY \"ID\""), {}, QStringLiteral("操作日志"));
-        const QString written = ExportDataset(&owner, data, 1, true, QString(), QStringLiteral("操作日志"), -1, &t.db(),
-                                              QStringLiteral("操作日志"));
+        const QString written = exportLog(&owner, t.db());
         Shell::SetOpenHook({});
         QVERIFY(sawChooser);
         QVERIFY(sawDialog);
@@ -343,12 +348,7 @@ private slots:
         QSize size;
         QPointer<TfrmExportProgress> window;
         whenShown("QFileDialog", [&](QWidget *w) {
-            auto *fd = static_cast<QFileDialog *>(w);
-            fd->selectNameFilter(QStringLiteral("CSV 文件(以逗号分隔)(*.csv)"));
-            auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            edit->clear();
-            QTest::keyClicks(edit, dir.filePath(QStringLiteral("big")));
-            QTest::keyClick(edit, Qt::Key_Return);
+            saveAs(static_cast<QFileDialog *>(w), QStringLiteral("CSV 文件(以逗号分隔)(*.csv)"), dir.filePath(QStringLiteral("big")));
             whenShown("TfrmExportProgress", [&](QWidget *p) {
                 window = static_cast<TfrmExportProgress *>(p);
                 progressText = window->Label1->text();
