@@ -27,6 +27,12 @@ class TstSaleCrash : public QObject {
     void checkWholeSales()
     {
         Database &db = f->db();
+        // Every read below sees one moment of the database: the server may
+        // still be committing the killed till's last sale while they run,
+        // and reads in separate moments could see its receipt without its
+        // lines.
+        Transaction snapshot(db);
+        if (db.engine() == Engine::PostgreSQL) db.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         // Every receipt's total and quantity are its lines'; no line without its receipt.
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" l WHERE NOT EXISTS "
                                           "(SELECT 1 FROM \"销售单\" s WHERE s.\"单号\"=l.\"销售单号\")")).toLongLong(), 0LL);
