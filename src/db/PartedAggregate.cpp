@@ -4,7 +4,6 @@
 #include "ZvError.h"
 
 #include <QThread>
-#include <exception>
 #include <optional>
 
 namespace {

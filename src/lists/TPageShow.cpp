@@ -203,19 +203,18 @@ SqlFragment TPageShow::whereFragmentInRange(qint64 fromKey, qint64 toKey, bool b
     return r;
 }
 
-QString TPageShow::countSource(const SqlFragment &where) const
+QString TPageShow::countSource(const QStringList &items) const
 {
     // A condition the goods search index stands for reads no column of the
     // goods rows: the sums can come from the goods figures index.
-    if (AdoConnection && m_narrowSame && !m_narrow.isEmpty() && where.sql.contains(m_narrow.sql.left(40))
-        && !where.sql.contains(whereSql())) {
-        const QString figures = GoodsSearch::FiguresSource(*AdoConnection, FromPart, m_countItems);
+    if (AdoConnection && m_narrowing && m_narrowSame && !m_narrow.isEmpty() && m_narrowFor == whereSql()) {
+        const QString figures = GoodsSearch::FiguresSource(*AdoConnection, FromPart, items);
         if (!figures.isEmpty()) return figures;
     }
     return fromSql();
 }
 
-bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVariant> *row)
+bool TPageShow::countInParts(const QString &selectList, const QStringList &items, QVector<QVariant> *row)
 {
     Database *db = AdoConnection;
     if (!db || db->engine() != Engine::SQLite || db->transactionDepth() > 0) return false;
@@ -236,7 +235,7 @@ bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVaria
         // keys; one that an index serves keeps to that index, each part
         // reading the rows of its keys only (the range is then written so
         // that it cannot lead the engine away from the index).
-        bool scan = narrowed;
+        bool byKey = narrowed;
         if (!narrowed) {
             QString plan = QStringLiteral("EXPLAIN QUERY PLAN SELECT count(*) FROM ") + fromSql();
             if (!where.isEmpty()) plan += QStringLiteral(" WHERE ") + where.sql;
@@ -244,7 +243,7 @@ bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVaria
             const QString table = Dialect::bareName(FromPart.trimmed());
             for (const auto &r : p.rows) {
                 const QString detail = r.value(r.size() - 1).toString().trimmed();
-                if (detail == QStringLiteral("SCAN ") + table || detail == QStringLiteral("SCAN TABLE ") + table) scan = true;
+                if (detail == QStringLiteral("SCAN ") + table || detail == QStringLiteral("SCAN TABLE ") + table) byKey = true;
             }
         }
         QVector<SqlFragment> statements;
@@ -253,13 +252,13 @@ bool TPageShow::countInParts(const QString &selectList, int sums, QVector<QVaria
             const qint64 a = lo + width * i;
             const qint64 b = i == parts - 1 ? hi : std::min(hi, a + width - 1);
             if (a > hi) break;
-            const SqlFragment w = whereFragmentInRange(a, b, scan);
-            statements << SqlFragment(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(w)
+            const SqlFragment w = whereFragmentInRange(a, b, byKey);
+            statements << SqlFragment(QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(items)
                                           + QStringLiteral(" WHERE ") + w.sql,
                                       w.params);
         }
         QVector<PartedAggregate::Op> ops{PartedAggregate::Op::Count, PartedAggregate::Op::Max, PartedAggregate::Op::Min};
-        for (int i = 0; i < sums; ++i) ops << PartedAggregate::Op::Sum;
+        for (int i = 0; i < items.size(); ++i) ops << PartedAggregate::Op::Sum;
         if (!PartedAggregate::Run(*db, statements, ops, row)) return false;
         LastCountParts = int(statements.size());
         return true;
@@ -457,15 +456,14 @@ QStringList TPageShow::CountWithSums(const QString &columns)
         applyCount(count, minKey, maxKey);
         return sums;
     };
-    m_countItems = items;
-    if (QVector<QVariant> row; countInParts(selectList, int(items.size()), &row)) return finish(row);
+    if (QVector<QVariant> row; countInParts(selectList, items, &row)) return finish(row);
     LastCountParts = 1;
     const QVariantList fromParams = FromParams;
     Statement used;
     const RowSet r = run(
         [&] {
             const SqlFragment where = whereFragment();
-            Statement st{QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(where), fromParams};
+            Statement st{QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + countSource(items), fromParams};
             if (!where.isEmpty()) {
                 st.sql += QStringLiteral(" WHERE ") + where.sql;
                 st.params += where.params;

@@ -117,11 +117,10 @@ private:
     SqlFragment whereFragmentInRange(qint64 fromKey, qint64 toKey, bool byKey) const;
     // The count statement's row read in key ranges at once; false when that
     // does not pay or could not be done (the statement then runs whole).
-    bool countInParts(const QString &selectList, int sums, QVector<QVariant> *row);
-    // The source of the count statement under a condition (where): the
-    // table, or an index of the table that holds every column read.
-    QString countSource(const SqlFragment &where) const;
-    QStringList m_countItems;
+    bool countInParts(const QString &selectList, const QStringList &items, QVector<QVariant> *row);
+    // The source of the count statement summing items: the table, or an
+    // index of the table that holds every column the statement reads.
+    QString countSource(const QStringList &items) const;
     Statement pageStatement(const QString &keyCondition, const QVariantList &keyParams, bool descending, int limit) const;
     // Whether a page is found sooner by walking the counted keys than
     // through the condition's index.

@@ -167,6 +167,9 @@ XlsCompoundFile::Container XlsCompoundFile::Read(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ZvError(QStringLiteral("不能读取文件 %1: %2").arg(path, f.errorString()));
+    // Not read whole unless it starts as a container and is of a size an
+    // Excel 97-2003 workbook can have.
+    if (f.peek(8) != QByteArray(reinterpret_cast<const char *>(kSignature), 8) || f.size() > (qint64(1) << 30)) damaged(path);
     Reader r;
     Container c;
     r.path = path;

@@ -48,8 +48,6 @@ struct Bytes {
     Bytes &longText(const QString &s) { return u16(quint16(s.size())).u8(0x01).utf16(s); }
 };
 
-void record(QByteArray &out, quint16 type, const QByteArray &data) { Record(out, type, data); }
-
 QByteArray bof(quint16 kind)
 {
     return Bytes().u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x00000006).b;
@@ -244,17 +242,17 @@ void XlsWriter::label(quint16 col, const QString &text, quint16 xf)
         index = *it;
     }
     ++m_sstRefs;
-    record(m_blockCells, rLABELSST, Bytes().u16(quint16(m_row)).u16(col).u16(xf).u32(index).b);
+    Record(m_blockCells, rLABELSST, Bytes().u16(quint16(m_row)).u16(col).u16(xf).u32(index).b);
 }
 
 void XlsWriter::number(quint16 col, double value, quint16 xf)
 {
-    record(m_blockCells, rNUMBER, Bytes().u16(quint16(m_row)).u16(col).u16(xf).f64(value).b);
+    Record(m_blockCells, rNUMBER, Bytes().u16(quint16(m_row)).u16(col).u16(xf).f64(value).b);
 }
 
 void XlsWriter::blank(quint16 col, quint16 xf)
 {
-    record(m_blockCells, rBLANK, Bytes().u16(quint16(m_row)).u16(col).u16(xf).b);
+    Record(m_blockCells, rBLANK, Bytes().u16(quint16(m_row)).u16(col).u16(xf).b);
 }
 
 // A block: the ROW records of up to 32 rows, then their cells.
@@ -262,7 +260,7 @@ void XlsWriter::flushBlock()
 {
     for (const quint32 r : m_blockRows) {
         const quint16 height = r == 0 ? 360 : 285;   // twips
-        record(m_body, rROW,
+        Record(m_body, rROW,
                Bytes().u16(quint16(r)).u16(0).u16(quint16(m_columns)).u16(height).u16(0).u16(0)
                    .u32(0x00000100u | 0x40u /* custom height */ | (15u << 16)).b);
     }
@@ -274,23 +272,23 @@ void XlsWriter::flushBlock()
 QByteArray XlsWriter::globals(quint32 *sheetOffsetOut) const
 {
     QByteArray g;
-    record(g, rBOF, bof(0x0005));
-    record(g, rCODEPAGE, Bytes().u16(1200).b);   // texts are UTF-16
-    record(g, rWINDOW1, Bytes().u16(0x0168).u16(0x001E).u16(0x4000).u16(0x2A00).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258).b);
-    record(g, rDATEMODE, Bytes().u16(0).b);      // days counted from 1900
-    for (int i = 0; i < 4; ++i) record(g, rFONT, font(false));
-    record(g, rFONT, font(true));                // font index 5 (index 4 is never used)
-    record(g, rFORMAT, Bytes().u16(kFmtDate).longText(QStringLiteral("yyyy-mm-dd")).b);
-    record(g, rFORMAT, Bytes().u16(kFmtDateTime).longText(QStringLiteral("yyyy-mm-dd hh:mm:ss")).b);
-    for (int i = 0; i < 15; ++i) record(g, rXF, xf(0, 0, true, 0x20, 0, 0));
-    record(g, rXF, xf(0, 0, false, 0x20, 0, 0));                          // 15: default cell
-    record(g, rXF, xf(0, 0, false, 0x20, kBlack, 0));                     // 16: text and numbers
-    record(g, rXF, xf(0, kFmtMoney, false, 0x20, kBlack, 0));             // 17: "0.00"
-    record(g, rXF, xf(0, kFmtDate, false, 0x20, kBlack, 0));              // 18: dates
-    record(g, rXF, xf(0, kFmtDateTime, false, 0x20, kBlack, 0));          // 19: dates with time
-    record(g, rXF, xf(5, 0, false, 0x02 | (0x01 << 4), kBlack, kHeaderColour));   // 20: header, bold, centred, filled
-    record(g, rSTYLE, Bytes().u16(0x8000).u8(0).u8(0xFF).b);              // "Normal" on XF 0
-    record(g, rPALETTE, palette());
+    Record(g, rBOF, bof(0x0005));
+    Record(g, rCODEPAGE, Bytes().u16(1200).b);   // texts are UTF-16
+    Record(g, rWINDOW1, Bytes().u16(0x0168).u16(0x001E).u16(0x4000).u16(0x2A00).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258).b);
+    Record(g, rDATEMODE, Bytes().u16(0).b);      // days counted from 1900
+    for (int i = 0; i < 4; ++i) Record(g, rFONT, font(false));
+    Record(g, rFONT, font(true));                // font index 5 (index 4 is never used)
+    Record(g, rFORMAT, Bytes().u16(kFmtDate).longText(QStringLiteral("yyyy-mm-dd")).b);
+    Record(g, rFORMAT, Bytes().u16(kFmtDateTime).longText(QStringLiteral("yyyy-mm-dd hh:mm:ss")).b);
+    for (int i = 0; i < 15; ++i) Record(g, rXF, xf(0, 0, true, 0x20, 0, 0));
+    Record(g, rXF, xf(0, 0, false, 0x20, 0, 0));                          // 15: default cell
+    Record(g, rXF, xf(0, 0, false, 0x20, kBlack, 0));                     // 16: text and numbers
+    Record(g, rXF, xf(0, kFmtMoney, false, 0x20, kBlack, 0));             // 17: "0.00"
+    Record(g, rXF, xf(0, kFmtDate, false, 0x20, kBlack, 0));              // 18: dates
+    Record(g, rXF, xf(0, kFmtDateTime, false, 0x20, kBlack, 0));          // 19: dates with time
+    Record(g, rXF, xf(5, 0, false, 0x02 | (0x01 << 4), kBlack, kHeaderColour));   // 20: header, bold, centred, filled
+    Record(g, rSTYLE, Bytes().u16(0x8000).u8(0).u8(0xFF).b);              // "Normal" on XF 0
+    Record(g, rPALETTE, palette());
 
     const QByteArray nameBytes = Bytes().shortText(m_sheetName).b;
     const quint32 sstPos = quint32(g.size()) + 4 + 6 + quint32(nameBytes.size());
@@ -298,9 +296,9 @@ QByteArray XlsWriter::globals(quint32 *sheetOffsetOut) const
     strings.reserve(m_sst.size());
     for (const QString &s : m_sst) strings.push_back(XlsSstString::fromText(s));
     QByteArray tail = XlsBiff::SstRecords(strings, m_sstRefs, sstPos);
-    record(tail, rEOF, {});
+    Record(tail, rEOF, {});
     const quint32 sheetOffset = sstPos + quint32(tail.size());
-    record(g, rBOUNDSHEET, Bytes().u32(sheetOffset).u8(0).u8(0).b + nameBytes);
+    Record(g, rBOUNDSHEET, Bytes().u32(sheetOffset).u8(0).u8(0).b + nameBytes);
     g += tail;
     *sheetOffsetOut = sheetOffset;
     return g;
@@ -309,13 +307,13 @@ QByteArray XlsWriter::globals(quint32 *sheetOffsetOut) const
 QByteArray XlsWriter::sheetHead() const
 {
     QByteArray s;
-    record(s, rBOF, bof(0x0010));
-    record(s, rDEFCOLWIDTH, Bytes().u16(8).b);
+    Record(s, rBOF, bof(0x0010));
+    Record(s, rDEFCOLWIDTH, Bytes().u16(8).b);
     for (int c = 0; c < m_columns; ++c) {
         const int chars = std::min(m_widths[c] + 2, kExportMaxColumnWidth);
-        record(s, rCOLINFO, Bytes().u16(quint16(c)).u16(quint16(c)).u16(quint16(chars * 256)).u16(15).u16(0).u16(0).b);
+        Record(s, rCOLINFO, Bytes().u16(quint16(c)).u16(quint16(c)).u16(quint16(chars * 256)).u16(15).u16(0).u16(0).b);
     }
-    record(s, rDIMENSIONS, Bytes().u32(0).u32(m_row).u16(0).u16(quint16(m_columns)).u16(0).b);
+    Record(s, rDIMENSIONS, Bytes().u32(0).u32(m_row).u16(0).u16(quint16(m_columns)).u16(0).b);
     return s;
 }
 
@@ -326,8 +324,8 @@ QByteArray XlsWriter::sheetStream()
     s += m_body;
     m_body.clear();
     // Window: grid lines, headings, zeros shown; sheet selected and active.
-    record(s, rWINDOW2, Bytes().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0).b);
-    record(s, rEOF, {});
+    Record(s, rWINDOW2, Bytes().u16(0x06B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0).b);
+    Record(s, rEOF, {});
     return s;
 }
 

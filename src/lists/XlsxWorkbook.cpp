@@ -8,12 +8,12 @@
 
 namespace {
 
-const QByteArray kPackageRelNs("http://schemas.openxmlformats.org/package/2006/relationships");
+const QByteArray kPackageRelNs(XlsxWriter::kPackageRelNamespace);
 const QByteArray kContentTypesNs("http://schemas.openxmlformats.org/package/2006/content-types");
 // The workbook's namespaces: transitional and strict.
-const QByteArray kMainNs("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QByteArray kMainNs(XlsxWriter::kMainNamespace);
 const QByteArray kStrictMainNs("http://purl.oclc.org/ooxml/spreadsheetml/main");
-const QByteArray kRelNs("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QByteArray kRelNs(XlsxWriter::kRelNamespace);
 const QByteArray kStrictRelNs("http://purl.oclc.org/ooxml/officeDocument/relationships");
 const char kWorksheetType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 const char kStylesType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
@@ -545,7 +545,6 @@ void XlsxWorkbook::prepare(const QString &sheetName)
                 while (tags.next()) {
                     const XmlTags::Tag &t = tags.tag();
                     if (t.depth != 0) continue;
-                    const QByteArray p = t.prefix.isEmpty() ? QByteArray() : t.prefix + ":";
                     const QByteArray body = withPrefix(rels, t.prefix);
                     if (t.empty) {
                         const QByteArray open = m_workbookRelsXml.mid(t.begin, t.end - t.begin - 2);
@@ -553,7 +552,6 @@ void XlsxWorkbook::prepare(const QString &sheetName)
                     } else if (t.closing) {
                         edits << Edit{t.begin, 0, body};
                     }
-                    Q_UNUSED(p);
                 }
                 m_replaced.insert(m_workbookRelsEntry, applyEdits(m_workbookRelsXml, edits));
             } else {

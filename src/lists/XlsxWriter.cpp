@@ -31,9 +31,9 @@ constexpr size_t kXmlChunk = 256 * 1024;
 constexpr int kStoredBlockMax = 65535;
 
 const char kXmlDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-const char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char kPackageRelNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char *kMainNs = XlsxWriter::kMainNamespace;
+constexpr const char *kRelNs = XlsxWriter::kRelNamespace;
+constexpr const char *kPackageRelNs = XlsxWriter::kPackageRelNamespace;
 
 struct Le {
     QByteArray b;

@@ -24,6 +24,11 @@ class XlsxWorkbook;
 // checksum and sizes.
 class XlsxWriter : public ExportWriter {
 public:
+    // The namespaces of a workbook's parts (the transitional form).
+    static constexpr char kMainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    static constexpr char kRelNamespace[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    static constexpr char kPackageRelNamespace[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+
     XlsxWriter();
     ~XlsxWriter() override;
     void begin(const QString &path, const QString &sheetName, const QStringList &captions) override;
