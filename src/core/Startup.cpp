@@ -2,7 +2,7 @@
 
 #include "AppHome.h"
 #include "db/Schema.h"
-#include "goods/GoodsSearch.h"
+#include "db/SearchIndex.h"
 #include "MessageService.h"
 #include "db/SettingsDb.h"
 #include "TDM.h"
@@ -99,7 +99,7 @@ Startup::Outcome Startup::ConnectDatabase()
     try {
         // A database made before the goods search index existed gets it
         // once; without it the look-up still finds the same rows, slowly.
-        GoodsSearch::EnsureIndex(m_dm.db());
+        SearchIndex::EnsureIndex(m_dm.db());
     } catch (const ZvError &) {
     }
     try {

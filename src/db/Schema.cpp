@@ -1,7 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Database.h"
-#include "goods/GoodsSearch.h"
+#include "db/SearchIndex.h"
 #include "db/PasswordHash.h"
 #include "db/ZvError.h"
 
@@ -438,9 +438,9 @@ void CreateAll(Database &db)
         db.invalidateCatalogue();
     }
     EnsureIndexes(db);
-    // The goods search index (GoodsSearch.h): created, and filled from any
+    // The goods search index (SearchIndex.h): created, and filled from any
     // goods already there, when the database does not have it yet.
-    GoodsSearch::EnsureIndex(db);
+    SearchIndex::EnsureIndex(db);
     tx.commit();
 }
 

@@ -4,7 +4,7 @@
 #include "db/SqlFragment.h"
 #include "TextHelpers.h"
 #include "db/Dialect.h"
-#include "core/IniFile.h"
+#include "framework/IniFile.h"
 
 #include <QString>
 #include <QStringList>

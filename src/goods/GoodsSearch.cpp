@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "core/TDM.h"
+#include "db/SearchIndex.h"
 #include "db/ZvError.h"
 
 #include <QElapsedTimer>
@@ -32,8 +33,6 @@ int candidateLimit(double rows, int wanted)
     return int(std::clamp(0.45 * std::sqrt(w * rows), 200.0, 20000.0));
 }
 
-const char *const kFts = "zv_goods_search";
-
 QString q(const char *name) { return Dialect::quoteIdent(QString::fromUtf8(name)); }
 
 // Escapes LIKE wildcards so that a typed "%" or "_" matches itself.
@@ -52,123 +51,16 @@ GoodsFilter effective(const GoodsFilter &f)
     return GoodsFilter{true, true, true, true, true};
 }
 
-// ---- SQLite: the FTS5 document of a row ---------------------------------
-
-// Space-separated tokens: the prefix and the hexadecimal UTF-8 of every
-// character and every pair of adjacent characters of zv_fold(expr), the
-// search form the look-up compares (Dialect::foldForSearch). A CTE inside a scalar
-// subquery is accepted in trigger bodies (SQLite 3.40; the tests cover it).
-QString sqliteGramsExpr(const QString &expr, const QString &prefix)
-{
-    const QString x = QStringLiteral("zv_fold(%1)").arg(expr);
-    return QStringLiteral("(WITH RECURSIVE zv_i(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM zv_i WHERE i < length(%1)) "
-                          "SELECT group_concat('%2' || hex(substr(%1, i, 1)) || ' %2' || hex(substr(%1, i, 2)), ' ') FROM zv_i)")
-        .arg(x, prefix);
-}
-
-QString sqliteDocExpr(const QString &row)
-{
-    const QString name = row + QLatin1Char('.') + q("名称");
-    const QString pinyin = row + QLatin1Char('.') + q("拼音简码");
-    return QStringLiteral("coalesce(%1, '') || ' ' || coalesce(%2, '')")
-        .arg(sqliteGramsExpr(name, QStringLiteral("n")), sqliteGramsExpr(pinyin, QStringLiteral("p")));
-}
-
-QStringList sqliteTriggers()
-{
-    const QString g = q("商品档案");
-    const QString fts = QString::fromLatin1(kFts);
-    const QString ins = QStringLiteral("INSERT INTO %1(rowid, g) VALUES (NEW.\"ID\", %2);").arg(fts, sqliteDocExpr(QStringLiteral("NEW")));
-    const QString del = QStringLiteral("INSERT INTO %1(%1, rowid, g) VALUES ('delete', OLD.\"ID\", %2);").arg(fts, sqliteDocExpr(QStringLiteral("OLD")));
-    return {
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS zv_goods_search_ai AFTER INSERT ON %1 BEGIN %2 END").arg(g, ins),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS zv_goods_search_ad AFTER DELETE ON %1 BEGIN %2 END").arg(g, del),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS zv_goods_search_au AFTER UPDATE OF \"ID\", %2, %3 ON %1 "
-                       "WHEN OLD.\"ID\" IS NOT NEW.\"ID\" OR OLD.%2 IS NOT NEW.%2 OR OLD.%3 IS NOT NEW.%3 BEGIN %4 %5 END")
-            .arg(g, q("名称"), q("拼音简码"), del, ins),
-    };
-}
-
-QString sqliteCreateTable()
-{
-    return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(g, content='', columnsize=0, detail=none, "
-                          "tokenize='ascii')")
-        .arg(QString::fromLatin1(kFts));
-}
-
-// ---- PostgreSQL: GIN expression indexes ---------------------------------
-
-// The grams of the search form of a column: string_to_array(s, NULL) gives every
-// character; two passes of regexp_replace cut s into pairs from its first
-// and from its second character, so every pair of adjacent characters is in
-// one of them. chr(1) separates the pairs, so a pair holding chr(1) is lost:
-// BuildSql never uses the index for a text holding chr(1). Built-in calls
-// only, a few microseconds per row; the query repeats the same expression,
-// which is how the planner matches it to the index. Changing it requires new
-// index names (and RebuildIndex).
-QString pgFold(const QString &expr)
-{
-    static const std::unique_ptr<Dialect> pg = Dialect::create(Engine::PostgreSQL);
-    return pg->searchFoldExpr(expr);
-}
-
-QString pgGramsExpr(const char *column)
-{
-    const QString s = pgFold(q(column));
-    return QStringLiteral("array_remove(string_to_array(%1, NULL) "
-                          "|| string_to_array(regexp_replace(%1, '(..)', E'\\\\1\\x01', 'g'), E'\\x01') "
-                          "|| string_to_array(regexp_replace(substr(%1, 2), '(..)', E'\\\\1\\x01', 'g'), E'\\x01'), '')")
-        .arg(s);
-}
-
-const char *const kPgNameIndex = "zv_goods_search_name";
-const char *const kPgPinyinIndex = "zv_goods_search_pinyin";
-
-// New entries wait in a pending list that every search reads whole until it
-// is merged; the server's default lets it grow to 4 MB, and a goods row
-// written again (a sale changes its stock) adds all its grams: the list of
-// the pinyin index alone made a bar code's look-up several milliseconds
-// slower. A short list is merged more often, at the same cost in all.
-const char *const kPgPendingOption = "gin_pending_list_limit=256";
-
-QStringList pgIndexes()
-{
-    return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3)) WITH (%4)")
-            .arg(QString::fromLatin1(kPgNameIndex), q("商品档案"), pgGramsExpr("名称"), QString::fromLatin1(kPgPendingOption)),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((%3)) WITH (%4)")
-            .arg(QString::fromLatin1(kPgPinyinIndex), q("商品档案"), pgGramsExpr("拼音简码"), QString::fromLatin1(kPgPendingOption)),
-    };
-}
-
-// An index made before the pending list was kept short gets the setting
-// (no rebuild).
-void pgEnsurePendingLimit(Database &db)
-{
-    for (const char *i : {kPgNameIndex, kPgPinyinIndex}) {
-        const QVariant opts = db.scalar(QStringLiteral("SELECT array_to_string(c.reloptions, ',') FROM pg_class c "
-                                                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                                       "WHERE n.nspname = current_schema() AND c.relname = ?"),
-                                        {QString::fromLatin1(i)});
-        if (opts.toString().contains(QString::fromLatin1(kPgPendingOption))) continue;
-        db.exec(QStringLiteral("ALTER INDEX %1 SET (%2)").arg(QString::fromLatin1(i), QString::fromLatin1(kPgPendingOption)));
-        // The list grown under the old limit is merged now, not at the next
-        // vacuum.
-        db.tryExec(QStringLiteral("SELECT gin_clean_pending_list(CAST(? AS regclass))"), {QString::fromLatin1(i)});
-    }
-}
-
 // ---- what is known per connection ----------------------------------------
 
 struct ConnectionState {
-    bool knowsIndex = false, hasIndex = false;
     qint64 loadedMs = -1;
+    quint64 generation = 0;       // SearchIndex::Generation() when loaded
     double rows = -1;             // size of "商品档案" (its largest key)
     // PostgreSQL: a sample of the names and pinyin codes in search form, each
     // row ended by kSampleEnd, to tell how common a fragment is.
     QString sampleNames, samplePinyin;
     int sampleRows = 0;
-    qint64 indexCheckedMs = -1;   // PostgreSQL: when the index was last looked for
 };
 
 QMutex g_lock;
@@ -179,71 +71,6 @@ constexpr qint64 kStateLifetimeMs = 5 * 60 * 1000;
 constexpr int kSampleRows = 4000;
 const QChar kSampleEnd(0x1F);
 
-void forget(Database &db)
-{
-    QMutexLocker l(&g_lock);
-    g_state.remove(db.connectionName());
-}
-
-// Whether the index is there in its present form (grams of the search form
-// of the texts); an index of an older form counts as missing, and
-// EnsureIndex builds it again.
-bool probeIndex(Database &db)
-{
-    if (db.engine() == Engine::SQLite)
-        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN (?,?,?,?) "
-                                        "AND (type = 'table' OR sql LIKE '%zv_fold(%')"),
-                         {QString::fromLatin1(kFts), QStringLiteral("zv_goods_search_ai"), QStringLiteral("zv_goods_search_ad"),
-                          QStringLiteral("zv_goods_search_au")})
-                   .toInt()
-            == 4;
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
-                                    "AND indexname IN (?,?) AND indexdef LIKE '%translate(%'"),
-                     {QString::fromLatin1(kPgNameIndex), QString::fromLatin1(kPgPinyinIndex)})
-               .toInt()
-        == 2;
-}
-
-// The characters of a text as code points (SQLite and PostgreSQL count
-// characters, not UTF-16 units).
-QStringList codePoints(const QString &s)
-{
-    QStringList r;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            r << s.mid(i, 2);
-            ++i;
-        } else {
-            r << QString(s[i]);
-        }
-    }
-    return r;
-}
-
-} // namespace
-
-QStringList QueryGrams(const QString &fragment, bool asciiOnly)
-{
-    QString t = fragment;
-    if (asciiOnly)
-        for (QChar &c : t)
-            if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-    const QStringList cps = codePoints(t);
-    if (cps.isEmpty()) return {};
-    if (cps.size() == 1) return cps;
-    QStringList r;
-    QSet<QString> seen;
-    for (int i = 0; i + 1 < cps.size(); ++i) {
-        const QString g = cps[i] + cps[i + 1];
-        if (!seen.contains(g)) {
-            seen.insert(g);
-            r << g;
-        }
-    }
-    return r;
-}
-
-namespace {
 // The look-up's own conditions as one bracketed OR group, and their values. With
 // `hidePatterns` the LIKE patterns are read through a sub-select, so that
 // PostgreSQL's planner does not try them on its statistics (a few tenths of
@@ -308,23 +135,6 @@ QString plainGroup(const Dialect &dialect, const QString &t, const GoodsFilter &
 
 const QString kSelect = QStringLiteral("SELECT * FROM \"商品档案\" WHERE ");
 
-// The FTS5 query: for each enabled column, all grams of the search form of
-// the text, as quoted tokens.
-QString sqliteMatch(const QString &t, const GoodsFilter &f)
-{
-    const QStringList grams = QueryGrams(Dialect::foldForSearch(t), false);
-    QStringList groups;
-    const auto group = [&](bool on, const QString &prefix) {
-        if (!on) return;
-        QStringList toks;
-        for (const QString &g : grams) toks << QLatin1Char('"') + prefix + QString::fromLatin1(g.toUtf8().toHex()) + QLatin1Char('"');
-        groups << QLatin1Char('(') + toks.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-    };
-    group(f.名称, QStringLiteral("n"));
-    group(f.拼音简码, QStringLiteral("p"));
-    return groups.join(QStringLiteral(" OR "));
-}
-
 // The size of the goods table and, on PostgreSQL, the sample; read again
 // after a few minutes.
 ConnectionState tableState(Database &db)
@@ -334,10 +144,12 @@ ConnectionState tableState(Database &db)
         QMutexLocker l(&g_lock);
         if (!g_clock.isValid()) g_clock.start();
         const auto it = g_state.constFind(key);
-        if (it != g_state.constEnd() && it->loadedMs >= 0 && g_clock.elapsed() - it->loadedMs < kStateLifetimeMs)
+        if (it != g_state.constEnd() && it->loadedMs >= 0 && it->generation == SearchIndex::Generation()
+            && g_clock.elapsed() - it->loadedMs < kStateLifetimeMs)
             return *it;
     }
     ConnectionState fresh;
+    const quint64 generation = SearchIndex::Generation();
     fresh.rows = db.scalar(QStringLiteral("SELECT MAX(\"ID\") FROM \"商品档案\"")).toDouble();
     if (db.engine() == Engine::PostgreSQL && fresh.rows > 0) {
         // Whole pages at random (cheap); rows entered together share a
@@ -345,7 +157,7 @@ ConnectionState tableState(Database &db)
         const double percent = std::min(100.0, 100.0 * kSampleRows / fresh.rows);
         QSqlQuery s = db.exec(QStringLiteral("SELECT %2, %3 FROM \"商品档案\" TABLESAMPLE SYSTEM (%1)")
                                   .arg(percent, 0, 'f', 6)
-                                  .arg(pgFold(q("名称")), pgFold(q("拼音简码"))));
+                                  .arg(db.dialect().searchFoldExpr(q("名称")), db.dialect().searchFoldExpr(q("拼音简码"))));
         while (s.next()) {
             fresh.sampleNames += s.value(0).toString() + kSampleEnd;
             fresh.samplePinyin += s.value(1).toString() + kSampleEnd;
@@ -355,6 +167,7 @@ ConnectionState tableState(Database &db)
     QMutexLocker l(&g_lock);
     ConnectionState &st = g_state[key];
     st.loadedMs = g_clock.elapsed();
+    st.generation = generation;
     st.rows = fresh.rows;
     st.sampleNames = fresh.sampleNames;
     st.samplePinyin = fresh.samplePinyin;
@@ -373,18 +186,6 @@ int sampleHits(const QString &sample, const QString &t)
         if (from < 0) break;
     }
     return hits;
-}
-
-// The grams as a PostgreSQL array literal.
-QString pgArrayLiteral(const QStringList &grams)
-{
-    QStringList elems;
-    for (QString g : grams) {
-        g.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        g.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        elems << QLatin1Char('"') + g + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 // sampleHits of a gram, remembered per sample (a sample is kept a few
@@ -413,7 +214,7 @@ int gramHits(const QString &sample, const QString &gram)
 // took most of a bar code's look-up.
 QStringList pgRareGrams(const QString &sample, const QString &t)
 {
-    const QStringList grams = QueryGrams(Dialect::foldForSearch(t), false);
+    const QStringList grams = SearchIndex::QueryGrams(Dialect::foldForSearch(t), false);
     if (grams.size() <= 3 || sample.isEmpty()) return grams;
     QVector<QPair<int, int>> byHits;   // hits, position
     for (int i = 0; i < grams.size(); ++i)
@@ -424,18 +225,6 @@ QStringList pgRareGrams(const QString &sample, const QString &t)
     return r;
 }
 
-// The grams of the search form of a fragment as a PostgreSQL array literal:
-// the folding is the same here and in SQL, so the planner gets a constant.
-QString pgGramsLiteral(const QString &t)
-{
-    QStringList elems;
-    for (QString g : QueryGrams(Dialect::foldForSearch(t), false)) {
-        g.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        g.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        elems << QLatin1Char('"') + g + QLatin1Char('"');
-    }
-    return QLatin1Char('{') + elems.join(QLatin1Char(',')) + QLatin1Char('}');
-}
 } // namespace
 
 SqlFragment PlainSql(const Dialect &dialect, const QString &text, const GoodsFilter &filter)
@@ -454,7 +243,7 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
     const SqlFragment plain(kSelect + group, params);
     // Exact codes alone are index look-ups already; an empty text matches
     // every named row, which no index narrows.
-    if (t.isEmpty() || !(f.名称 || f.拼音简码) || !HasIndex(db)) return plain;
+    if (t.isEmpty() || !(f.名称 || f.拼音简码) || !SearchIndex::HasIndex(db)) return plain;
     // PostgreSQL cannot hold chr(0) in a text, and its pairs lose chr(1).
     if (db.engine() == Engine::PostgreSQL && (t.contains(QChar(0)) || t.contains(QChar(1)))) return plain;
 
@@ -475,25 +264,25 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
     const ConnectionState st = tableState(db);
     const int limit = candidateLimit(st.rows, wanted);
     if (db.engine() == Engine::SQLite) {
-        const QString match = sqliteMatch(t, f);
+        const QString match = SearchIndex::SqliteMatch(t, f.名称, f.拼音简码);
         // Counting the candidates, up to the limit, costs a fraction of a
         // millisecond in FTS5.
         if (st.rows > limit) {
             qint64 n = 0;
             try {
                 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT %2)")
-                                           .arg(QString::fromLatin1(kFts))
+                                           .arg(SearchIndex::SqliteTable())
                                            .arg(limit + 1),
                                        {match})
                                  .toLongLong();
             } catch (const ZvError &) {
                 // Dropped by another connection since it was looked for.
-                if (!probeIndex(db)) return plain;
+                if (!SearchIndex::Recheck(db)) return plain;
                 throw;
             }
             if (n > limit) return plain;
         }
-        codes << QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(QString::fromLatin1(kFts));
+        codes << QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(SearchIndex::SqliteTable());
         codeParams << match;
     } else {
         if (st.rows > limit) {
@@ -507,12 +296,12 @@ SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filte
             if (st.sampleRows > 0 && hits * st.rows / st.sampleRows > limit) return plain;
         }
         if (f.名称) {
-            codes << pgGramsExpr("名称") + QStringLiteral(" @> ?::text[]");
-            codeParams << pgArrayLiteral(pgRareGrams(st.sampleNames, t));
+            codes << SearchIndex::PgGramsExpr(QStringLiteral("名称")) + QStringLiteral(" @> ?::text[]");
+            codeParams << SearchIndex::PgArrayLiteral(pgRareGrams(st.sampleNames, t));
         }
         if (f.拼音简码) {
-            codes << pgGramsExpr("拼音简码") + QStringLiteral(" @> ?::text[]");
-            codeParams << pgArrayLiteral(pgRareGrams(st.samplePinyin, t));
+            codes << SearchIndex::PgGramsExpr(QStringLiteral("拼音简码")) + QStringLiteral(" @> ?::text[]");
+            codeParams << SearchIndex::PgArrayLiteral(pgRareGrams(st.samplePinyin, t));
         }
     }
     // The look-up's own conditions check the candidates.
@@ -542,14 +331,14 @@ SqlFragment IndexCandidatesSql(Database &db, const QString &text, const GoodsFil
     // Every row may hold the empty text.
     if (t.isEmpty()) return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\""));
     if (db.engine() == Engine::SQLite)
-        return SqlFragment(QStringLiteral("SELECT rowid AS \"ID\" FROM %1 WHERE %1 MATCH ?").arg(QString::fromLatin1(kFts)),
-                           {sqliteMatch(t, f)});
+        return SqlFragment(QStringLiteral("SELECT rowid AS \"ID\" FROM %1 WHERE %1 MATCH ?").arg(SearchIndex::SqliteTable()),
+                           {SearchIndex::SqliteMatch(t, f.名称, f.拼音简码)});
     QStringList conds;
     QVariantList params;
     for (const auto &[on, col] : {std::pair{f.名称, "名称"}, std::pair{f.拼音简码, "拼音简码"}}) {
         if (!on) continue;
-        conds << pgGramsExpr(col) + QStringLiteral(" @> ?::text[]");
-        params << pgGramsLiteral(t);
+        conds << SearchIndex::PgGramsExpr(QString::fromUtf8(col)) + QStringLiteral(" @> ?::text[]");
+        params << SearchIndex::PgGramsLiteral(t);
     }
     if (conds.isEmpty()) conds << QStringLiteral("FALSE");
     return SqlFragment(QStringLiteral("SELECT \"ID\" FROM \"商品档案\" WHERE ") + conds.join(QStringLiteral(" OR ")), params);
@@ -608,7 +397,7 @@ namespace {
 // it is, so that holding the gram and containing the text are the same.
 bool standsForItself(const QString &text)
 {
-    if (codePoints(text).size() > 2) return false;
+    if (SearchIndex::CodePoints(text).size() > 2) return false;
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         // ASCII and full-width letters and digits fold into one another;
@@ -633,7 +422,7 @@ SqlFragment narrow(Database &db, const QString &table, const QString &condition,
         for (const QChar ch : text)
             if (ch.unicode() < 2 || (ch.isLetter() && (ch.toLower() != ch || ch.toUpper() != ch))) return {};
     }
-    if (!HasIndex(db)) return {};
+    if (!SearchIndex::HasIndex(db)) return {};
     GoodsFilter f{false, false, false, column == QStringLiteral("名称"), column == QStringLiteral("拼音简码")};
     if (same) *same = standsForItself(text);
     if (db.engine() == Engine::SQLite) {
@@ -641,13 +430,13 @@ SqlFragment narrow(Database &db, const QString &table, const QString &condition,
         // ("ID" order, LIMIT n) stops early.
         if (ranged)
             return SqlFragment(QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ? AND rowid BETWEEN ? AND ?)")
-                                   .arg(QString::fromLatin1(kFts)),
-                               {sqliteMatch(text, f), fromKey, toKey});
-        return SqlFragment(QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(QString::fromLatin1(kFts)),
-                           {sqliteMatch(text, f)});
+                                   .arg(SearchIndex::SqliteTable()),
+                               {SearchIndex::SqliteMatch(text, f.名称, f.拼音简码), fromKey, toKey});
+        return SqlFragment(QStringLiteral("\"ID\" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(SearchIndex::SqliteTable()),
+                           {SearchIndex::SqliteMatch(text, f.名称, f.拼音简码)});
     }
-    SqlFragment r(pgGramsExpr(column == QStringLiteral("名称") ? "名称" : "拼音简码") + QStringLiteral(" @> ?::text[]"),
-                  {pgGramsLiteral(text)});
+    SqlFragment r(SearchIndex::PgGramsExpr(column) + QStringLiteral(" @> ?::text[]"),
+                  {SearchIndex::PgGramsLiteral(text)});
     if (ranged) {
         r.sql += QStringLiteral(" AND \"ID\" BETWEEN ? AND ?");
         r.params << fromKey << toKey;
@@ -667,31 +456,6 @@ SqlFragment NarrowCondition(Database &db, const QString &table, const QString &c
     return narrow(db, table, condition, same, true, fromKey, toKey);
 }
 
-bool HasIndex(Database &db)
-{
-    // SQLite: asked on every look-up (a read of the file's schema, a few
-    // microseconds): another connection may have dropped the index (before a
-    // bulk load) or built it again. PostgreSQL keeps answering without the
-    // index (the gram expressions are plain functions), only slower, so
-    // there the answer is kept for a few minutes.
-    if (db.engine() == Engine::SQLite) return probeIndex(db);
-    const QString key = db.connectionName();
-    {
-        QMutexLocker l(&g_lock);
-        if (!g_clock.isValid()) g_clock.start();
-        const auto it = g_state.constFind(key);
-        if (it != g_state.constEnd() && it->knowsIndex && g_clock.elapsed() - it->indexCheckedMs < kStateLifetimeMs)
-            return it->hasIndex;
-    }
-    const bool has = probeIndex(db);
-    QMutexLocker l(&g_lock);
-    ConnectionState &st = g_state[key];
-    st.knowsIndex = true;
-    st.hasIndex = has;
-    st.indexCheckedMs = g_clock.elapsed();
-    return has;
-}
-
 RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const QString &tail,
             const QVariantList &tailParams, int maxRows)
 {
@@ -705,32 +469,11 @@ RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const 
         // The index went away between the look-up's choice and its run (a
         // bulk load on another workstation): the plain statement finds the
         // same rows.
-        forget(db);
-        if (probeIndex(db)) throw;
+        if (SearchIndex::Recheck(db)) throw;
     }
     const SqlFragment plain = PlainSql(db.dialect(), text, filter);
     return db.fetch(plain.sql + tail, plain.params + tailParams, maxRows);
 }
-
-namespace {
-const char *const kFiguresIndex = "zv_goods_figures";
-// The columns of the figures index: the key and what the goods window sums.
-const QStringList &figuresColumns()
-{
-    static const QStringList c{QStringLiteral("ID"), QStringLiteral("库存数量"), QStringLiteral("进货价"),
-                               QStringLiteral("零售价"), QStringLiteral("进货数量"), QStringLiteral("进货总额")};
-    return c;
-}
-
-void ensureFiguresIndex(Database &db)
-{
-    if (db.engine() != Engine::SQLite) return;
-    QStringList cols;
-    for (const QString &c : figuresColumns()) cols << q(c.toUtf8().constData());
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                .arg(QString::fromLatin1(kFiguresIndex), q("商品档案"), cols.join(QLatin1Char(','))));
-}
-} // namespace
 
 QString FiguresSource(Database &db, const QString &table, const QStringList &items)
 {
@@ -743,65 +486,13 @@ QString FiguresSource(Database &db, const QString &table, const QStringList &ite
             bool number = false;
             piece.toDouble(&number);
             if (number) continue;
-            if (!figuresColumns().contains(Dialect::bareName(piece))) return {};
+            if (!SearchIndex::FiguresColumns().contains(Dialect::bareName(piece))) return {};
         }
     }
     const QVariant has = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                                   {QString::fromLatin1(kFiguresIndex)});
+                                   {SearchIndex::FiguresIndexName()});
     if (has.toInt() != 1) return {};
-    return q("商品档案") + QStringLiteral(" INDEXED BY ") + QString::fromLatin1(kFiguresIndex);
-}
-
-void EnsureIndex(Database &db)
-{
-    forget(db);
-    if (probeIndex(db)) {
-        if (db.engine() == Engine::PostgreSQL) pgEnsurePendingLimit(db);
-        ensureFiguresIndex(db);
-        return;
-    }
-    RebuildIndex(db);
-}
-
-void DropIndex(Database &db)
-{
-    forget(db);
-    Transaction tx(db);
-    if (db.engine() == Engine::SQLite) {
-        for (const char *t : {"zv_goods_search_ai", "zv_goods_search_ad", "zv_goods_search_au"})
-            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(t)));
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(kFts)));
-        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(kFiguresIndex)));
-    } else {
-        for (const char *i : {kPgNameIndex, kPgPinyinIndex})
-            db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(i)));
-        // Left by an older form of the index.
-        db.exec(QStringLiteral("DROP FUNCTION IF EXISTS zv_goods_query_grams(text)"));
-    }
-    tx.commit();
-    db.invalidateCatalogue();
-}
-
-void RebuildIndex(Database &db)
-{
-    DropIndex(db);
-    Transaction tx(db);
-    if (db.engine() == Engine::SQLite) {
-        db.exec(sqliteCreateTable());
-        db.exec(QStringLiteral("INSERT INTO %1(rowid, g) SELECT \"ID\", %2 FROM \"商品档案\" AS r")
-                    .arg(QString::fromLatin1(kFts), sqliteDocExpr(QStringLiteral("r"))));
-        db.exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('optimize')").arg(QString::fromLatin1(kFts)));
-        for (const QString &s : sqliteTriggers()) db.exec(s);
-        ensureFiguresIndex(db);
-    } else {
-        // Room for the GIN build; reverts at the end of the transaction.
-        db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
-        for (const QString &s : pgIndexes()) db.exec(s);
-    }
-    tx.commit();
-    db.invalidateCatalogue();
-    if (db.engine() == Engine::PostgreSQL) db.exec(QStringLiteral("ANALYZE \"商品档案\""));
-    forget(db);
+    return q("商品档案") + QStringLiteral(" INDEXED BY ") + SearchIndex::FiguresIndexName();
 }
 
 } // namespace GoodsSearch

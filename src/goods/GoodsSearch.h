@@ -17,37 +17,18 @@ struct GoodsFilter;
 // (Dialect::foldForSearch: full-width digits and letters as ASCII, ASCII in
 // lower case; the same folding on both engines, so both find the same rows);
 // a LIKE with a leading wildcard cannot use a B-tree, so every look-up read
-// the whole table. The search index holds, for every goods row, each
-// character and each pair of adjacent characters of the search form of its
-// name and pinyin code (one- and two-character "grams"). A fragment is contained in a name only
-// if all its grams are, so the index yields a superset of the rows that can
-// match; the statement keeps the plain conditions and checks every
-// candidate with them, so the result is exactly the plain statement's.
-//
-//  * SQLite: a contentless FTS5 table (detail=none) "zv_goods_search", one
-//    document per goods row (rowid = "ID") whose tokens are the grams in
-//    hexadecimal (so every character, wildcards and spaces included, is an
-//    ordinary token), kept in step by triggers on "商品档案". An FTS5
-//    trigram table is not used: on SQLite 3.40 it answers patterns under
-//    three characters with no rows at all.
-//  * PostgreSQL: GIN expression indexes "zv_goods_search_name" and
-//    "zv_goods_search_pinyin" over the array of grams of the search form
-//    (translate()) of 名称 and 拼音简码, built from built-in functions;
-//    PostgreSQL maintains them itself. pg_trgm is not needed (and cannot
-//    help under three characters either).
+// the whole table. The goods search index (db/SearchIndex.h) holds the
+// one- and two-character grams of every name and pinyin code: a fragment is
+// contained in a name only if all its grams are, so the index yields a
+// superset of the rows that can match; the statement keeps the plain
+// conditions and checks every candidate with them, so the result is exactly
+// the plain statement's.
 //
 // Very common fragments (more candidates than about 0.45 * sqrt(n * goods
 // rows) for a caller reading n rows: 4,500 at a million goods for a page of
 // 100, 636 for the sale window's two) use the plain conditions, so that a
 // caller's "ORDER BY 编号 LIMIT n" stops early while walking the 编号 index
 // instead of reading and sorting every match.
-//
-// The index objects are named zv_goods_* and are not business tables
-// (schema::Tables() does not list them): a backup or copy of the business
-// tables leaves them out, and the triggers / index rebuild them from the
-// goods rows written back. On SQLite a REPLACE conflict resolution on
-// "商品档案" fires no delete trigger (recursive_triggers is off); a stale
-// entry then only adds a candidate that the LIKE conditions reject.
 namespace GoodsSearch {
 
 // The plain statement: SELECT * FROM "商品档案" WHERE (conditions of the
@@ -64,10 +45,6 @@ SqlFragment PlainSql(const Dialect &dialect, const QString &text, const GoodsFil
 // order (a LIMIT): the fewer, the sooner walking the 编号 index pays.
 SqlFragment BuildSql(Database &db, const QString &text, const GoodsFilter &filter, int wanted = 100);
 
-// Whether the database has the search index in its present form (asked on
-// every look-up on SQLite, every few minutes on PostgreSQL).
-bool HasIndex(Database &db);
-
 // Runs the look-up: BuildSql with the caller's tail appended (" AND ...
 // ORDER BY ... LIMIT ..."), read whole (at most maxRows rows). When the
 // statement fails because the index was dropped meanwhile by another
@@ -75,15 +52,6 @@ bool HasIndex(Database &db);
 // for the index.
 RowSet Find(Database &db, const QString &text, const GoodsFilter &filter, const QString &tail = QString(),
             const QVariantList &tailParams = {}, int maxRows = -1);
-
-// Creates the search index when missing and fills it from "商品档案" (a
-// no-op when it exists). Called by schema::CreateAll.
-void EnsureIndex(Database &db);
-
-// Drops the search index (before a bulk load of goods) ...
-void DropIndex(Database &db);
-// ... and creates and fills it again in one pass.
-void RebuildIndex(Database &db);
 
 // The keys of the rows whose indexed grams hold every gram of the text in an
 // enabled name or pinyin column (no code columns, no LIKE): a superset of the
@@ -121,11 +89,5 @@ SqlFragment NarrowCondition(Database &db, const QString &table, const QString &c
 // empty otherwise. Only for statements whose condition reads no other
 // column.
 QString FiguresSource(Database &db, const QString &table, const QStringList &items);
-
-// The lower-case one- and two-character grams a fragment needs (exposed for
-// tests): the fragment itself when it has one character, else its distinct
-// adjacent pairs. `asciiOnly` lower-cases ASCII letters first; the look-up
-// passes the search form (Dialect::foldForSearch) as it is.
-QStringList QueryGrams(const QString &fragment, bool asciiOnly);
 
 } // namespace GoodsSearch

@@ -1,5 +1,4 @@
 zv_add_test(tst_money SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_money.cpp)
-zv_add_test(tst_inifile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_inifile.cpp)
 zv_add_test(tst_schema DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_schema.cpp)
 zv_add_test(tst_datamodule DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datamodule.cpp)
 zv_add_test(tst_startup DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_startup.cpp)

@@ -1,7 +1,7 @@
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
-#include "goods/GoodsSearch.h"
-#include "core/IniFile.h"
+#include "db/SearchIndex.h"
+#include "framework/IniFile.h"
 #include "db/SettingsDb.h"
 #include "core/Startup.h"
 #include "core/TDM.h"
@@ -274,14 +274,14 @@ private slots:
     void anOlderDatabaseGetsTheGoodsSearchIndex()
     {
         TestDb t;
-        GoodsSearch::DropIndex(t.db());
-        QVERIFY(!GoodsSearch::HasIndex(t.db()));
+        SearchIndex::DropIndex(t.db());
+        QVERIFY(!SearchIndex::HasIndex(t.db()));
         TestHome home(&t);
         MessageCapture msgs;
         TDM dm;
         Startup s(dm, home.path());
         QCOMPARE(s.ConnectDatabase(), Startup::Outcome::Continue);
-        QVERIFY(GoodsSearch::HasIndex(dm.db()));
+        QVERIFY(SearchIndex::HasIndex(dm.db()));
     }
 
     void newHomeHasTheDefaultBackground()

@@ -1,5 +1,5 @@
 #include "core/AppHome.h"
-#include "core/IniFile.h"
+#include "framework/IniFile.h"
 #include "db/ZvError.h"
 #include "framework/TZelvorin.h"
 

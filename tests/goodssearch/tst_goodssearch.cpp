@@ -2,6 +2,7 @@
 // for every input and filter it finds exactly the rows of the plain
 // statement, on both engines, and the index follows every change of the
 // goods table. No timing is asserted anywhere.
+#include "db/SearchIndex.h"
 #include "goods/GoodsSearch.h"
 #include "db/Schema.h"
 #include "lists/QueryCondition.h"
@@ -138,21 +139,21 @@ private slots:
     {
         qInfo("engine: %s", qPrintable(TestEngineName()));
         m_t = std::make_unique<TestDb>();
-        QVERIFY(GoodsSearch::HasIndex(m_t->db()));
+        QVERIFY(SearchIndex::HasIndex(m_t->db()));
         fill(m_t->db());
     }
     void cleanupTestCase() { m_t.reset(); }
 
     void queryGrams()
     {
-        QCOMPARE(GoodsSearch::QueryGrams(QStringLiteral("可"), true), QStringList{QStringLiteral("可")});
-        QCOMPARE(GoodsSearch::QueryGrams(QStringLiteral("可乐"), true), QStringList{QStringLiteral("可乐")});
-        QCOMPARE(GoodsSearch::QueryGrams(QStringLiteral("可口可乐"), true),
+        QCOMPARE(SearchIndex::QueryGrams(QStringLiteral("可"), true), QStringList{QStringLiteral("可")});
+        QCOMPARE(SearchIndex::QueryGrams(QStringLiteral("可乐"), true), QStringList{QStringLiteral("可乐")});
+        QCOMPARE(SearchIndex::QueryGrams(QStringLiteral("可口可乐"), true),
                  (QStringList{QStringLiteral("可口"), QStringLiteral("口可"), QStringLiteral("可乐")}));
-        QCOMPARE(GoodsSearch::QueryGrams(QStringLiteral("KkÉ"), true), (QStringList{QStringLiteral("kk"), QStringLiteral("kÉ")}));
-        QCOMPARE(GoodsSearch::QueryGrams(QString::fromUtf8("\xF0\xA0\x80\x80\xF0\xA0\x80\x81"), true),
+        QCOMPARE(SearchIndex::QueryGrams(QStringLiteral("KkÉ"), true), (QStringList{QStringLiteral("kk"), QStringLiteral("kÉ")}));
+        QCOMPARE(SearchIndex::QueryGrams(QString::fromUtf8("\xF0\xA0\x80\x80\xF0\xA0\x80\x81"), true),
                  QStringList{QString::fromUtf8("\xF0\xA0\x80\x80\xF0\xA0\x80\x81")});
-        QCOMPARE(GoodsSearch::QueryGrams(QString(), true), QStringList());
+        QCOMPARE(SearchIndex::QueryGrams(QString(), true), QStringList());
     }
 
     // The heart of it: the same rows as the plain statement, for every input
@@ -517,8 +518,8 @@ private slots:
     {
         TestDb t;
         Database &db = t.db();
-        GoodsSearch::DropIndex(db);
-        QVERIFY(!GoodsSearch::HasIndex(db));
+        SearchIndex::DropIndex(db);
+        QVERIFY(!SearchIndex::HasIndex(db));
         fill(db);
         const GoodsFilter all = filterOf(31);
         const SqlFragment before = GoodsSearch::BuildSql(db, QStringLiteral("可乐"), all);
@@ -527,18 +528,18 @@ private slots:
         QCOMPARE(want, (QStringList{"G001", "G002", "G016"}));
 
         schema::CreateAll(db);
-        QVERIFY(GoodsSearch::HasIndex(db));
+        QVERIFY(SearchIndex::HasIndex(db));
         const SqlFragment after = GoodsSearch::BuildSql(db, QStringLiteral("可乐"), all);
         QVERIFY(indexed(after));
         QCOMPARE(codes(db, after), want);
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("薯"), all)), (QStringList{"G003", "G004"}));
         // Idempotent.
         schema::CreateAll(db);
-        GoodsSearch::EnsureIndex(db);
+        SearchIndex::EnsureIndex(db);
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("可乐"), all)), want);
 
         // A rebuild gives the same.
-        GoodsSearch::RebuildIndex(db);
+        SearchIndex::RebuildIndex(db);
         QVERIFY(indexed(GoodsSearch::BuildSql(db, QStringLiteral("可乐"), all)));
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("可乐"), all)), want);
     }
@@ -618,7 +619,7 @@ private slots:
         QVERIFY(indexed(GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all)));
         QCOMPARE(GoodsSearch::Find(a, QStringLiteral("可乐"), all).rows.size(), 3);
         auto b = t.openAnother();
-        GoodsSearch::DropIndex(*b);
+        SearchIndex::DropIndex(*b);
         const SqlFragment without = GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all);
         QCOMPARE(codes(a, without), want);
         if (a.engine() == Engine::SQLite) QVERIFY(!indexed(without));
@@ -627,7 +628,7 @@ private slots:
         QCOMPARE(found.value(0, QStringLiteral("编号")).toString(), QStringLiteral("G001"));
         // A page of a common fragment, as the sale window reads it.
         QCOMPARE(GoodsSearch::Find(a, QStringLiteral("茶"), all, QStringLiteral(" ORDER BY \"编号\" LIMIT 5")).rows.size(), 5);
-        GoodsSearch::RebuildIndex(*b);
+        SearchIndex::RebuildIndex(*b);
         if (a.engine() == Engine::SQLite) QVERIFY(indexed(GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all)));
         QCOMPARE(codes(a, GoodsSearch::BuildSql(a, QStringLiteral("可乐"), all)), want);
         QCOMPARE(GoodsSearch::Find(a, QStringLiteral("可乐"), all).rows.size(), 3);
@@ -640,7 +641,7 @@ private slots:
         TestDb t;
         Database &db = t.db();
         fill(db);
-        GoodsSearch::DropIndex(db);
+        SearchIndex::DropIndex(db);
         if (db.engine() == Engine::SQLite) {
             db.exec(QStringLiteral("CREATE VIRTUAL TABLE zv_goods_search USING fts5(g, content='', columnsize=0, detail=none, "
                                    "tokenize='ascii')"));
@@ -651,9 +652,9 @@ private slots:
             db.exec(QStringLiteral("CREATE INDEX zv_goods_search_name ON \"商品档案\" (lower(\"名称\"))"));
             db.exec(QStringLiteral("CREATE INDEX zv_goods_search_pinyin ON \"商品档案\" (lower(\"拼音简码\"))"));
         }
-        QVERIFY(!GoodsSearch::HasIndex(db));
-        GoodsSearch::EnsureIndex(db);
-        QVERIFY(GoodsSearch::HasIndex(db));
+        QVERIFY(!SearchIndex::HasIndex(db));
+        SearchIndex::EnsureIndex(db);
+        QVERIFY(SearchIndex::HasIndex(db));
         QCOMPARE(codes(db, GoodsSearch::BuildSql(db, QStringLiteral("ｋｋ"), filterOf(16))), (QStringList{"G001", "G021"}));
     }
 
@@ -671,7 +672,7 @@ private slots:
         db.exec(QStringLiteral("ALTER INDEX zv_goods_search_pinyin RESET (gin_pending_list_limit)"));
         QCOMPARE(db.scalar(opts).toInt(), 1);
         const qint64 oid = db.scalar(QStringLiteral("SELECT oid FROM pg_class WHERE relname = 'zv_goods_search_pinyin'")).toLongLong();
-        GoodsSearch::EnsureIndex(db);
+        SearchIndex::EnsureIndex(db);
         QCOMPARE(db.scalar(opts).toInt(), 2);
         // The same index, not a new one.
         QCOMPARE(db.scalar(QStringLiteral("SELECT oid FROM pg_class WHERE relname = 'zv_goods_search_pinyin'")).toLongLong(), oid);
@@ -811,9 +812,9 @@ private slots:
         const bool sqlite = db.engine() == Engine::SQLite;
         QCOMPARE(!GoodsSearch::FiguresSource(db, QStringLiteral("商品档案"), items).isEmpty(), served && sqlite);
         QVERIFY(GoodsSearch::FiguresSource(db, QStringLiteral("会员档案"), items).isEmpty());
-        GoodsSearch::DropIndex(db);
+        SearchIndex::DropIndex(db);
         QVERIFY(GoodsSearch::FiguresSource(db, QStringLiteral("商品档案"), items).isEmpty());
-        GoodsSearch::EnsureIndex(db);
+        SearchIndex::EnsureIndex(db);
         QCOMPARE(!GoodsSearch::FiguresSource(db, QStringLiteral("商品档案"), items).isEmpty(), served && sqlite);
     }
 
@@ -832,7 +833,7 @@ private slots:
         p.CountRecords();
         const qint64 before = p.AllCount;
         QVERIFY(before > 0);
-        GoodsSearch::DropIndex(db);
+        SearchIndex::DropIndex(db);
         p.CountRecords();
         QCOMPARE(p.AllCount, before);
         p.ShowFirstPage();

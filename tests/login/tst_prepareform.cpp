@@ -1,6 +1,6 @@
 // Input methods, window placement and the small presentation services.
 #include "core/AppHome.h"
-#include "core/IniFile.h"
+#include "framework/IniFile.h"
 #include "framework/FormServices.h"
 #include "framework/TZelvorin.h"
 #include "framework/ui/FormServices.h"

@@ -2,7 +2,7 @@
 // both engines: what is saved to the row and the INI file, what the next
 // LoadParameters sees, and every device test of the device page.
 #include "login/LoginFixture.h"
-#include "core/IniFile.h"
+#include "framework/IniFile.h"
 #include "core/ui/TfrmParam.h"
 #include "core/ui/TfrmPrinterList.h"
 #include "core/ui/TfrmShopInfo.h"

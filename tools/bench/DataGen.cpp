@@ -4,7 +4,7 @@
 #include "db/Schema.h"
 
 #include "Vocabulary.h"
-#include "goods/GoodsSearch.h"
+#include "db/SearchIndex.h"
 #include "db/BatchInsert.h"
 #include "db/ZvError.h"
 #include "framework/Pinyin.h"
@@ -219,7 +219,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     // Goods.
     phase.start();
     if (o.indexMode != GenOptions::IndexMode::Live) {
-        GoodsSearch::DropIndex(db);
+        SearchIndex::DropIndex(db);
         // The kept totals are counted once at the end, not row by row.
         schema::DropKeptTotals(db);
     }
@@ -243,7 +243,7 @@ GenReport Generate(Database &db, const GenOptions &o, QTextStream &log)
     rep.goodsSec = phase.elapsed() / 1000.0;
     if (o.indexMode == GenOptions::IndexMode::Bulk) {
         phase.start();
-        GoodsSearch::RebuildIndex(db);
+        SearchIndex::RebuildIndex(db);
         rep.indexSec = phase.elapsed() / 1000.0;
     }
 

@@ -24,7 +24,7 @@
 #include "Selling.h"
 #include "core/DatabaseSetup.h"
 #include "db/Schema.h"
-#include "goods/GoodsSearch.h"
+#include "db/SearchIndex.h"
 #include "db/ZvError.h"
 
 #include <QCommandLineParser>
@@ -142,7 +142,7 @@ int lookup(const QCommandLineParser &p)
                               .arg(db->engine() == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
                               .arg(goods)
                               .arg(o.plain ? QStringLiteral("plain")
-                                           : (GoodsSearch::HasIndex(*db) ? QStringLiteral("indexed") : QStringLiteral("indexed (no index in the database: plain)")))
+                                           : (SearchIndex::HasIndex(*db) ? QStringLiteral("indexed") : QStringLiteral("indexed (no index in the database: plain)")))
                               .arg(QStringLiteral(", %1 samples per case").arg(o.samples));
     out() << "running: " << title << "\n" << Qt::flush;
     const auto cases = bench::RunLookups(*db, o, out());
@@ -161,16 +161,16 @@ int index(const QCommandLineParser &p)
     QElapsedTimer t;
     t.start();
     if (p.isSet(QStringLiteral("drop"))) {
-        GoodsSearch::DropIndex(*db);
+        SearchIndex::DropIndex(*db);
         out() << "search index dropped\n";
     } else if (p.isSet(QStringLiteral("upgrade"))) {
-        GoodsSearch::EnsureIndex(*db);
+        SearchIndex::EnsureIndex(*db);
         const QStringList plain = schema::EnsureIndexes(*db);
         out() << QStringLiteral("indexes and kept totals brought up to date in %1 s%2\n")
                      .arg(t.elapsed() / 1000.0, 0, 'f', 2)
                      .arg(plain.isEmpty() ? QString() : QStringLiteral(" (left non-unique for duplicates: ") + plain.join(QStringLiteral(", ")) + QLatin1Char(')'));
     } else {
-        GoodsSearch::RebuildIndex(*db);
+        SearchIndex::RebuildIndex(*db);
         out() << QStringLiteral("search index rebuilt in %1 s\n").arg(t.elapsed() / 1000.0, 0, 'f', 2);
         // What the program's start-up adds to an older database: missing
         // indexes, unique ones, the kept totals.

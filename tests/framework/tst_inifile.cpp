@@ -1,4 +1,4 @@
-#include "core/IniFile.h"
+#include "framework/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

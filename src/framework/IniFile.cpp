@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "framework/IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

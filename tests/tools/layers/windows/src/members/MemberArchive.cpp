@@ -1,0 +1,2 @@
+// A service reaching up into a window.
+#include "goods/ui/TfrmSpRec.h"
