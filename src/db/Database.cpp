@@ -5,6 +5,8 @@
 #include "db/ZvError.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QStorageInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -140,8 +142,11 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, QString *e
     if (s.engine == Engine::SQLite) {
         d->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->m_connectionName);
         d->m_db.setDatabaseName(s.sqlitePath);
-        d->m_db.setConnectOptions(s.readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
-                                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // The write lock of the file is waited for as long as a server's row
+        // lock, then the statement is refused (never an endless wait behind
+        // a frozen workstation).
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(std::max(0, s.lockWaitMs));
+        d->m_db.setConnectOptions(s.readOnly ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
     } else {
         d->m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->m_connectionName);
         d->m_db.setDatabaseName(s.database);
@@ -191,6 +196,12 @@ bool Database::openConnection(QString *driverText)
         } else {
             exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
             exec(QStringLiteral("SET client_min_messages TO WARNING"));
+            // A workstation stopped inside its transaction (frozen, in a
+            // debugger) must not stop the others: a lock is waited for a
+            // bounded time, and a session idle in a transaction is ended by
+            // the server, which releases its row locks.
+            exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(0, m_settings.lockWaitMs)));
+            exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(std::max(0, m_settings.idleInTransactionMs)));
         }
     } catch (const ZvError &e) {
         *driverText = e.message();
@@ -214,6 +225,103 @@ QString Database::connectionLostMessage()
     return QStringLiteral("与数据库服务器的连接中断了，刚才的操作没有保存。连接已经重新建立，请重新操作一次。");
 }
 
+QString Database::readLostMessage()
+{
+    return QStringLiteral("与数据库服务器的连接中断了，数据没有读出来。连接已经重新建立，请重新操作一次。");
+}
+
+namespace {
+// The folder of a file as the operator knows it.
+QString folderOf(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absolutePath()); }
+
+// The lead sentence for a full disk under the folder of `path`; for an I/O
+// error only when that disk has (almost) no room left.
+QString fullDiskLead(const QString &path, bool onlyWhenFull)
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    const bool full = !disk.isValid() || disk.bytesAvailable() < 1024 * 1024;
+    if (onlyWhenFull && !full) return QString();
+    const QString mount = disk.isValid() ? QStringLiteral("（%1）").arg(QDir::toNativeSeparators(disk.rootPath())) : QString();
+    return QStringLiteral("存放数据库文件的磁盘%1已经满了，数据没有保存：请清理文件夹“%2”所在磁盘的空间后再试。")
+        .arg(mount, folderOf(path));
+}
+
+// The lead sentence for a file that cannot be written: the file itself, its
+// folder (SQLite writes its journal and side files there) or a side file.
+QString readOnlyLead(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    const QString name = QDir::toNativeSeparators(path);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("数据库文件“%1”是只读的，不能保存数据：请给这个文件加上写权限后再试。").arg(name);
+    if (folder.exists() && !folder.isWritable())
+        return QStringLiteral("数据库文件“%1”所在的文件夹“%2”是只读的，不能保存数据：请给这个文件夹加上写权限后再试。")
+            .arg(name, folderOf(path));
+    for (const char *side : {"-wal", "-shm", "-journal"}) {
+        const QFileInfo f(path + QLatin1String(side));
+        if (f.exists() && !f.isWritable())
+            return QStringLiteral("数据库文件“%1”的附属文件“%2”是只读的，不能保存数据：请给它加上写权限后再试。")
+                .arg(name, QDir::toNativeSeparators(f.absoluteFilePath()));
+    }
+    return QStringLiteral("数据库文件“%1”是以只读方式打开的，不能保存数据：请检查文件和所在文件夹的写权限后再试。").arg(name);
+}
+
+QString withDriverText(const QString &lead, const QString &driverText)
+{
+    const QString d = driverText.trimmed();
+    return d.isEmpty() ? lead : lead + QStringLiteral("\n详细信息：") + d;
+}
+
+// Whether a statement only reads (or only steers the transaction).
+bool onlyReads(const QString &sql)
+{
+    const QString t = sql.trimmed().left(12).toUpper();
+    for (const char *w : {"SELECT", "SHOW", "PRAGMA", "EXPLAIN", "VALUES", "SAVEPOINT", "RELEASE", "ROLLBACK", "BEGIN", "SET "})
+        if (t.startsWith(QLatin1String(w))) return true;
+    if (t.startsWith(QLatin1String("WITH"))) {
+        const QString u = sql.toUpper();
+        return !u.contains(QLatin1String("INSERT")) && !u.contains(QLatin1String("UPDATE")) && !u.contains(QLatin1String("DELETE"));
+    }
+    return false;
+}
+} // namespace
+
+QString Database::describeFailure(const ConnectionSettings &s, const QString &nativeCode, const QString &driverText,
+                                  ZvError::Kind *kind)
+{
+    const auto has = [&](const char *w) { return driverText.contains(QLatin1String(w), Qt::CaseInsensitive); };
+    QString lead;
+    ZvError::Kind k = ZvError::Kind::Other;
+    // SQLite's primary result code is the low byte of the extended one.
+    const int sqliteCode = s.engine == Engine::SQLite ? (nativeCode.toInt() & 0xff) : -1;
+    if (s.engine == Engine::PostgreSQL ? nativeCode == QLatin1String("55P03") || has("lock timeout")
+                                       : sqliteCode == SQLITE_BUSY || sqliteCode == SQLITE_LOCKED || has("database is locked")) {
+        k = ZvError::Kind::Busy;
+        lead = QStringLiteral("另一台工作站正在处理同样的商品或会员，等了 %1 秒还没有处理完，刚才的操作没有保存：请稍后再试一次。")
+                   .arg(std::max(1, (s.lockWaitMs + 999) / 1000));
+    } else if (s.engine == Engine::SQLite
+               && (sqliteCode == SQLITE_READONLY || has("readonly database")
+                   || (sqliteCode == SQLITE_CANTOPEN && !QFileInfo(QFileInfo(s.sqlitePath).absolutePath()).isWritable()))) {
+        // (A folder that cannot be written refuses the journal of a write.)
+        k = ZvError::Kind::ReadOnly;
+        lead = readOnlyLead(s.sqlitePath);
+    } else if (s.engine == Engine::SQLite && (sqliteCode == SQLITE_FULL || has("database or disk is full"))) {
+        k = ZvError::Kind::DiskFull;
+        lead = fullDiskLead(s.sqlitePath, false);
+    } else if (s.engine == Engine::SQLite && (sqliteCode == SQLITE_IOERR || has("disk I/O error"))) {
+        lead = fullDiskLead(s.sqlitePath, true);
+        if (!lead.isEmpty()) k = ZvError::Kind::DiskFull;
+    } else if (s.engine == Engine::PostgreSQL
+               && (nativeCode == QLatin1String("53100") || has("could not extend file") || has("No space left on device"))) {
+        k = ZvError::Kind::DiskFull;
+        lead = QStringLiteral("数据库服务器（%1）存放数据的磁盘已经满了，数据没有保存：请让管理员清理服务器上数据库所在磁盘的空间后再试。")
+                   .arg(s.host.isEmpty() ? QStringLiteral("本机") : s.host);
+    }
+    if (kind) *kind = k;
+    return lead.isEmpty() ? QString() : withDriverText(lead, driverText);
+}
+
 QString Database::describeOpenError(const ConnectionSettings &s, const QString &driverText)
 {
     const QString t = driverText;
@@ -227,7 +335,11 @@ QString Database::describeOpenError(const ConnectionSettings &s, const QString &
                        .arg(s.sqlitePath);
         else if (has("locked") || has("busy"))
             lead = QStringLiteral("数据库文件“%1”正被别的程序占用：请稍后再试，或关闭正在使用它的程序。").arg(s.sqlitePath);
-        else if (has("readonly") || has("read-only") || has("permission") || has("unable to open"))
+        else if (has("database or disk is full") || (has("disk I/O error") && !fullDiskLead(s.sqlitePath, true).isEmpty()))
+            lead = fullDiskLead(s.sqlitePath, false);
+        else if (has("readonly") || has("read-only"))
+            lead = readOnlyLead(s.sqlitePath);
+        else if (has("permission") || has("unable to open"))
             lead = QStringLiteral("数据库文件“%1”打不开：请检查文件和所在文件夹的读写权限。").arg(s.sqlitePath);
         else
             lead = QStringLiteral("数据库文件“%1”打不开：请检查数据库配置。").arg(s.sqlitePath);
@@ -247,6 +359,8 @@ QString Database::describeOpenError(const ConnectionSettings &s, const QString &
                        .arg(s.port);
         else if (has("permission denied"))
             lead = QStringLiteral("用户“%1”没有使用数据库“%2”的权限：请让数据库管理员授权。").arg(s.user, s.database);
+        else if (has("could not extend file") || has("No space left on device"))
+            lead = QStringLiteral("数据库服务器（%1）存放数据的磁盘已经满了：请让管理员清理服务器上数据库所在磁盘的空间后再试。").arg(server);
         else
             lead = QStringLiteral("打不开服务器上的数据库“%1”：请检查数据库配置。").arg(s.database);
     }
@@ -321,11 +435,22 @@ QSqlQuery Database::stream(const QString &sql, const QVariantList &params)
     return run(sql, params, true);
 }
 
-bool Database::connectionLost() const
+bool Database::connectionLost(const QSqlError &error) const
 {
     if (engine() != Engine::PostgreSQL) return false;
     PGconn *c = pgHandle(m_db);
-    return !c || PQstatus(c) == CONNECTION_BAD;
+    if (!c || PQstatus(c) == CONNECTION_BAD) return true;
+    // Connection failures (class 08) and a server shutting down or ended.
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03"))
+        return true;
+    const QString text = error.text();
+    for (const char *w : {"server closed the connection unexpectedly", "no connection to the server",
+                          "could not send data to server", "could not receive data from server",
+                          "terminating connection due to"})
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive)) return true;
+    return false;
 }
 
 bool Database::engineInTransaction() const
@@ -345,32 +470,78 @@ void Database::checkNotLost() const
     if (m_transactionLost) throw ZvError(connectionLostMessage(), ZvError::Kind::ConnectionLost);
 }
 
-void Database::failed(const QSqlError &error)
+bool Database::reopen(QString *driverText)
 {
-    if (!connectionLost()) {
+    // Every result and prepared statement of the old connection goes with it.
+    m_prepared.clear();
+    m_db.close();
+    return openConnection(driverText);
+}
+
+bool Database::repairReadOnly()
+{
+    if (engine() != Engine::SQLite || m_settings.readOnly) return false;
+    const QFileInfo file(m_settings.sqlitePath);
+    const QFileInfo folder(file.absolutePath());
+    if (!file.isWritable() || !folder.isWritable()) return false;
+    // A side file made while the database file was read-only got its
+    // permissions; it keeps refusing writes after the file itself is
+    // writable again, until it has the file's permissions too.
+    bool sound = true;
+    for (const char *side : {"-wal", "-shm"}) {
+        QFile f(m_settings.sqlitePath + QLatin1String(side));
+        if (!f.exists() || QFileInfo(f).isWritable()) continue;
+        if (!f.setPermissions(f.permissions() | QFile::permissions(m_settings.sqlitePath))) sound = false;
+    }
+    return sound;
+}
+
+void Database::noteStatement(const QString &sql)
+{
+    if (m_depth > 0 && !m_wroteInTransaction && !onlyReads(sql)) m_wroteInTransaction = true;
+}
+
+void Database::failed(const QSqlError &error, const QString &sql, bool mayRetry)
+{
+    if (!connectionLost(error)) {
+        ZvError::Kind kind = ZvError::Kind::Other;
+        const QString described = describeFailure(m_settings, error.nativeErrorCode(), sqlErrorText(error), &kind);
+        if (kind == ZvError::Kind::ReadOnly && repairReadOnly()) {
+            // The permissions are right now: the connection (and its side
+            // files) is opened again, at once outside a transaction, before
+            // the next one inside it.
+            if (m_depth == 0 && mayRetry) {
+                QString driverText;
+                if (reopen(&driverText)) return;
+            } else {
+                m_reopenBeforeBegin = true;
+            }
+        }
+        if (!described.isEmpty()) throw ZvError(described, kind);
         throw ZvError(sqlErrorText(error),
                       isDuplicate(engine(), error) ? ZvError::Kind::Duplicate : ZvError::Kind::Other);
     }
-    // The server is gone (restarted, or the connection was ended): every
-    // result and prepared statement of the old connection goes with it.
-    m_prepared.clear();
-    m_db.close();
+    // The server is gone (restarted, or the connection was ended).
     QString driverText;
-    const bool reopened = openConnection(&driverText);
+    const bool reopened = reopen(&driverText);
     if (m_depth > 0) {
         m_transactionLost = true;
-        throw ZvError(connectionLostMessage(), ZvError::Kind::ConnectionLost);
+        throw ZvError(m_wroteInTransaction ? connectionLostMessage() : readLostMessage(), ZvError::Kind::ConnectionLost);
     }
-    if (!reopened)
-        throw ZvError(QStringLiteral("与数据库服务器的连接中断了，重新连接没有成功，刚才的操作没有保存。")
-                          + QStringLiteral("\n详细信息：") + driverText,
-                      ZvError::Kind::ConnectionLost);
+    if (!reopened) {
+        const QString lead = onlyReads(sql)
+            ? QStringLiteral("与数据库服务器的连接中断了，数据没有读出来，重新连接也没有成功：请确认数据库服务器已经启动，稍后再试。")
+            : QStringLiteral("与数据库服务器的连接中断了，重新连接没有成功，刚才的操作没有保存。");
+        throw ZvError(withDriverText(lead, driverText), ZvError::Kind::ConnectionLost);
+    }
     // No transaction was open: the caller runs the statement once more.
+    if (!mayRetry) throw ZvError(onlyReads(sql) ? readLostMessage() : connectionLostMessage(), ZvError::Kind::ConnectionLost);
 }
 
 QSqlQuery Database::run(const QString &sql, const QVariantList &params, bool forwardOnly)
 {
     checkNotLost();
+    noteStatement(sql);
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(m_db);
         q.setForwardOnly(forwardOnly);
@@ -386,27 +557,28 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &params, bool for
         }
         if (ok) return q;
         const QSqlError e = q.lastError();
-        if (attempt > 0) throw ZvError(sqlErrorText(e));
         q = QSqlQuery();
-        failed(e);   // raises unless the connection was reopened outside a transaction
+        failed(e, sql, attempt == 0);   // raises unless the connection was opened again outside a transaction
     }
 }
 
 RowSet Database::fetch(const QString &sql, const QVariantList &params, int maxRows)
 {
     checkNotLost();
+    noteStatement(sql);
     try {
         return fetchOnce(sql, params, maxRows);
     } catch (const QSqlError &e) {
         m_prepared.remove(sql);
-        failed(e);   // raises unless the connection was reopened outside a transaction
+        failed(e, sql);   // raises unless the connection was opened again outside a transaction
     }
     try {
         return fetchOnce(sql, params, maxRows);
     } catch (const QSqlError &e) {
         m_prepared.remove(sql);
-        throw ZvError(sqlErrorText(e));
+        failed(e, sql, false);
     }
+    return RowSet();
 }
 
 RowSet Database::fetchOnce(const QString &sql, const QVariantList &params, int maxRows)
@@ -587,6 +759,14 @@ void Database::begin()
 {
     checkNotLost();
     if (m_depth == 0) {
+        m_wroteInTransaction = false;
+        if (m_reopenBeforeBegin) {
+            // A write of the last transaction was refused as read-only and
+            // the permissions are right now: a fresh connection and side files.
+            m_reopenBeforeBegin = false;
+            QString driverText;
+            reopen(&driverText);
+        }
         if (engine() == Engine::SQLite) exec(QStringLiteral("BEGIN IMMEDIATE"));
         else exec(QStringLiteral("BEGIN"));
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Dialect.h"
+#include "db/ZvError.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,6 +37,15 @@ struct ConnectionSettings {
     bool peerAuth = false;   // local socket with peer authentication, no password
     bool readOnly = false;   // SQLite: open the file for reading only (nothing is written to it)
     bool walJournal = true;  // SQLite: write-ahead log (false: a rollback journal, no side files)
+    // How long a statement waits for a lock another workstation holds (the
+    // same goods or member rows on a server, the write lock of the embedded
+    // file) before it is refused with ZvError::Kind::Busy. Four busy tills
+    // posting the same goods wait about 3 s at most.
+    int lockWaitMs = 10000;
+    // PostgreSQL: a session that stays idle inside a transaction this long
+    // (a frozen workstation in the middle of a posting) is ended by the
+    // server, which releases its locks; nothing of its work is saved.
+    int idleInTransactionMs = 60000;
 
     // Parses "host[:port]"; a value starting with "/" is a socket folder.
     void setHostAndPort(const QString &hostPort);
@@ -81,8 +91,19 @@ public:
     // The message for a connection that could not be opened: what is wrong
     // and what to do, then "详细信息：" and the driver's text.
     static QString describeOpenError(const ConnectionSettings &settings, const QString &driverText);
-    // The message shown when the server connection was lost in a transaction.
+    // The message shown when the server connection was lost in a transaction
+    // that had written (nothing was saved) ...
     static QString connectionLostMessage();
+    // ... and when it was lost while only reading (nothing could be read;
+    // the connection is open again).
+    static QString readLostMessage();
+    // The message for a statement the database refused for a reason the
+    // operator can act on: another workstation held the same rows too long
+    // (Busy), a read-only file or folder (ReadOnly), a full disk (DiskFull).
+    // A Chinese sentence that names the file or folder, then "详细信息：" and
+    // the driver's text; empty (and *kind Other) for any other failure.
+    static QString describeFailure(const ConnectionSettings &settings, const QString &nativeCode,
+                                   const QString &driverText, ZvError::Kind *kind);
 
     Engine engine() const { return m_dialect->engine(); }
     const Dialect &dialect() const { return *m_dialect; }
@@ -167,11 +188,26 @@ private:
     QSqlQuery run(const QString &sql, const QVariantList &params, bool forwardOnly);
     RowSet fetchOnce(const QString &sql, const QVariantList &params, int maxRows);
     QVariant bindValue(const QVariant &v) const;
-    // Raises the ZvError for a failed statement; when the connection was
-    // lost, reopens it first and returns (the caller runs the statement once
-    // more) if no transaction was open.
-    void failed(const QSqlError &error);
-    bool connectionLost() const;
+    // Raises the ZvError for a failed statement. Returns instead (the caller
+    // runs the statement once more, when `mayRetry`) when no transaction was
+    // open and the connection was opened again: after it was lost, or after
+    // the embedded file refused a write as read-only and its permissions are
+    // right now.
+    void failed(const QSqlError &error, const QString &sql, bool mayRetry = true);
+    // Closes the connection and opens it again (statements kept prepared go).
+    bool reopen(QString *driverText);
+    // The embedded file refused a write as read-only: side files left
+    // read-only by a connection that opened the file while it was read-only
+    // get the file's permissions back. True when the file, its folder and
+    // its side files can be written now.
+    bool repairReadOnly();
+    // Remembers whether the open transaction wrote anything.
+    void noteStatement(const QString &sql);
+    // Whether a failure means the server connection is gone: the client
+    // library says so, or the failure does (after a server's immediate
+    // shutdown the library reports the closed connection while it still
+    // counts the connection as open).
+    bool connectionLost(const QSqlError &error) const;
     // Whether the engine still holds a transaction on this connection.
     bool engineInTransaction() const;
     void checkNotLost() const;
@@ -187,6 +223,11 @@ private:
     // The server connection was lost inside a transaction: the depth is
     // wound down by the callers' rollbacks, every other statement fails.
     bool m_transactionLost = false;
+    // The open transaction ran a statement that writes.
+    bool m_wroteInTransaction = false;
+    // The embedded file refused a write inside a transaction as read-only:
+    // the connection is opened again before the next transaction.
+    bool m_reopenBeforeBegin = false;
 };
 
 // Runs a multi-row write as one unit: rolls back on destruction unless

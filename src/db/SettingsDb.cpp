@@ -83,6 +83,25 @@ std::unique_ptr<Database> openFile(const QString &path, bool readOnly, QString *
             if (detail) *detail = QStringLiteral("详细信息：no table \"system\"");
             return nullptr;
         }
+        // Garbage past the file's header leaves the table list readable and
+        // the items not: the whole file is checked (a few pages, nothing to
+        // wait for), and a file that fails the check is a damaged one.
+        QStringList problems;
+        QSqlQuery check = db->exec(QStringLiteral("PRAGMA integrity_check"));
+        while (check.next()) problems << check.value(0).toString();
+        if (problems != QStringList{QStringLiteral("ok")}) {
+            *damaged = true;
+            if (detail) *detail = QStringLiteral("详细信息：") + problems.mid(0, 5).join(QLatin1Char('\n'));
+            return nullptr;
+        }
+        // Every item must be readable too (integrity_check does not read
+        // the values of a table without indexes on them).
+        QSqlQuery items = db->exec(QStringLiteral("SELECT \"Item\", \"Value\" FROM \"system\""));
+        while (items.next()) {
+            items.value(0);
+            items.value(1);
+        }
+        if (items.lastError().isValid()) throw ZvError(items.lastError().text());
     } catch (const ZvError &e) {
         *damaged = true;
         if (detail) *detail = QStringLiteral("详细信息：") + e.message();

@@ -6,6 +6,13 @@
 #include "db/ZvError.h"
 #include "support/TestDb.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -333,6 +340,279 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ZvError, tx.commit());
         }
         QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作日志\"")).toInt(), 0);
+    }
+
+    // ---- a workstation stopped inside its transaction ---------------------
+
+    // Every connection waits a bounded time for another one's lock; a server
+    // session idle inside a transaction is ended by the server.
+    void lockWaitsAreBounded()
+    {
+        TestDb t;
+        Database &db = t.db();
+        if (db.engine() == Engine::PostgreSQL) {
+            QCOMPARE(db.scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("10s"));
+            QCOMPARE(db.scalar(QStringLiteral("SHOW idle_in_transaction_session_timeout")).toString(), QStringLiteral("1min"));
+        } else {
+            QCOMPARE(db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+        }
+    }
+
+    // Another workstation holds the goods row (the file's write lock) and
+    // does not go on: the posting is refused after the wait with a message
+    // saying so, nothing of it is kept, and the same posting again goes
+    // through once.
+    void aStalledWorkstationDoesNotStopTheOthers()
+    {
+        TestDb t;
+        t.db().exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"库存数量\") VALUES ('1','可乐',10)"));
+        ConnectionSettings quick = t.settings();
+        quick.lockWaitMs = 1000;
+        QString error;
+        auto till = Database::open(quick, &error);
+        QVERIFY2(till, qPrintable(error));
+        auto stalled = t.openAnother();
+        const QString sell = QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-? WHERE \"编号\"='1'");
+        const QString log = QStringLiteral("INSERT INTO \"操作日志\" (\"事件\") VALUES (?)");
+        stalled->begin();
+        stalled->exec(sell, {1});
+        const auto post = [&] {
+            Transaction tx(*till);
+            till->exec(log, {QStringLiteral("[商品销售],单号:1")});
+            till->exec(sell, {2});
+            tx.commit();
+        };
+        try {
+            post();
+            QFAIL("the posting must wait for the stalled workstation and be refused");
+        } catch (const ZvError &e) {
+            QCOMPARE(e.kind(), ZvError::Kind::Busy);
+            QVERIFY2(e.message().startsWith(QStringLiteral("另一台工作站正在处理同样的商品或会员")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("没有保存")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("\n详细信息：")), qPrintable(e.message()));
+        }
+        QCOMPARE(till->transactionDepth(), 0);
+        stalled->rollback();
+        post();
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='1'")).toDouble(), 8.0);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作日志\"")).toInt(), 1);
+    }
+
+    // A session left idle in its transaction is ended by the server: its
+    // row is free for the others, and the stalled workstation, once it goes
+    // on, is told that nothing was saved.
+    void aSessionIdleInItsTransactionIsEnded()
+    {
+        if (TestEngine() != Engine::PostgreSQL) QSKIP("a server session only");
+        TestDb t;
+        t.db().exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"库存数量\") VALUES ('1','可乐',10)"));
+        ConnectionSettings frozen = t.settings();
+        frozen.idleInTransactionMs = 500;
+        QString error;
+        auto stalled = Database::open(frozen, &error);
+        QVERIFY2(stalled, qPrintable(error));
+        const QString sell = QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-? WHERE \"编号\"='1'");
+        stalled->begin();
+        stalled->exec(sell, {1});
+        const int pid = stalled->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        for (int i = 0; i < 250 && t.db().scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid=?"), {pid}).isValid(); ++i)
+            QTest::qWait(20);
+        t.db().exec(sell, {2});
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='1'")).toDouble(), 8.0);
+        try {
+            stalled->exec(sell, {1});
+            QFAIL("the ended session's work is gone");
+        } catch (const ZvError &e) {
+            QCOMPARE(e.kind(), ZvError::Kind::ConnectionLost);
+            QCOMPARE(e.message(), Database::connectionLostMessage());
+        }
+        stalled->rollback();
+        QCOMPARE(stalled->transactionDepth(), 0);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='1'")).toDouble(), 8.0);
+    }
+
+    // ---- a connection found dead at the start of a transaction ------------
+
+    // The server ended the connection while the workstation was idle: the
+    // next transaction opens it again before it does anything and goes on
+    // without a message, once.
+    void deadConnectionBeforeATransaction()
+    {
+        if (TestEngine() != Engine::PostgreSQL) QSKIP("a server connection only");
+        TestDb t;
+        Database &db = t.db();
+        for (int round = 0; round < 3; ++round) {
+            terminate(t, db);
+            Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO \"操作日志\" (\"事件\") VALUES (?)"), {QStringLiteral("重连后")});
+            db.fetch(QStringLiteral("INSERT INTO \"操作日志\" (\"事件\") VALUES (?)"), {QStringLiteral("重连后")});
+            tx.commit();
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作日志\" WHERE \"事件\"=?"), {QStringLiteral("重连后")}).toInt(), 6);
+    }
+
+    // A server restarted at once (immediate shutdown: its sessions are told
+    // with a warning, not an error) while the workstation was idle: the next
+    // posting finds the connection dead at its start, opens it again and
+    // goes on without a message, once. On a private server of the test's
+    // own, which it restarts.
+    void restartedServerBeforeATransaction()
+    {
+        if (TestEngine() != Engine::PostgreSQL) QSKIP("a server connection only");
+        QTemporaryDir dir;
+        const QString script = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../scripts/pg-test-server.sh");
+        QProcess start;
+        start.start(script, {QStringLiteral("start"), dir.path()});
+        QVERIFY(start.waitForFinished(120000));
+        QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
+        const auto stop = qScopeGuard([&] { QProcess::execute(script, {QStringLiteral("stop"), dir.path()}); });
+        static const QRegularExpression env(QStringLiteral("ZV_PG_HOST='([^']*)' ZV_PG_PORT='([^']*)' ZV_PG_USER='([^']*)'"));
+        const QRegularExpressionMatch m = env.match(QString::fromUtf8(start.readAllStandardOutput()));
+        QVERIFY(m.hasMatch());
+        ConnectionSettings cs;
+        cs.engine = Engine::PostgreSQL;
+        cs.host = m.captured(1);
+        cs.port = m.captured(2).toInt();
+        cs.user = m.captured(3);
+        cs.database = QStringLiteral("postgres");
+        QString error;
+        auto db = Database::open(cs, &error);
+        QVERIFY2(db, qPrintable(error));
+        db->exec(QStringLiteral("CREATE TABLE zv_sales (n INTEGER)"));
+        // (The test server commits without waiting for its log: written
+        // down before each restart.)
+        db->exec(QStringLiteral("CHECKPOINT"));
+        for (int round = 1; round <= 2; ++round) {
+            QStringList ctl{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), QStringLiteral("-D"), dir.path() + "/data",
+                            QStringLiteral("-l"), dir.path() + "/restart.log", QStringLiteral("-m"), QStringLiteral("immediate"),
+                            QStringLiteral("-w"), QStringLiteral("restart")};
+            if (geteuid() == 0) ctl = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + ctl;
+            QProcess restart;
+            restart.setStandardOutputFile(QProcess::nullDevice());
+            restart.setStandardErrorFile(QProcess::nullDevice());
+            restart.start(geteuid() == 0 ? QStringLiteral("runuser") : ctl.takeFirst(), ctl);
+            QVERIFY(restart.waitForFinished(120000));
+            QCOMPARE(restart.exitCode(), 0);
+            Transaction tx(*db);
+            db->exec(QStringLiteral("INSERT INTO zv_sales (n) VALUES (?)"), {round});
+            tx.commit();
+            db->exec(QStringLiteral("CHECKPOINT"));
+        }
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM zv_sales")).toInt(), 2);
+    }
+
+    // ---- what a lost connection says ---------------------------------------
+
+    // Lost while only reading in a transaction (a list's page and its
+    // totals): nothing was being saved, and the message says the data could
+    // not be read.
+    void lostWhileOnlyReading()
+    {
+        if (TestEngine() != Engine::PostgreSQL) QSKIP("a server connection only");
+        TestDb t;
+        Database &db = t.db();
+        try {
+            Transaction tx(db);
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\""));
+            terminate(t, db);
+            db.fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"编号\"=?"), {QStringLiteral("1")});
+            QFAIL("the read must fail");
+        } catch (const ZvError &e) {
+            QCOMPARE(e.kind(), ZvError::Kind::ConnectionLost);
+            QCOMPARE(e.message(), Database::readLostMessage());
+            QVERIFY(!e.message().contains(QStringLiteral("没有保存")));
+        }
+        // The server cannot be reached again at once: a read says so, in
+        // Chinese first, the driver's words below.
+        QString error;
+        auto admin = Database::open(TestPgAdminSettings(), &error);
+        QVERIFY2(admin, qPrintable(error));
+        const QString name = Dialect::quoteIdent(t.settings().database);
+        const int pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        admin->exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name));
+        QVERIFY(admin->scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+        for (int i = 0; i < 100 && admin->scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid=?"), {pid}).isValid(); ++i)
+            QTest::qWait(20);
+        try {
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\""));
+            admin->exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(name));
+            QFAIL("the read must fail");
+        } catch (const ZvError &e) {
+            admin->exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(name));
+            QCOMPARE(e.kind(), ZvError::Kind::ConnectionLost);
+            QVERIFY2(e.message().startsWith(QStringLiteral("与数据库服务器的连接中断了，数据没有读出来，重新连接也没有成功")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("\n详细信息：")), qPrintable(e.message()));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")).toInt(), 0);
+    }
+
+    // ---- refusals the operator can act on ----------------------------------
+
+    void failuresNamedInChinese_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("lead");
+        const int pg = int(Engine::PostgreSQL), lite = int(Engine::SQLite);
+        const int busy = int(ZvError::Kind::Busy), full = int(ZvError::Kind::DiskFull), other = int(ZvError::Kind::Other);
+        QTest::newRow("server lock wait") << pg << "55P03" << "ERROR:  canceling statement due to lock timeout" << busy
+                                          << "另一台工作站正在处理同样的商品或会员，等了 10 秒还没有处理完";
+        QTest::newRow("server disk full") << pg << "53100"
+                                          << "ERROR:  could not extend file \"base/16384/16385\": No space left on device" << full
+                                          << "数据库服务器（db.shop）存放数据的磁盘已经满了";
+        QTest::newRow("file locked") << lite << "5" << "database is locked Unable to fetch row" << busy
+                                     << "另一台工作站正在处理同样的商品或会员";
+        QTest::newRow("file full") << lite << "13" << "database or disk is full" << full << "存放数据库文件的磁盘";
+        QTest::newRow("server duplicate") << pg << "23505" << "duplicate key value" << other << "";
+        QTest::newRow("file constraint") << lite << "19" << "NOT NULL constraint failed" << other << "";
+    }
+    void failuresNamedInChinese()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(QString, lead);
+        ConnectionSettings cs;
+        cs.engine = Engine(engine);
+        cs.host = QStringLiteral("db.shop");
+        cs.sqlitePath = QStringLiteral("/srv/shop/Database/zvpos.db");
+        ZvError::Kind got = ZvError::Kind::ConnectionLost;
+        const QString message = Database::describeFailure(cs, code, text, &got);
+        QCOMPARE(int(got), kind);
+        if (lead.isEmpty()) {
+            QCOMPARE(message, QString());
+            return;
+        }
+        QVERIFY2(message.startsWith(lead), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("\n详细信息：") + text), qPrintable(message));
+        if (cs.engine == Engine::SQLite && kind == int(ZvError::Kind::DiskFull)) QVERIFY(message.contains(QStringLiteral("“/srv/shop/Database”")));
+    }
+
+    // The file may not grow (as on a full disk): the write is refused as a
+    // full disk that names the folder, and nothing of it is kept.
+    void fullFileNamedAsAFullDisk()
+    {
+        if (TestEngine() != Engine::SQLite) QSKIP("an embedded file only");
+        TestDb t;
+        Database &db = t.db();
+        const int pages = db.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+        db.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+        try {
+            Transaction tx(db);
+            for (int i = 0; i < 200; ++i)
+                db.exec(QStringLiteral("INSERT INTO \"操作日志\" (\"事件\") VALUES (?)"), {QString(500, QLatin1Char('x'))});
+            tx.commit();
+            QFAIL("the file cannot hold the rows");
+        } catch (const ZvError &e) {
+            QCOMPARE(e.kind(), ZvError::Kind::DiskFull);
+            QVERIFY2(e.message().contains(QStringLiteral("磁盘")) && e.message().contains(QStringLiteral("已经满了")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QFileInfo(t.settings().sqlitePath).absolutePath()), qPrintable(e.message()));
+        }
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"操作日志\"")).toInt(), 0);
     }
 

@@ -113,6 +113,51 @@ private slots:
         QCOMPARE(f.readAll(), junk());
     }
 
+    // Garbage past the file's header (its first page, the table list, still
+    // sound): start-up names the settings database damaged once, says
+    // nothing of items or servers, and the configuration window takes the
+    // damaged file's path.
+    void damagedPastTheHeader_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::newRow("whole file") << qint64(0);
+        QTest::newRow("past the first page") << qint64(4096);
+        QTest::newRow("past the second page") << qint64(8192);
+    }
+    void damagedPastTheHeader()
+    {
+        QFETCH(qint64, from);
+        TestDb t;
+        TestHome home(&t);
+        QByteArray bytes;
+        {
+            QFile f(home.settingsPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY2(f.size() > from, "the settings file is smaller than the damage");
+            f.seek(from);
+            f.write(junk().left(f.size() - from));
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
+        MessageCapture mc(false);
+        TDM dm;
+        Startup start(dm, home.path());
+        QCOMPARE(start.ConnectDatabase(), Startup::Outcome::OpenConfiguration);
+        const QStringList all = mc.texts(QStringLiteral("error")) + mc.texts(QStringLiteral("information"));
+        QCOMPARE(all.size(), 1);
+        QVERIFY2(all[0].startsWith(QStringLiteral("设置数据库“%1”已经损坏").arg(QDir::toNativeSeparators(home.settingsPath()))),
+                 qPrintable(all[0]));
+        QVERIFY2(!all[0].contains(QStringLiteral("找不到对应的项目")) && !all[0].contains(QStringLiteral("5432")), qPrintable(all[0]));
+        QVERIFY(SettingsDb::isDamaged(home.settingsPath()));
+        TfrmDbConfig w(home.path());
+        QVERIFY(w.settingsDamaged());
+        // Nothing was written to the damaged file.
+        QFile f(home.settingsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
     // "测试连接" with a connection that cannot be opened.
     void testConnectionSaysWhatIsWrong()
     {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <unistd.h>
 #include <QTest>
 
 namespace {
@@ -27,9 +28,15 @@ struct Run {
     QString out, err;
 };
 
-Run dbtool(const QStringList &args, const QByteArray &input = {})
+// Runs the tool; `unprivileged` runs it as the user "nobody" when the test
+// runs as root (who may write any file, read-only or not).
+Run dbtool(const QStringList &args, const QByteArray &input = {}, bool unprivileged = false)
 {
     QProcess p;
+    if (unprivileged && geteuid() == 0)
+        p.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        });
     p.setProgram(qEnvironmentVariable("ZV_TEST_TOOLS") + QStringLiteral("/tools/zvpos-dbtool"));
     p.setArguments(args);
     p.start();
@@ -140,7 +147,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString home = dir.path();
-        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\n");
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\npw\n");
         QVERIFY2(init.code == 0, qPrintable(init.err));
         QCOMPARE(dbtool({"set", "--home", home, "BackupTitle", "夜间备份"}).code, 0);
         QCOMPARE(dbtool({"get", "--home", home, "BackupTitle"}).out.trimmed(), QStringLiteral("夜间备份"));
@@ -173,7 +180,7 @@ private slots:
         QFETCH(bool, damaged);
         QTemporaryDir dir;
         const QString home = dir.path();
-        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\n");
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\npw\n");
         QVERIFY2(init.code == 0, qPrintable(init.err));
         const QString path = AppHome::SettingsPath(home + '/');
         if (damaged) {
@@ -241,7 +248,7 @@ private slots:
                  qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("详细信息：")), qPrintable(r.err));
         // A missing database, through "test".
-        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\n");
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\npw\n");
         QVERIFY2(init.code == 0, qPrintable(init.err));
         QCOMPARE(dbtool({"set", "--home", home, "DatabaseName", "zv_no_such_database"}).code, 0);
         r = dbtool({"test", "--home", home});
@@ -257,6 +264,129 @@ private slots:
         QVERIFY(r.code != 0);
         QVERIFY(r.err.contains(QStringLiteral("管理员姓名不能为空")));
         QVERIFY(!QFile::exists(AppHome::SettingsPath(dir.path() + '/')));
+    }
+
+    // Arguments the tool cannot use are refused with a message, and nothing
+    // is made.
+    void argumentsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        const QStringList pg{"--engine", "postgresql", "--host", "127.0.0.1", "--user", "u", "--database", "d"};
+        QTest::newRow("init without a password") << QStringList{"init", "--admin", "店长"} << QByteArray() << "管理员密码不能为空";
+        QTest::newRow("init with an empty password") << QStringList{"init", "--admin", "店长"} << QByteArray("\n") << "管理员密码不能为空";
+        QTest::newRow("create-db without a password") << QStringList{"create-db", "--admin", "店长"} << QByteArray() << "管理员密码不能为空";
+        QTest::newRow("port not a number") << QStringList{"init", "--admin", "a", "--port", "abc"} + pg << QByteArray("pw\npw\n")
+                                           << "--port 必须是 1 到 65535 之间的整数";
+        QTest::newRow("port zero") << QStringList{"init", "--admin", "a", "--port", "0"} + pg << QByteArray("pw\npw\n")
+                                   << "--port 必须是 1 到 65535 之间的整数";
+        QTest::newRow("port too large") << QStringList{"init", "--admin", "a", "--port", "65536"} + pg << QByteArray("pw\npw\n")
+                                        << "--port 必须是 1 到 65535 之间的整数";
+        QTest::newRow("unknown engine") << QStringList{"init", "--admin", "a", "--engine", "bogus"} << QByteArray("pw\n")
+                                        << "不认识的数据库类型“bogus”";
+    }
+    void argumentsRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("h"));
+        QStringList all = args;
+        all << "--home" << home;
+        if (!args.contains(QStringLiteral("--engine"))) all << engineArgs(home, uniqueDbName());
+        const Run r = dbtool(all, input);
+        QVERIFY2(r.code != 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(AppHome::SettingsPath(home + '/')));
+        QVERIFY(!QFileInfo::exists(AppHome::DefaultDatabasePath(home + '/')));
+    }
+
+    // The server password never comes from the command line, whatever the
+    // spacing or case of the item's name.
+    void passwordItemNeverFromTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("leading space") << " SqlServer_Pwd";
+        QTest::newRow("trailing tab") << "SqlServer_Pwd\t";
+        QTest::newRow("lower case") << "sqlserver_pwd";
+        QTest::newRow("upper case, spaces") << "  SQLSERVER_PWD ";
+    }
+    void passwordItemNeverFromTheCommandLine()
+    {
+        QFETCH(QString, item);
+        QTemporaryDir dir;
+        const QString home = dir.path();
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\npw\n");
+        QVERIFY2(init.code == 0, qPrintable(init.err));
+        const Run r = dbtool({"set", "--home", home, item, "secret-on-the-line"});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("只从标准输入读入")), qPrintable(r.err));
+        QVERIFY(!dbtool({"list", "--home", home}).out.contains(QStringLiteral("secret")));
+        QVERIFY(!dbtool({"get", "--home", home, "SqlServer_Pwd", "--reveal"}).out.contains(QStringLiteral("secret")));
+        // From standard input it is stored under its own name.
+        QCOMPARE(dbtool({"set", "--home", home, item}, "from-stdin\n").code, 0);
+        QCOMPARE(dbtool({"get", "--home", home, "SqlServer_Pwd", "--reveal"}).out.trimmed(), QStringLiteral("from-stdin"));
+        QCOMPARE(dbtool({"list", "--home", home}).out.count(QStringLiteral("Pwd=")), 1);
+    }
+
+    // A settings file that cannot be written or read ends every subcommand
+    // with a Chinese message and exit code 1, never an abort, and the file
+    // stays as it was.
+    void neverAborts_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("message");
+        const QStringList set{"set", "BackupTitle", "夜间备份"};
+        QTest::newRow("set, read-only settings file") << "read-only file" << set << "是只读的";
+        QTest::newRow("set, read-only home") << "read-only home" << set << "是只读的";
+        QTest::newRow("list, damaged settings file") << "damaged" << QStringList{"list"} << "已经损坏";
+        QTest::newRow("get, damaged settings file") << "damaged" << QStringList{"get", "BackupTitle"} << "已经损坏";
+        QTest::newRow("set, damaged settings file") << "damaged" << set << "已经损坏";
+    }
+    void neverAborts()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, command);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const Run init = dbtool(QStringList{"init", "--home", home, "--admin", "a"} + engineArgs(home, uniqueDbName()), "pw\npw\n");
+        QVERIFY2(init.code == 0, qPrintable(init.err));
+        const QString path = AppHome::SettingsPath(home + '/');
+        if (geteuid() == 0) {
+            // The faults are seen by an ordinary user, who owns the home.
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+            QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), home}), 0);
+        }
+        if (fault == QLatin1String("read-only file")) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        } else if (fault == QLatin1String("read-only home")) {
+            QVERIFY(QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            // Garbage past the first page: the table list still reads.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(4096);
+            f.write(QByteArray("garbage written over the settings").repeated(int((f.size() - 4096) / 33 + 1)).left(f.size() - 4096));
+        }
+        const auto bytes = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        };
+        const QByteArray before = bytes();
+        const Run r = dbtool(QStringList(command.mid(0, 1)) << "--home" << home << command.mid(1), {}, true);
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(!r.err.contains(QStringLiteral("terminate called")), qPrintable(r.err));
+        static const QRegularExpression chinese(QStringLiteral("^[\\x{3400}-\\x{9fff}]"));
+        QVERIFY2(chinese.match(r.err).hasMatch(), qPrintable(r.err));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(path)), qPrintable(r.err));
+        QCOMPARE(bytes(), before);
     }
 
     // The demo shop: the same goods and members once without sales (A) and

@@ -50,7 +50,10 @@ QString readSecretLine(const QString &prompt)
         noecho.c_lflag &= ~ECHO;
         tcsetattr(STDIN_FILENO, TCSANOW, &noecho);
     }
-    QTextStream in(stdin);
+    // One reader for the whole run: a reader reads ahead, and a second one
+    // would miss the lines the first took (the administrator's password
+    // after the server's).
+    static QTextStream in(stdin);
     const QString line = in.readLine();
     if (tty) {
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
@@ -83,23 +86,44 @@ QString readSecret(const QCommandLineParser &p, const QString &fileOption, const
     return first;
 }
 
-ConnectionSettings connectionFromOptions(const QCommandLineParser &p, const QString &home)
+// The connection the options name; false with a message when an option
+// is not one the tool knows.
+bool connectionFromOptions(const QCommandLineParser &p, const QString &home, ConnectionSettings *out, QString *error)
 {
     ConnectionSettings cs;
-    const QString engine = p.value(QStringLiteral("engine")).toLower();
+    const QString engine = p.value(QStringLiteral("engine")).trimmed().toLower();
     if (engine == QLatin1String("postgresql") || engine == QLatin1String("pg")) {
         cs.engine = Engine::PostgreSQL;
         cs.setHostAndPort(p.value(QStringLiteral("host")));
-        if (p.isSet(QStringLiteral("port"))) cs.port = p.value(QStringLiteral("port")).toInt();
+        if (p.isSet(QStringLiteral("port"))) {
+            bool ok = false;
+            const int port = p.value(QStringLiteral("port")).trimmed().toInt(&ok);
+            if (!ok || port < 1 || port > 65535) {
+                *error = QStringLiteral("端口“%1”不对：--port 必须是 1 到 65535 之间的整数").arg(p.value(QStringLiteral("port")));
+                return false;
+            }
+            cs.port = port;
+        }
         cs.user = p.value(QStringLiteral("user"));
         cs.database = p.value(QStringLiteral("database"));
         cs.peerAuth = p.isSet(QStringLiteral("peer"));
-    } else {
+    } else if (engine == QLatin1String("sqlite")) {
         cs.engine = Engine::SQLite;
         cs.sqlitePath = p.isSet(QStringLiteral("file")) ? QFileInfo(p.value(QStringLiteral("file"))).absoluteFilePath()
                                                         : AppHome::DefaultDatabasePath(home);
+    } else {
+        *error = QStringLiteral("不认识的数据库类型“%1”：--engine 只能是 sqlite 或 postgresql").arg(p.value(QStringLiteral("engine")));
+        return false;
     }
-    return cs;
+    *out = cs;
+    return true;
+}
+
+// Whether an item name given on the command line is the server password's
+// (whatever its spacing or case).
+bool isPasswordItem(const QString &item)
+{
+    return item.trimmed().compare(QLatin1String("SqlServer_Pwd"), Qt::CaseInsensitive) == 0;
 }
 
 // The first argument that is neither an option nor an option's value.
@@ -149,10 +173,15 @@ struct NewHome {
 
 // "init" (withSettings) and "create-db": a new business database, and for
 // init the settings database and INI file of a home that has none yet.
-int createHome(const QCommandLineParser &p, const QString &home, bool withSettings, NewHome *made, bool needPassword = false,
+int createHome(const QCommandLineParser &p, const QString &home, bool withSettings, NewHome *made,
                const QString &shopNameWhenNone = QString())
 {
-    ConnectionSettings cs = connectionFromOptions(p, home);
+    ConnectionSettings cs;
+    QString optionError;
+    if (!connectionFromOptions(p, home, &cs, &optionError)) {
+        err() << optionError << "\n";
+        return 2;
+    }
     if (cs.engine == Engine::PostgreSQL && !cs.peerAuth)
         cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
     schema::InitialContent content;
@@ -164,7 +193,9 @@ int createHome(const QCommandLineParser &p, const QString &home, bool withSettin
         return 2;
     }
     content.adminPassword = readSecret(p, QStringLiteral("admin-password-file"), QStringLiteral("管理员密码："), true);
-    if (needPassword && content.adminPassword.isEmpty()) {
+    // No built-in password and no empty one: the administrator may do
+    // everything in the shop.
+    if (content.adminPassword.isEmpty()) {
         err() << "管理员密码不能为空 (--admin-password-file，或从标准输入读入)\n";
         return 2;
     }
@@ -204,7 +235,7 @@ int runDemo(const QCommandLineParser &p, const QString &home)
     NewHome created;
     // The demo home is handed to people who try the program: it gets a
     // password of its own, never an empty one.
-    const int code = createHome(p, home, true, &created, true, QStringLiteral("泽沃演示店"));
+    const int code = createHome(p, home, true, &created, QStringLiteral("泽沃演示店"));
     if (code != 0) return code;
     out() << "数据库创建完毕: " << created.databaseName() << "\n" << Qt::flush;
 
@@ -255,9 +286,9 @@ int usage(const QCommandLineParser &p)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+int runCommand(int argc, char **argv)
 {
-    if (firstCommand(argc, argv) == QLatin1String("window")) return runWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvpos-dbtool"));
     QCommandLineParser p;
@@ -319,7 +350,7 @@ int main(int argc, char **argv)
     }
     if (cmd == QLatin1String("list")) {
         for (const auto &kv : settings.all())
-            out() << kv.first << "=" << (kv.first == QLatin1String("SqlServer_Pwd") && !kv.second.isEmpty() ? QStringLiteral("******") : kv.second) << "\n";
+            out() << kv.first << "=" << (isPasswordItem(kv.first) && !kv.second.isEmpty() ? QStringLiteral("******") : kv.second) << "\n";
         return 0;
     }
     if (cmd == QLatin1String("get")) {
@@ -330,7 +361,7 @@ int main(int argc, char **argv)
             err() << "找不到对应的项目\n";
             return 1;
         }
-        if (args[1].trimmed() == QLatin1String("SqlServer_Pwd") && !v.isEmpty() && !p.isSet(QStringLiteral("reveal"))) {
+        if (isPasswordItem(args[1]) && !v.isEmpty() && !p.isSet(QStringLiteral("reveal"))) {
             out() << "******\n";
             err() << "（密码已隐藏，加 --reveal 才显示）\n";
             return 0;
@@ -341,16 +372,23 @@ int main(int argc, char **argv)
     if (cmd == QLatin1String("set")) {
         if (args.size() < 2 || args.size() > 3) return usage(p);
         QString value;
-        if (args[1] == QLatin1String("SqlServer_Pwd")) {
+        QString item = args[1];
+        if (isPasswordItem(item)) {
             if (args.size() == 3) {
-                err() << "SqlServer_Pwd is read from standard input, never from the command line\n";
+                err() << "服务器密码（SqlServer_Pwd）只从标准输入读入，不能写在命令行上\n";
                 return 2;
             }
+            item = QStringLiteral("SqlServer_Pwd");
             value = readSecretLine(QStringLiteral("数据库密码："));
         } else {
             value = args.size() == 3 ? args[2] : QString();
         }
-        settings.write(args[1], value);
+        try {
+            settings.write(item, value);
+        } catch (const ZvError &e) {
+            err() << "设置项目“" << item.trimmed() << "”没有保存: " << e.message() << "\n";
+            return 1;
+        }
         return 0;
     }
     if (cmd == QLatin1String("test")) {
@@ -363,4 +401,21 @@ int main(int argc, char **argv)
         return 0;
     }
     return usage(p);
+}
+} // namespace
+
+// Every subcommand ends with a message and an exit code: an unexpected
+// failure (a file that cannot be read or written) is said in Chinese and
+// ends the tool with 1, never with an abort.
+int main(int argc, char **argv)
+{
+    try {
+        if (firstCommand(argc, argv) == QLatin1String("window")) return runWindow(argc, argv);
+        return runCommand(argc, argv);
+    } catch (const ZvError &e) {
+        err() << "操作没有完成: " << e.message() << "\n" << Qt::flush;
+    } catch (const std::exception &e) {
+        err() << "操作没有完成，程序运行出错: " << QString::fromLocal8Bit(e.what()) << "\n" << Qt::flush;
+    }
+    return 1;
 }
