@@ -506,15 +506,17 @@ void Database::failed(const QSqlError &error, const QString &sql, bool mayRetry)
     if (!connectionLost(error)) {
         ZvError::Kind kind = ZvError::Kind::Other;
         const QString described = describeFailure(m_settings, error.nativeErrorCode(), sqlErrorText(error), &kind);
-        if (kind == ZvError::Kind::ReadOnly && repairReadOnly()) {
-            // The permissions are right now: the connection (and its side
-            // files) is opened again, at once outside a transaction, before
-            // the next one inside it.
-            if (m_depth == 0 && mayRetry) {
+        if (kind == ZvError::Kind::ReadOnly) {
+            // Once the permissions are right, the connection (and its side
+            // files) is opened again: at once outside a transaction, else
+            // before the next transaction.
+            m_reopenBeforeBegin = true;
+            if (m_depth == 0 && mayRetry && repairReadOnly()) {
                 QString driverText;
-                if (reopen(&driverText)) return;
-            } else {
-                m_reopenBeforeBegin = true;
+                if (reopen(&driverText)) {
+                    m_reopenBeforeBegin = false;
+                    return;
+                }
             }
         }
         if (!described.isEmpty()) throw ZvError(described, kind);
@@ -760,12 +762,11 @@ void Database::begin()
     checkNotLost();
     if (m_depth == 0) {
         m_wroteInTransaction = false;
-        if (m_reopenBeforeBegin) {
-            // A write of the last transaction was refused as read-only and
-            // the permissions are right now: a fresh connection and side files.
-            m_reopenBeforeBegin = false;
+        if (m_reopenBeforeBegin && repairReadOnly()) {
+            // A write was refused as read-only and the permissions are right
+            // now: a fresh connection and side files.
             QString driverText;
-            reopen(&driverText);
+            if (reopen(&driverText)) m_reopenBeforeBegin = false;
         }
         if (engine() == Engine::SQLite) exec(QStringLiteral("BEGIN IMMEDIATE"));
         else exec(QStringLiteral("BEGIN"));

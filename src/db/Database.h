@@ -225,8 +225,8 @@ private:
     bool m_transactionLost = false;
     // The open transaction ran a statement that writes.
     bool m_wroteInTransaction = false;
-    // The embedded file refused a write inside a transaction as read-only:
-    // the connection is opened again before the next transaction.
+    // The embedded file refused a write as read-only: the connection is
+    // opened again before the next transaction once the permissions are right.
     bool m_reopenBeforeBegin = false;
 };
 
