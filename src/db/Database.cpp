@@ -242,7 +242,7 @@ QString fullDiskLead(const QString &path, bool onlyWhenFull)
     const bool full = !disk.isValid() || disk.bytesAvailable() < 1024 * 1024;
     if (onlyWhenFull && !full) return QString();
     const QString mount = disk.isValid() ? QStringLiteral("（%1）").arg(QDir::toNativeSeparators(disk.rootPath())) : QString();
-    return QStringLiteral("存放数据库文件的磁盘%1已经满了，数据没有保存：请清理文件夹“%2”所在磁盘的空间后再试。")
+    return QStringLiteral("存放数据库文件的磁盘%1已经满了，数据库不能写入：请清理文件夹“%2”所在磁盘的空间后再试。")
         .arg(mount, folderOf(path));
 }
 
@@ -325,6 +325,9 @@ QString Database::describeFailure(const ConnectionSettings &s, const QString &na
 QString Database::describeOpenError(const ConnectionSettings &s, const QString &driverText)
 {
     const QString t = driverText;
+    // A failure the gateway has described already (a full disk while the
+    // connection was set up) is said once.
+    if (t.contains(QStringLiteral("\n详细信息：")) && !t.isEmpty() && t.at(0).unicode() >= 0x3400) return t;
     const auto has = [&](const char *w) { return t.contains(QLatin1String(w), Qt::CaseInsensitive); };
     QString lead;
     if (s.engine == Engine::SQLite) {

@@ -37,7 +37,11 @@ bool SettingsDb::create(const QString &path, QString *error)
     cs.sqlitePath = path;
     cs.walJournal = false;
     auto db = Database::open(cs, error);
-    if (!db) return false;
+    // A file left half made (a full disk) would be taken for a damaged one.
+    if (!db) {
+        QFile::remove(path);
+        return false;
+    }
     try {
         Transaction tx(*db);
         db->exec(QStringLiteral("CREATE TABLE \"system\" (\"Item\" VARCHAR(100) PRIMARY KEY, \"Value\" VARCHAR(255))"));
@@ -46,6 +50,8 @@ bool SettingsDb::create(const QString &path, QString *error)
         tx.commit();
     } catch (const ZvError &e) {
         if (error) *error = e.message();
+        db.reset();
+        QFile::remove(path);
         return false;
     }
     return true;
