@@ -29,6 +29,8 @@
 namespace {
 
 const QString kDatabaseSentence = QStringLiteral("数据库操作失败，本次操作没有完成，数据没有改变。");
+// A lock held by another workstation past the wait.
+const QString kBusySentence = QStringLiteral("另一台工作站正在处理同样的商品或会员");
 
 // A second workstation holding the write lock of the whole business
 // database: on SQLite an immediate transaction, on PostgreSQL every table
@@ -185,7 +187,8 @@ private slots:
         Startup startup(fx.dm, fx.home.path());
         main.StartAfterLogin(startup);
         checkOneDatabaseMessage(mc);
-        QVERIFY(mc.entries[0].text.startsWith(kDatabaseSentence + QStringLiteral("\n详细信息：")));
+        QVERIFY(mc.entries[0].text.startsWith(kBusySentence));
+        QVERIFY(mc.entries[0].text.contains(QStringLiteral("\n详细信息：")));
         // The other steps ran all the same.
         QVERIFY(main.isVisible());
         QCOMPARE(main.statusPanel(1)->text(), QStringLiteral("当前管理员：") + TestDb::adminName());
@@ -255,7 +258,7 @@ private slots:
             MessageCapture mc;
             click(e.w, e.w.saveAction());
             checkOneDatabaseMessage(mc);
-            QVERIFY(mc.entries[0].text.startsWith(kDatabaseSentence));
+            QVERIFY(mc.entries[0].text.startsWith(kBusySentence));
             QCOMPARE(e.w.mode(), TRecordEditWindow::Mode::Edit);
             QCOMPARE(e.w.nameEdit()->text(), QStringLiteral("店长乙"));
             QVERIFY(e.w.isVisible());
