@@ -168,6 +168,12 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     // tills selling the same goods lock their rows in the same order (the
     // server walks the short list and finds each row by its number; should
     // a plan ever take another order, the deadlock is tried again below).
+    // The list is one VALUES table: when another till changed a goods row
+    // first, the server waits, re-reads that row and re-checks it against
+    // the same list row. A list made of SELECTs joined by UNION ALL is
+    // re-checked against its first SELECT only (under a nested loop with the
+    // goods index), and every other goods of such a list that another till
+    // had just changed was silently left out.
     {
         struct GoodsSum { double quantity = 0; Money amount; };
         QMap<QString, GoodsSum> byGoods;   // ordered by goods number
@@ -177,7 +183,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
             g.amount += l.合计金额;
         }
         const Dialect &d = db.dialect();
-        const QString row = QStringLiteral("SELECT CAST(? AS %1) AS n, CAST(? AS %2) AS q, CAST(? AS %3) AS a")
+        const QString row = QStringLiteral("(CAST(? AS %1),CAST(? AS %2),CAST(? AS %3))")
                                 .arg(d.columnType(ColType::Text, 50), d.columnType(ColType::Real), d.columnType(ColType::Money));
         // Statements of 1, 2, 4 ... 32 rows (the rest padded with rows that
         // match no goods), so that few texts are kept prepared.
@@ -193,9 +199,9 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
             for (int i = rows; i < size; ++i) params << QVariant(QMetaType(QMetaType::QString)) << 0.0 << money(Money());
             QStringList rowsSql;
             for (int i = 0; i < size; ++i) rowsSql << row;
-            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.q,\"销售数量\"=\"销售数量\"+v.q,"
-                                    "\"销售总额\"=\"销售总额\"+v.a FROM (%1) AS v WHERE \"商品档案\".\"编号\"=v.n")
-                         .arg(rowsSql.join(QStringLiteral(" UNION ALL "))),
+            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.column2,\"销售数量\"=\"销售数量\"+v.column2,"
+                                    "\"销售总额\"=%1 FROM (VALUES %2) AS v WHERE \"商品档案\".\"编号\"=v.column1")
+                         .arg(Money::SqlRounded(QStringLiteral("\"销售总额\"+v.column3")), rowsSql.join(QLatin1Char(','))),
                      params);
             step();
         }

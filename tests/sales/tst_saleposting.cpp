@@ -1,5 +1,6 @@
 #include "SaleFixture.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
@@ -434,13 +435,110 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {base + expected}), 4LL);
     }
 
+    // A till whose goods rows another till has just changed waits for it and
+    // then changes every goods of its receipt: none is left out because the
+    // row it found had been changed meanwhile.
+    void tillWaitingForAnotherTillsGoodsChangesEveryGoods_data()
+    {
+        QTest::addColumn<int>("shared");   // goods both receipts hold
+        QTest::addColumn<int>("own");      // goods only the waiting till sells
+        QTest::newRow("the same three goods") << 3 << 0;
+        QTest::newRow("ten goods shared, five more") << 10 << 5;
+        QTest::newRow("more goods than one statement takes") << 40 << 3;
+    }
+    void tillWaitingForAnotherTillsGoodsChangesEveryGoods()
+    {
+        QFETCH(int, shared);
+        QFETCH(int, own);
+        // A goods table of a real size for the server's plan, and index plans.
+        QStringList numbers;
+        for (int i = 0; i < shared + own; ++i) {
+            numbers << QStringLiteral("5%1").arg(i * 13 % 97, 4, 10, QLatin1Char('0'));
+            f->addGoods(numbers.last(), QStringLiteral("货%1").arg(i), QString(), QStringLiteral("1.10"), QStringLiteral("0"),
+                        QStringLiteral("0"), 100, QStringLiteral("食品"), false);
+        }
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=1000"));
+        UseIndexPlans(f->db());
+        QMap<QString, GoodsSold> sold;
+        const auto receiptOf = [&](Database &db, const QString &member, const QStringList &goods, const QString &quantity,
+                                   const QTime &time) {
+            SaleReceipt r;
+            r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo, QDateTime(QDate(2026, 5, 4), time));
+            r.member = SaleLookup::SelectMember(db, r, member).member;
+            // Lines in the reverse order of the goods numbers.
+            for (int i = int(goods.size()) - 1; i >= 0; --i) {
+                r.AppendLine(ListLine(LoadGoods(db, goods[i]), quantity));
+                sold[goods[i]].quantity += r.lines.last().quantity();
+                sold[goods[i]].amount += r.lines.last().合计金额;
+            }
+            return r;
+        };
+        SaleReceipt first = receiptOf(f->db(), A, numbers.mid(0, shared), QStringLiteral("1"), QTime(10, 0, 0));
+        SaleReceipt later = receiptOf(f->db(), D, numbers, QStringLiteral("2"), QTime(10, 0, 1));
+        const ConnectionSettings settings = f->t.settings();
+        QString secondError;
+        bool secondOk = false;
+        int secondAttempts = 0;
+        QThread *second = nullptr;
+        SalePosting::Options o;
+        // The first till has changed its goods rows and not yet committed:
+        // the second till posts now and has to wait for those rows.
+        o.afterStatement = [&](int n) {
+            if (n != 2 || second) return;
+            second = QThread::create([&] {
+                auto db = Database::open(settings, &secondError);
+                if (!db) return;
+                try {
+                    UseIndexPlans(*db);
+                    SaleContext ctx = f->context();
+                    ctx.db = db.get();
+                    ctx.posNo = QStringLiteral("002");
+                    SalePayment pay;
+                    pay.cash = later.sumAmount();
+                    const auto res = SalePosting::PostSale(ctx, later, pay);
+                    secondOk = res.ok();
+                    secondError = res.message;
+                    secondAttempts = res.attempts;
+                } catch (const ZvError &e) {
+                    secondError = e.message();
+                }
+            });
+            second->start();
+            // Until the second till waits for a row lock (on SQLite, for the
+            // file's write lock: a while).
+            if (f->db().engine() != Engine::PostgreSQL) { QThread::msleep(700); return; }
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 20000
+                   && f->value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock'")).toInt() == 0)
+                QThread::msleep(20);
+        };
+        SalePayment pay;
+        pay.cash = first.sumAmount();
+        const auto res = SalePosting::PostSale(f->context(), first, pay, o);
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        QVERIFY(second);
+        second->wait();
+        delete second;
+        QVERIFY2(secondOk, qPrintable(secondError));
+        qInfo("the waiting till posted at its attempt %d", secondAttempts);
+        CheckEveryGoods(*f, sold);
+    }
+
     void tillsPostingAtOnceLoseNothing()
     {
         // Four tills, each with its own connection and its own card member,
-        // all selling the same goods and starting receipts in the same
-        // second (so their numbers clash and take suffixes).
-        const int tills = 4, sales = 12;
+        // all selling the same two goods and three of thirty others, and
+        // starting receipts in the same second (so their numbers clash and
+        // take suffixes), with the plans of a real-sized goods table.
+        const int tills = 4, sales = 12, others = 30;
         const QStringList members{A, B, C, D};
+        QStringList extra;
+        for (int i = 0; i < others; ++i) {
+            extra << QStringLiteral("7%1").arg(i, 4, 10, QLatin1Char('0'));
+            f->addGoods(extra.last(), QStringLiteral("杂货%1").arg(i), QString(), QStringLiteral("1.00"), QStringLiteral("0"),
+                        QStringLiteral("0"), 100, QStringLiteral("食品"), false);
+        }
         f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=1000, \"积分\"=0, \"积分余数\"=0, \"介绍人编号\"=NULL"));
         SystemParameters p = f->dm.Param;
         p.会员积分剩余金额累计到下次积分 = true;
@@ -449,7 +547,8 @@ private slots:
         const QDateTime start(QDate(2026, 5, 4), QTime(10, 11, 12));
         std::atomic<int> failures{0}, retries{0};
         QStringList errors;
-        QMutex errorsLock;
+        QMap<QString, GoodsSold> sold;
+        QMutex lock;
         QList<QThread *> threads;
         for (int t = 0; t < tills; ++t) {
             threads << QThread::create([&, t] {
@@ -462,22 +561,35 @@ private slots:
                 ctx.operatorName = QStringLiteral("管理员");
                 ctx.posNo = QStringLiteral("001");
                 ctx.param = p;
+                try {
+                    UseIndexPlans(*db);
+                } catch (const ZvError &e) {
+                    ++failures;
+                    return;
+                }
                 const SaleGoods g1 = LoadGoods(*db, G1), g2 = LoadGoods(*db, G2);
                 for (int i = 0; i < sales; ++i) {
                     try {
                         SaleReceipt r;
                         r.NewReceipt(ctx.operatorNo, ctx.posNo, start);
                         r.member = SaleLookup::SelectMember(*db, r, members[t]).member;
-                        r.AppendLine(ListLine(g1, QStringLiteral("1")));
+                        for (int k = 2; k >= 0; --k)
+                            r.AppendLine(ListLine(LoadGoods(*db, extra[(t * 7 + i * 3 + k * 11) % others]), QStringLiteral("1")));
                         r.AppendLine(ListLine(g2, QStringLiteral("2")));
+                        r.AppendLine(ListLine(g1, QStringLiteral("1")));
                         SalePayment pay;
-                        pay.card = Money::fromString(QStringLiteral("17.00"));
+                        pay.card = Money::fromString(QStringLiteral("20.00"));
                         const auto res = SalePosting::PostSale(ctx, r, pay);
                         if (!res.ok()) throw ZvError(res.message);
                         retries += res.attempts - 1;
+                        QMutexLocker l(&lock);
+                        for (const SaleLine &line : r.lines) {
+                            sold[line.商品编号].quantity += line.quantity();
+                            sold[line.商品编号].amount += line.合计金额;
+                        }
                     } catch (const ZvError &e) {
                         ++failures;
-                        QMutexLocker l(&errorsLock);
+                        QMutexLocker l(&lock);
                         errors << e.message();
                     }
                 }
@@ -490,17 +602,17 @@ private slots:
         const int total = tills * sales;
         QCOMPARE(f->count(QStringLiteral("销售单")), qlonglong(total));
         QCOMPARE(f->value(QStringLiteral("SELECT COUNT(DISTINCT \"单号\") FROM \"销售单\"")).toLongLong(), qlonglong(total));
-        QCOMPARE(f->count(QStringLiteral("销售单信息")), qlonglong(2 * total));
-        QCOMPARE(f->goodsReal(G1, QStringLiteral("库存数量")), 100.0 - total);
-        QCOMPARE(f->goodsReal(G2, QStringLiteral("库存数量")), 100.0 - 2 * total);
-        QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT \"销售总额\" FROM \"商品档案\" WHERE \"编号\"=?"), {G1})).toString(),
-                 Money::fromFen(1000 * total).toString());
+        QCOMPARE(f->count(QStringLiteral("销售单信息")), qlonglong(5 * total));
+        QCOMPARE(sold.value(G1).quantity, double(total));
+        QCOMPARE(sold.value(G2).quantity, double(2 * total));
+        CheckEveryGoods(*f, sold);
+        if (QTest::currentTestFailed()) return;
         for (const QString &m : members) {
-            QCOMPARE(f->memberMoney(m, QStringLiteral("卡内金额")), Money::fromFen(100000 - 1700 * sales));
+            QCOMPARE(f->memberMoney(m, QStringLiteral("卡内金额")), Money::fromFen(100000 - 2000 * sales));
             // 17.00 / 3 = 5.67 a sale with the remainder carried: 12 x 5.67 = 68.04.
             QCOMPARE(f->memberReal(m, QStringLiteral("积分")), 68.0);
-            QVERIFY(qAbs(f->memberReal(m, QStringLiteral("积分余数")) - 0.04) < 1e-9);
-            QCOMPARE(f->memberReal(m, QStringLiteral("购买数量")), 3.0 * sales);
+            QCOMPARE(f->memberReal(m, QStringLiteral("积分余数")), 0.04);
+            QCOMPARE(f->memberReal(m, QStringLiteral("购买数量")), 6.0 * sales);
         }
         QCOMPARE(f->count(QStringLiteral("操作日志")), qlonglong(total));
     }
