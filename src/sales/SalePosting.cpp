@@ -376,6 +376,13 @@ Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment 
     if (!receipt.hasLines()) return r;
     QDateTime now = opt.now.isValid() ? opt.now : QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    // A receipt is never posted without its number (a window that lost its
+    // new-receipt step to an error): it takes the number of a receipt
+    // started now, so its lines can still be told from any other's.
+    if (receipt.number.trimmed().isEmpty()) {
+        receipt.number = SaleReceipt::ReceiptNumber(ctx.operatorNo, ctx.posNo, now);
+        if (!receipt.startTime.isValid()) receipt.startTime = now;
+    }
     const bool outermost = db.transactionDepth() == 0;
     const int attempts = std::max(1, opt.maxAttempts);
     for (int n = 1;; ++n) {

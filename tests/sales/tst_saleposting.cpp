@@ -410,6 +410,41 @@ private slots:
         QVERIFY(!f->db().tryExec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {base}));
     }
 
+    void receiptWithoutNumberGetsOne_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("no number") << QString();
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+    // A receipt that lost its number (the window's new-receipt step failed)
+    // is posted under a fresh one; two such receipts in one second get two.
+    void receiptWithoutNumberGetsOne()
+    {
+        QFETCH(QString, number);
+        const QDateTime now(QDate(2026, 5, 4), QTime(12, 0, 1));
+        const QString base = QStringLiteral("NO.0001001260504120001");
+        for (const QString &expected : {base, base + QStringLiteral("-2")}) {
+            SaleReceipt r = memberReceipt();
+            r.number = number;
+            r.startTime = QDateTime();
+            SalePosting::Options o;
+            o.now = now;
+            const auto res = SalePosting::PostSale(f->context(), r, cardPayment(), o);
+            QVERIFY2(res.ok(), qPrintable(res.message));
+            QCOMPARE(res.number, expected);
+            QCOMPARE(r.number, base);
+            QCOMPARE(r.startTime, now);
+            QCOMPARE(f->count(QStringLiteral("销售单"), QStringLiteral("\"单号\"=?"), {expected}), 1LL);
+            QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {expected}), 4LL);
+            QCOMPARE(f->count(QStringLiteral("操作日志"), QStringLiteral("\"事件\" LIKE ?"),
+                              {QStringLiteral("[商品销售],单号:%1;%").arg(expected)}),
+                     1LL);
+        }
+        QCOMPARE(f->count(QStringLiteral("销售单"), QStringLiteral("\"单号\" IS NULL OR \"单号\"=''")), 0LL);
+        QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\" IS NULL OR \"销售单号\"=''")), 0LL);
+    }
+
     void takenNumbersGiveTheFirstFreeSuffix_data()
     {
         QTest::addColumn<QStringList>("taken");   // suffixes already stored ("" the number itself)
