@@ -230,6 +230,102 @@ private slots:
                      qPrintable(QStringLiteral("value %1: %2, expected %3").arg(i).arg(actual[i]).arg(expected[i])));
     }
 
+    // Points and remainders are reckoned in exact decimals: an introducer's
+    // remainder that reaches a whole number is a whole point, never a
+    // remainder of 0.99999999999999989.
+    void remaindersStraddlingAWholePoint_data()
+    {
+        QTest::addColumn<double>("buyerStart");        // the buyer's stored remainder
+        QTest::addColumn<double>("introducerStart");   // the introducer's
+        QTest::addColumn<QList<int>>("sales");         // yuan of each sale (10 yuan a point)
+        QTest::addColumn<double>("buyerPoints");
+        QTest::addColumn<double>("buyerRemainder");
+        QTest::addColumn<double>("introducerPoints");
+        QTest::addColumn<double>("introducerRemainder");
+        QTest::newRow("1.13 then 0.87") << 0.0 << 0.0 << QList<int>{113, 84} << 19.0 << 0.7 << 2.0 << 0.0;
+        QTest::newRow("0.29 then 0.71") << 0.0 << 0.0 << QList<int>{29, 62} << 9.0 << 0.1 << 1.0 << 0.0;
+        QTest::newRow("0.29 then 0.70 stays under") << 0.0 << 0.0 << QList<int>{29, 61} << 9.0 << 0.0 << 0.0 << 0.99;
+        QTest::newRow("0.29 then 0.72 passes") << 0.0 << 0.0 << QList<int>{29, 63} << 9.0 << 0.2 << 1.0 << 0.01;
+        QTest::newRow("stored -0.13 and 1.13") << 0.0 << -0.13 << QList<int>{113} << 11.0 << 0.3 << 1.0 << 0.0;
+        QTest::newRow("stored 0.57 and 0.43") << 0.0 << 0.57 << QList<int>{43} << 4.0 << 0.3 << 1.0 << 0.0;
+        QTest::newRow("buyer's 0.7 and 0.3") << 0.7 << 0.0 << QList<int>{3} << 1.0 << 0.0 << 0.0 << 0.1;
+        QTest::newRow("ten sales of 0.1 point") << 0.0 << 0.0 << QList<int>(10, 1) << 1.0 << 0.0 << 0.0 << 0.55;
+    }
+    void remaindersStraddlingAWholePoint()
+    {
+        QFETCH(double, buyerStart);
+        QFETCH(double, introducerStart);
+        QFETCH(QList<int>, sales);
+        SystemParameters &p = f->dm.Param;
+        p.会员积分剩余金额累计到下次积分 = true;
+        p.是否每推荐会员一名一次性奖励积分 = true;
+        p.是否给会员介绍人积分_积分值 = 10;
+        p.是否允许会员多级积分 = false;
+        f->addGoods(QStringLiteral("0001000009"), QStringLiteral("一元货"), QString(), QStringLiteral("1.00"));
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0,\"积分余数\"=? WHERE \"编号\"=?"), {buyerStart, A});
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0,\"积分余数\"=? WHERE \"编号\"=?"), {introducerStart, B});
+        for (int yuan : sales) {
+            SaleReceipt r;
+            r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo);
+            r.member = SaleLookup::SelectMember(f->db(), r, A).member;
+            r.AppendLine(ListLine(LoadGoods(f->db(), QStringLiteral("0001000009")), QString::number(yuan)));
+            SalePayment pay;
+            pay.cash = r.sumAmount();
+            const auto res = SalePosting::PostSale(f->context(), r, pay);
+            QVERIFY2(res.ok(), qPrintable(res.message));
+        }
+        // Exact comparisons: the stored figure is the decimal, with no residue.
+        const auto exact = [&](const QString &member, const QString &column, double expected) {
+            const double v = f->memberReal(member, column);
+            QVERIFY2(v == expected, qPrintable(QStringLiteral("%1 %2: %3, expected %4")
+                                                   .arg(member, column, QString::number(v, 'g', 17), QString::number(expected, 'g', 17))));
+        };
+        QFETCH(double, buyerPoints);
+        QFETCH(double, buyerRemainder);
+        QFETCH(double, introducerPoints);
+        QFETCH(double, introducerRemainder);
+        exact(A, QStringLiteral("积分"), buyerPoints);
+        exact(A, QStringLiteral("积分余数"), buyerRemainder);
+        exact(B, QStringLiteral("积分"), introducerPoints);
+        exact(B, QStringLiteral("积分余数"), introducerRemainder);
+    }
+
+    // 10,000 small card payments: the balance, the purchase total and the
+    // goods' sales amount are the exact sums, stored without binary residue.
+    void tenThousandSmallCardPayments()
+    {
+        f->dm.Param.会员积分规则 = 0;
+        const Money start = Money::fromString(QStringLiteral("1000.00"));
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=?,\"购买总额\"=0 WHERE \"编号\"=?"), {start.toSql(), A});
+        SaleReceipt r;
+        r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo);
+        r.member = SaleLookup::SelectMember(f->db(), r, A).member;
+        r.AppendLine(ListLine(LoadGoods(f->db(), G2), QStringLiteral("1")));
+        const int payments = 10000;
+        Money paid, bought;
+        for (int i = 0; i < payments; ++i) {
+            r.number = QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0'));
+            SalePayment pay;
+            pay.card = Money::fromFen(1 + i % 17);   // 0.01 ... 0.17
+            pay.cash = r.sumAmount() - pay.card;
+            const auto res = SalePosting::PostSale(f->context(), r, pay);
+            QVERIFY2(res.ok(), qPrintable(res.message));
+            paid += pay.card;
+            bought += r.sumAmount();
+        }
+        const auto exact = [&](const QVariant &stored, Money expected) {
+            QVERIFY2(stored.toDouble() == expected.toDouble(),
+                     qPrintable(QStringLiteral("%1, expected %2").arg(stored.toString(), expected.toString())));
+        };
+        const QString memberSql = QStringLiteral("SELECT \"%1\" FROM \"会员档案\" WHERE \"编号\"=?");
+        exact(f->value(memberSql.arg(QStringLiteral("卡内金额")), {A}), start - paid);
+        exact(f->value(memberSql.arg(QStringLiteral("购买总额")), {A}), bought);
+        exact(f->value(QStringLiteral("SELECT \"销售总额\" FROM \"商品档案\" WHERE \"编号\"=?"), {G2}), bought);
+        QCOMPARE(paid, Money::fromFen(89974));
+        // The receipts' own balances agree with the member's row.
+        QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT SUM(\"卡内支付\") FROM \"销售单\""))), paid);
+    }
+
     void levelsOfTheBuyerOnly()
     {
         f->dm.Param.会员积分剩余金额累计到下次积分 = true;
