@@ -3,6 +3,7 @@
 #include "AppHome.h"
 #include "db/Schema.h"
 #include "goods/GoodsSearch.h"
+#include "members/MemberLevels.h"
 #include "MessageService.h"
 #include "db/SettingsDb.h"
 #include "TDM.h"
@@ -137,4 +138,8 @@ QString Startup::DateStatusText(const QDate &today) const
     return QStringLiteral("当前日期：") + today.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void Startup::AfterLogin() { m_dm.RefreshMemberExpiry(); }
+void Startup::AfterLogin()
+{
+    m_dm.RefreshMemberExpiry();
+    MemberLevels::RefreshOncePerDay(m_dm, QDate::currentDate());
+}
