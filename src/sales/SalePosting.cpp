@@ -321,8 +321,11 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
         step();
     }
 
-    // 8. The log line.
-    TDM::WriteLog(db, ctx.operatorName, ctx.posNo, LogEvent(number, m, quantityText, total));
+    // 8. The log line, at the sale's own time (a sale posted later, as the
+    // demo shop's past sales are, is logged when it was made). As every log
+    // line it may fail alone without undoing the sale.
+    db.tryExec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
+               {now, ctx.operatorName.trimmed(), ctx.posNo.trimmed(), LogEvent(number, m, quantityText, total)});
     step();
 
     r.statements = k;

@@ -155,6 +155,20 @@ private slots:
         QVERIFY(r.reservedNumber.isEmpty());
     }
 
+    // A sale posted with a time of its own (the demo shop's past sales) is
+    // logged at that time, not when it was posted.
+    void logLineAtTheSaleTime()
+    {
+        const QDateTime past(QDate(2025, 11, 3), QTime(15, 4, 5));
+        SaleReceipt r = memberReceipt(A, past);
+        SalePosting::Options o;
+        o.now = past;
+        const auto res = SalePosting::PostSale(f->context(), r, cardPayment(), o);
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        QCOMPARE(f->value(QStringLiteral("SELECT \"操作时间\" FROM \"操作日志\"")).toDateTime(), past);
+        QCOMPARE(f->value(QStringLiteral("SELECT \"开单时间\" FROM \"销售单\"")).toDateTime(), past);
+    }
+
     void walkInSale()
     {
         SaleReceipt r;
