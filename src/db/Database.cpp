@@ -2,6 +2,7 @@
 
 #include "db/Money.h"
 #include "db/ReaderPool.h"
+#include "db/WalCheckpoint.h"
 #include "db/ZvError.h"
 
 #include <QAtomicInt>
@@ -131,6 +132,7 @@ Database::~Database()
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+    m_checkpoint.reset();   // after the connection whose hook it is
 }
 
 std::unique_ptr<Database> Database::open(const ConnectionSettings &s, QString *error)
@@ -183,6 +185,11 @@ bool Database::openConnection(QString *driverText)
             if (!m_settings.readOnly) {
                 exec(m_settings.walJournal ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=DELETE"));
                 exec(QStringLiteral("PRAGMA synchronous=FULL"));
+                // The log's checkpoints run on a worker, not in a sale's commit.
+                if (m_settings.walJournal) {
+                    if (!m_checkpoint) m_checkpoint = std::make_unique<WalCheckpoint>(sqliteHandle(m_db), m_settings.sqlitePath);
+                    else m_checkpoint->attach(sqliteHandle(m_db));
+                }
             }
             // A sale touches pages all over a large file (the goods rows and
             // their indexes, the sale lines' indexes): a page cache of 64 MB

@@ -174,6 +174,9 @@ public:
     // that read parts of a statement at once (PartedAggregate): readers of
     // them, opened at the first call and kept while this connection is open.
     ReaderPool &readers(int readers);
+    // The write-ahead log's checkpoints of this SQLite connection (none on a
+    // server, a read-only or a rollback-journal connection).
+    const class WalCheckpoint *walCheckpoint() const { return m_checkpoint.get(); }
 
     // Transactions: nested begin() calls use savepoints.
     void begin();
@@ -213,6 +216,8 @@ private:
     void checkNotLost() const;
 
     std::unique_ptr<ReaderPool> m_readers;
+    // SQLite writer in WAL mode: the log's checkpoints, off the commit.
+    std::unique_ptr<class WalCheckpoint> m_checkpoint;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -22,6 +22,14 @@ public:
     QString toString() const;
     // The value bound into SQL: decimal text, exact on both engines.
     QVariant toSql() const { return toString(); }
+    // An SQL expression rounding `expr` to `decimals` places, on either
+    // engine: a relative update of an amount, points or a remainder stores
+    // the decimal figure (88.15), never the binary sum (88.1500000000002).
+    // Money columns keep four decimals, points and remainders two.
+    static QString SqlRounded(const QString &expr, int decimals = 4)
+    {
+        return QStringLiteral("ROUND(CAST(%1 AS NUMERIC),%2)").arg(expr).arg(decimals);
+    }
 
     // Multiplies by a decimal factor (quantity, rate) and rounds to fen.
     Money times(double factor) const;

@@ -31,7 +31,26 @@ std::int64_t roundHalfAway(long double v)
     return v >= 0 ? std::int64_t(std::floor(v + 0.5L + eps)) : -std::int64_t(std::floor(-v + 0.5L + eps));
 }
 
-double round2(double v) { return double(roundHalfAway((long double)v * 100.0L)) / 100.0; }
+// Points and their remainders have two decimals: they are reckoned in
+// whole hundredths, exactly, and shown as the two-decimal figure.
+using Hundredths = std::int64_t;
+Hundredths hundredthsOf(double v) { return roundHalfAway((long double)v * 100.0L); }
+double figure(Hundredths h) { return double(h) / 100.0; }
+// The exact decimal text of a two-decimal figure, bound into SQL.
+QString figureText(Hundredths h) { return Money::fromFen(h).toString(); }
+// a / b rounded half away from zero (b > 0).
+std::int64_t divRound(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b, r = a % b;
+    if (2 * (r < 0 ? -r : r) >= b) return a < 0 ? q - 1 : q + 1;
+    return q;
+}
+// The introducer's share of points (hundredths) at a share value.
+Hundredths shareOf(Hundredths points, double shareValue)
+{
+    if (shareValue <= 0) return 0;
+    return roundHalfAway((long double)points / (long double)shareValue);
+}
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
@@ -100,13 +119,13 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
                                    + lock,
                                {m.编号}, 1);
     Money balance = m.卡内金额;
-    double storedRemainder = 0;
+    Hundredths storedRemainder = 0;
     QString introducer;
     if (mr.rows.isEmpty()) {
         if (!m.isNoCardMember()) { r.message = kMemberUnknown; r.focus = SaleField::Member; return r; }
     } else {
         const QString name = mr.value(0, QStringLiteral("姓名")).toString().trimmed();
-        storedRemainder = mr.value(0, QStringLiteral("积分余数")).toDouble();
+        storedRemainder = hundredthsOf(mr.value(0, QStringLiteral("积分余数")).toDouble());
         introducer = mr.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
         if (name != SaleMember::NoCardName()) {
             const QString state = mr.value(0, QStringLiteral("状态")).toString().trimmed();
@@ -168,6 +187,12 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     // tills selling the same goods lock their rows in the same order (the
     // server walks the short list and finds each row by its number; should
     // a plan ever take another order, the deadlock is tried again below).
+    // The list is one VALUES table: when another till changed a goods row
+    // first, the server waits, re-reads that row and re-checks it against
+    // the same list row. A list made of SELECTs joined by UNION ALL is
+    // re-checked against its first SELECT only (under a nested loop with the
+    // goods index), and every other goods of such a list that another till
+    // had just changed was silently left out.
     {
         struct GoodsSum { double quantity = 0; Money amount; };
         QMap<QString, GoodsSum> byGoods;   // ordered by goods number
@@ -177,7 +202,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
             g.amount += l.合计金额;
         }
         const Dialect &d = db.dialect();
-        const QString row = QStringLiteral("SELECT CAST(? AS %1) AS n, CAST(? AS %2) AS q, CAST(? AS %3) AS a")
+        const QString row = QStringLiteral("(CAST(? AS %1),CAST(? AS %2),CAST(? AS %3))")
                                 .arg(d.columnType(ColType::Text, 50), d.columnType(ColType::Real), d.columnType(ColType::Money));
         // Statements of 1, 2, 4 ... 32 rows (the rest padded with rows that
         // match no goods), so that few texts are kept prepared.
@@ -193,9 +218,9 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
             for (int i = rows; i < size; ++i) params << QVariant(QMetaType(QMetaType::QString)) << 0.0 << money(Money());
             QStringList rowsSql;
             for (int i = 0; i < size; ++i) rowsSql << row;
-            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.q,\"销售数量\"=\"销售数量\"+v.q,"
-                                    "\"销售总额\"=\"销售总额\"+v.a FROM (%1) AS v WHERE \"商品档案\".\"编号\"=v.n")
-                         .arg(rowsSql.join(QStringLiteral(" UNION ALL "))),
+            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.column2,\"销售数量\"=\"销售数量\"+v.column2,"
+                                    "\"销售总额\"=%1 FROM (VALUES %2) AS v WHERE \"商品档案\".\"编号\"=v.column1")
+                         .arg(Money::SqlRounded(QStringLiteral("\"销售总额\"+v.column3")), rowsSql.join(QLatin1Char(','))),
                      params);
             step();
         }
@@ -217,18 +242,21 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     // 4. The member: purchases, points, card.
     const bool pointsOnSale = p.会员积分规则 == 1;
     Points pts;
-    QString memberSql = QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=\"购买数量\"+?,\"购买总额\"=\"购买总额\"+?");
+    // Amounts, points and the remainder are rounded in the statement to
+    // their column's decimals, so that no binary residue is ever stored.
+    QString memberSql = QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=\"购买数量\"+?,\"购买总额\"=%1")
+                            .arg(Money::SqlRounded(QStringLiteral("\"购买总额\"+?")));
     QVariantList memberParams{totalQuantity, money(total)};
     if (pointsOnSale) {
-        pts = ComputePoints(p, pointsAmount, pointsQuantity, storedRemainder);
-        memberSql += QStringLiteral(",\"积分\"=\"积分\"+?");
-        memberParams << pts.earned;
+        pts = ComputePoints(p, pointsAmount, pointsQuantity, figure(storedRemainder));
+        memberSql += QStringLiteral(",\"积分\"=%1").arg(Money::SqlRounded(QStringLiteral("\"积分\"+CAST(? AS NUMERIC)"), 2));
+        memberParams << figureText(hundredthsOf(pts.earned));
         if (pts.setsRemainder) {
-            memberSql += QStringLiteral(",\"积分余数\"=?");
-            memberParams << pts.remainder;
+            memberSql += QStringLiteral(",\"积分余数\"=%1").arg(Money::SqlRounded(QStringLiteral("?"), 2));
+            memberParams << figureText(hundredthsOf(pts.remainder));
         }
     }
-    memberSql += QStringLiteral(",\"卡内金额\"=\"卡内金额\"-? WHERE \"编号\"=?");
+    memberSql += QStringLiteral(",\"卡内金额\"=%1 WHERE \"编号\"=?").arg(Money::SqlRounded(QStringLiteral("\"卡内金额\"-?")));
     memberParams << money(pay.card) << m.编号.trimmed();
     db.fetch(memberSql, memberParams);
     step();
@@ -238,21 +266,27 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     if (pointsOnSale && p.是否每推荐会员一名一次性奖励积分 && !introducer.isEmpty() && p.是否给会员介绍人积分_积分值 > 0) {
         const bool carry = p.会员积分剩余金额累计到下次积分;
         const double share = p.是否给会员介绍人积分_积分值;
-        const QString x = QStringLiteral("(\"积分余数\"+?)");
-        const QString whole = db.dialect().integerPartExpr(x);
-        const int marks = int(whole.count(QLatin1Char('?')));
-        const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=\"积分\"+%1,\"积分余数\"=\"积分余数\"+?-%1 "
-                                                "WHERE \"编号\"=?").arg(whole);
-        const auto give = [&](const QString &who, double X) {
+        // With the remainder carried, the share X is added to the stored
+        // remainder, rounded to two decimals (s); the whole points of s go to
+        // the points and the rest stays: 0.13 + 0.87 is 1 point and 0.00.
+        const QString sum = Money::SqlRounded(QStringLiteral("CAST(\"积分余数\" AS NUMERIC)+CAST(? AS NUMERIC)"), 2);
+        const QString whole = db.dialect().integerPartExpr(sum);
+        const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1,\"积分余数\"=%2 WHERE \"编号\"=?")
+                                     .arg(Money::SqlRounded(QStringLiteral("\"积分\"+") + whole, 2),
+                                          Money::SqlRounded(sum + QStringLiteral("-") + whole, 2));
+        const int marks = int(carrySql.count(QLatin1Char('?'))) - 1;
+        const auto give = [&](const QString &who, Hundredths X) {
             if (carry) {
                 QVariantList ps;
-                for (int i = 0; i < marks; ++i) ps << X;
-                ps << X;
-                for (int i = 0; i < marks; ++i) ps << X;
+                for (int i = 0; i < marks; ++i) ps << figureText(X);
                 ps << who;
                 db.fetch(carrySql, ps);
             } else {
-                db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=\"积分\"+? WHERE \"编号\"=?"), {std::floor(X), who});
+                // Whole points of the share only (toward minus infinity).
+                const Hundredths w = X >= 0 ? X / 100 : -((-X + 99) / 100);
+                db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1 WHERE \"编号\"=?")
+                             .arg(Money::SqlRounded(QStringLiteral("\"积分\"+CAST(? AS NUMERIC)"), 2)),
+                         {figureText(w * 100), who});
             }
             step();
             touched << who;
@@ -260,7 +294,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
         QSet<QString> visited{m.编号.trimmed()};
         QString current = introducer;
         if (!visited.contains(current)) {
-            double X = IntroducerShare(pts.earned + (carry ? pts.remainder : 0.0), share);
+            Hundredths X = shareOf(hundredthsOf(pts.earned) + (carry ? hundredthsOf(pts.remainder) : 0), share);
             give(current, X);
             visited.insert(current);
             if (p.是否允许会员多级积分) {
@@ -271,8 +305,8 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
                     if (ir.rows.isEmpty()) break;
                     const QString next = ir.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
                     if (next.isEmpty() || visited.contains(next)) break;
-                    const double rr = carry ? ir.value(0, QStringLiteral("积分余数")).toDouble() : 0.0;
-                    X = IntroducerShare(X + rr, share);
+                    const Hundredths rr = carry ? hundredthsOf(ir.value(0, QStringLiteral("积分余数")).toDouble()) : 0;
+                    X = shareOf(X + rr, share);
                     give(next, X);
                     visited.insert(next);
                     current = next;
@@ -287,8 +321,11 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
         step();
     }
 
-    // 8. The log line.
-    TDM::WriteLog(db, ctx.operatorName, ctx.posNo, LogEvent(number, m, quantityText, total));
+    // 8. The log line, at the sale's own time (a sale posted later, as the
+    // demo shop's past sales are, is logged when it was made). As every log
+    // line it may fail alone without undoing the sale.
+    db.tryExec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
+               {now, ctx.operatorName.trimmed(), ctx.posNo.trimmed(), LogEvent(number, m, quantityText, total)});
     step();
 
     r.statements = k;
@@ -314,21 +351,24 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
 
 Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder)
 {
-    Points r;
-    long double raw = 0;
+    // The points of the sale as a fraction num / den, exactly.
+    std::int64_t num = 0, den = 1;
     if (p.会员积分方式 == 1) {
-        if (p.会员积分_数量 > 0) raw = (long double)quantity / (long double)p.会员积分_数量;
+        if (p.会员积分_数量 > 0) { num = quantity; den = p.会员积分_数量; }
     } else {
-        if (p.会员积分_金额 > Money()) raw = (long double)amount.fen() / (long double)p.会员积分_金额.fen();
+        if (p.会员积分_金额 > Money()) { num = amount.fen(); den = p.会员积分_金额.fen(); }
     }
+    Points r;
     if (p.会员积分剩余金额累计到下次积分) {
-        const std::int64_t hundredths = roundHalfAway((raw + (long double)storedRemainder) * 100.0L);
-        const std::int64_t whole = hundredths / 100;          // truncation toward zero
+        // The points rounded to two decimals plus the stored remainder; the
+        // whole part (toward zero) is earned, the rest is the new remainder.
+        const Hundredths total = divRound(num * 100, den) + hundredthsOf(storedRemainder);
+        const Hundredths whole = total / 100;
         r.earned = double(whole);
-        r.remainder = double(hundredths - whole * 100) / 100.0;
+        r.remainder = figure(total - whole * 100);
         r.setsRemainder = true;
     } else {
-        r.earned = double(std::trunc(raw));
+        r.earned = double(num / den);    // toward zero
         r.remainder = 0;
     }
     return r;
@@ -336,8 +376,7 @@ Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, d
 
 double IntroducerShare(double points, double shareValue)
 {
-    if (shareValue <= 0) return 0;
-    return round2(points / shareValue);
+    return figure(shareOf(hundredthsOf(points), shareValue));
 }
 
 QString LogEvent(const QString &number, const SaleMember &m, const QString &quantity, Money total)
@@ -370,6 +409,13 @@ Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment 
     if (!receipt.hasLines()) return r;
     QDateTime now = opt.now.isValid() ? opt.now : QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    // A receipt is never posted without its number (a window that lost its
+    // new-receipt step to an error): it takes the number of a receipt
+    // started now, so its lines can still be told from any other's.
+    if (receipt.number.trimmed().isEmpty()) {
+        receipt.number = SaleReceipt::ReceiptNumber(ctx.operatorNo, ctx.posNo, now);
+        if (!receipt.startTime.isValid()) receipt.startTime = now;
+    }
     const bool outermost = db.transactionDepth() == 0;
     const int attempts = std::max(1, opt.maxAttempts);
     for (int n = 1;; ++n) {

@@ -594,6 +594,9 @@ private slots:
         Fixture f;
         f.add(QStringLiteral("0001"), QStringLiteral("C1"), kOdd, QStringLiteral("银卡会员"));
         f.add(QStringLiteral("0002"), QStringLiteral("C2"), QStringLiteral("张三"));
+        // Points inside the silver band: saving a band in the level window
+        // re-types every member by its points.
+        f.dm.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=150 WHERE \"编号\"=?"), {QStringLiteral("0001")});
         TfrmMemRec list;
         list.resize(1000, 600);
         list.show();

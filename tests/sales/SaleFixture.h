@@ -106,6 +106,42 @@ struct SaleFixture {
     }
 };
 
+// The plans a real-sized goods table gets on a server: each goods of a
+// receipt found by its index inside a nested loop (a test's small table would
+// get a hash join or a sequential scan, which hide what tills racing for the
+// same goods rows do under the real plan).
+inline void UseIndexPlans(Database &db)
+{
+    if (db.engine() != Engine::PostgreSQL) return;
+    for (const char *s : {"SET enable_hashjoin=off", "SET enable_mergejoin=off", "SET enable_seqscan=off"})
+        db.exec(QString::fromLatin1(s));
+}
+
+// What the tills of a test sold of each goods: quantity and amount.
+struct GoodsSold {
+    double quantity = 0;
+    Money amount;
+};
+
+// Every goods row of the database against what was sold of it, every goods
+// having started with a stock of `start` and no sales: stock = start - sold,
+// the sales quantity and amount the sums of its lines.
+inline void CheckEveryGoods(SaleFixture &f, const QMap<QString, GoodsSold> &sold, double start = 100)
+{
+    const RowSet rs = f.db().fetch(QStringLiteral("SELECT \"编号\",\"库存数量\",\"销售数量\",\"销售总额\" FROM \"商品档案\" ORDER BY \"编号\""));
+    int seen = 0;
+    for (int i = 0; i < rs.rows.size(); ++i) {
+        const QString no = rs.value(i, QStringLiteral("编号")).toString().trimmed();
+        const GoodsSold s = sold.value(no);
+        seen += sold.contains(no);
+        const QByteArray what = no.toUtf8();
+        QVERIFY2(qAbs(rs.value(i, QStringLiteral("库存数量")).toDouble() - (start - s.quantity)) < 1e-9, what.constData());
+        QVERIFY2(qAbs(rs.value(i, QStringLiteral("销售数量")).toDouble() - s.quantity) < 1e-9, what.constData());
+        QCOMPARE(Money::fromVariant(rs.value(i, QStringLiteral("销售总额"))).toString(), s.amount.toString());
+    }
+    QCOMPARE(seen, int(sold.size()));
+}
+
 // A line at the goods' list price.
 inline SaleLine ListLine(const SaleGoods &g, const QString &quantity, bool gift = false)
 {

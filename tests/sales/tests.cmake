@@ -8,3 +8,5 @@ zv_add_test(tst_saleholds DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_saleholds.cpp
 zv_add_test(tst_salereceiptlayout SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salereceiptlayout.cpp)
 # Needs zvpos-bench (its "post --loop" is the till that gets killed).
 zv_add_test(tst_salecrash DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salecrash.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)
+# The SQLite write-ahead log's checkpoints, off the posting's commit.
+zv_add_test(tst_salewal DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_salewal.cpp ${CMAKE_CURRENT_LIST_DIR}/SaleFixture.h)

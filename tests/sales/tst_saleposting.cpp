@@ -1,5 +1,6 @@
 #include "SaleFixture.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
@@ -154,6 +155,20 @@ private slots:
         QVERIFY(r.reservedNumber.isEmpty());
     }
 
+    // A sale posted with a time of its own (the demo shop's past sales) is
+    // logged at that time, not when it was posted.
+    void logLineAtTheSaleTime()
+    {
+        const QDateTime past(QDate(2025, 11, 3), QTime(15, 4, 5));
+        SaleReceipt r = memberReceipt(A, past);
+        SalePosting::Options o;
+        o.now = past;
+        const auto res = SalePosting::PostSale(f->context(), r, cardPayment(), o);
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        QCOMPARE(f->value(QStringLiteral("SELECT \"操作时间\" FROM \"操作日志\"")).toDateTime(), past);
+        QCOMPARE(f->value(QStringLiteral("SELECT \"开单时间\" FROM \"销售单\"")).toDateTime(), past);
+    }
+
     void walkInSale()
     {
         SaleReceipt r;
@@ -227,6 +242,102 @@ private slots:
         for (int i = 0; i < actual.size(); ++i)
             QVERIFY2(qAbs(actual[i] - expected[i]) < 1e-9,
                      qPrintable(QStringLiteral("value %1: %2, expected %3").arg(i).arg(actual[i]).arg(expected[i])));
+    }
+
+    // Points and remainders are reckoned in exact decimals: an introducer's
+    // remainder that reaches a whole number is a whole point, never a
+    // remainder of 0.99999999999999989.
+    void remaindersStraddlingAWholePoint_data()
+    {
+        QTest::addColumn<double>("buyerStart");        // the buyer's stored remainder
+        QTest::addColumn<double>("introducerStart");   // the introducer's
+        QTest::addColumn<QList<int>>("sales");         // yuan of each sale (10 yuan a point)
+        QTest::addColumn<double>("buyerPoints");
+        QTest::addColumn<double>("buyerRemainder");
+        QTest::addColumn<double>("introducerPoints");
+        QTest::addColumn<double>("introducerRemainder");
+        QTest::newRow("1.13 then 0.87") << 0.0 << 0.0 << QList<int>{113, 84} << 19.0 << 0.7 << 2.0 << 0.0;
+        QTest::newRow("0.29 then 0.71") << 0.0 << 0.0 << QList<int>{29, 62} << 9.0 << 0.1 << 1.0 << 0.0;
+        QTest::newRow("0.29 then 0.70 stays under") << 0.0 << 0.0 << QList<int>{29, 61} << 9.0 << 0.0 << 0.0 << 0.99;
+        QTest::newRow("0.29 then 0.72 passes") << 0.0 << 0.0 << QList<int>{29, 63} << 9.0 << 0.2 << 1.0 << 0.01;
+        QTest::newRow("stored -0.13 and 1.13") << 0.0 << -0.13 << QList<int>{113} << 11.0 << 0.3 << 1.0 << 0.0;
+        QTest::newRow("stored 0.57 and 0.43") << 0.0 << 0.57 << QList<int>{43} << 4.0 << 0.3 << 1.0 << 0.0;
+        QTest::newRow("buyer's 0.7 and 0.3") << 0.7 << 0.0 << QList<int>{3} << 1.0 << 0.0 << 0.0 << 0.1;
+        QTest::newRow("ten sales of 0.1 point") << 0.0 << 0.0 << QList<int>(10, 1) << 1.0 << 0.0 << 0.0 << 0.55;
+    }
+    void remaindersStraddlingAWholePoint()
+    {
+        QFETCH(double, buyerStart);
+        QFETCH(double, introducerStart);
+        QFETCH(QList<int>, sales);
+        SystemParameters &p = f->dm.Param;
+        p.会员积分剩余金额累计到下次积分 = true;
+        p.是否每推荐会员一名一次性奖励积分 = true;
+        p.是否给会员介绍人积分_积分值 = 10;
+        p.是否允许会员多级积分 = false;
+        f->addGoods(QStringLiteral("0001000009"), QStringLiteral("一元货"), QString(), QStringLiteral("1.00"));
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0,\"积分余数\"=? WHERE \"编号\"=?"), {buyerStart, A});
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0,\"积分余数\"=? WHERE \"编号\"=?"), {introducerStart, B});
+        for (int yuan : sales) {
+            SaleReceipt r;
+            r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo);
+            r.member = SaleLookup::SelectMember(f->db(), r, A).member;
+            r.AppendLine(ListLine(LoadGoods(f->db(), QStringLiteral("0001000009")), QString::number(yuan)));
+            SalePayment pay;
+            pay.cash = r.sumAmount();
+            const auto res = SalePosting::PostSale(f->context(), r, pay);
+            QVERIFY2(res.ok(), qPrintable(res.message));
+        }
+        // Exact comparisons: the stored figure is the decimal, with no residue.
+        const auto exact = [&](const QString &member, const QString &column, double expected) {
+            const double v = f->memberReal(member, column);
+            QVERIFY2(v == expected, qPrintable(QStringLiteral("%1 %2: %3, expected %4")
+                                                   .arg(member, column, QString::number(v, 'g', 17), QString::number(expected, 'g', 17))));
+        };
+        QFETCH(double, buyerPoints);
+        QFETCH(double, buyerRemainder);
+        QFETCH(double, introducerPoints);
+        QFETCH(double, introducerRemainder);
+        exact(A, QStringLiteral("积分"), buyerPoints);
+        exact(A, QStringLiteral("积分余数"), buyerRemainder);
+        exact(B, QStringLiteral("积分"), introducerPoints);
+        exact(B, QStringLiteral("积分余数"), introducerRemainder);
+    }
+
+    // 10,000 small card payments: the balance, the purchase total and the
+    // goods' sales amount are the exact sums, stored without binary residue.
+    void tenThousandSmallCardPayments()
+    {
+        f->dm.Param.会员积分规则 = 0;
+        const Money start = Money::fromString(QStringLiteral("1000.00"));
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=?,\"购买总额\"=0 WHERE \"编号\"=?"), {start.toSql(), A});
+        SaleReceipt r;
+        r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo);
+        r.member = SaleLookup::SelectMember(f->db(), r, A).member;
+        r.AppendLine(ListLine(LoadGoods(f->db(), G2), QStringLiteral("1")));
+        const int payments = 10000;
+        Money paid, bought;
+        for (int i = 0; i < payments; ++i) {
+            r.number = QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0'));
+            SalePayment pay;
+            pay.card = Money::fromFen(1 + i % 17);   // 0.01 ... 0.17
+            pay.cash = r.sumAmount() - pay.card;
+            const auto res = SalePosting::PostSale(f->context(), r, pay);
+            QVERIFY2(res.ok(), qPrintable(res.message));
+            paid += pay.card;
+            bought += r.sumAmount();
+        }
+        const auto exact = [&](const QVariant &stored, Money expected) {
+            QVERIFY2(stored.toDouble() == expected.toDouble(),
+                     qPrintable(QStringLiteral("%1, expected %2").arg(stored.toString(), expected.toString())));
+        };
+        const QString memberSql = QStringLiteral("SELECT \"%1\" FROM \"会员档案\" WHERE \"编号\"=?");
+        exact(f->value(memberSql.arg(QStringLiteral("卡内金额")), {A}), start - paid);
+        exact(f->value(memberSql.arg(QStringLiteral("购买总额")), {A}), bought);
+        exact(f->value(QStringLiteral("SELECT \"销售总额\" FROM \"商品档案\" WHERE \"编号\"=?"), {G2}), bought);
+        QCOMPARE(paid, Money::fromFen(89974));
+        // The receipts' own balances agree with the member's row.
+        QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT SUM(\"卡内支付\") FROM \"销售单\""))), paid);
     }
 
     void levelsOfTheBuyerOnly()
@@ -409,6 +520,41 @@ private slots:
         QVERIFY(!f->db().tryExec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\") VALUES (?)"), {base}));
     }
 
+    void receiptWithoutNumberGetsOne_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("no number") << QString();
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+    // A receipt that lost its number (the window's new-receipt step failed)
+    // is posted under a fresh one; two such receipts in one second get two.
+    void receiptWithoutNumberGetsOne()
+    {
+        QFETCH(QString, number);
+        const QDateTime now(QDate(2026, 5, 4), QTime(12, 0, 1));
+        const QString base = QStringLiteral("NO.0001001260504120001");
+        for (const QString &expected : {base, base + QStringLiteral("-2")}) {
+            SaleReceipt r = memberReceipt();
+            r.number = number;
+            r.startTime = QDateTime();
+            SalePosting::Options o;
+            o.now = now;
+            const auto res = SalePosting::PostSale(f->context(), r, cardPayment(), o);
+            QVERIFY2(res.ok(), qPrintable(res.message));
+            QCOMPARE(res.number, expected);
+            QCOMPARE(r.number, base);
+            QCOMPARE(r.startTime, now);
+            QCOMPARE(f->count(QStringLiteral("销售单"), QStringLiteral("\"单号\"=?"), {expected}), 1LL);
+            QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {expected}), 4LL);
+            QCOMPARE(f->count(QStringLiteral("操作日志"), QStringLiteral("\"事件\" LIKE ?"),
+                              {QStringLiteral("[商品销售],单号:%1;%").arg(expected)}),
+                     1LL);
+        }
+        QCOMPARE(f->count(QStringLiteral("销售单"), QStringLiteral("\"单号\" IS NULL OR \"单号\"=''")), 0LL);
+        QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\" IS NULL OR \"销售单号\"=''")), 0LL);
+    }
+
     void takenNumbersGiveTheFirstFreeSuffix_data()
     {
         QTest::addColumn<QStringList>("taken");   // suffixes already stored ("" the number itself)
@@ -434,13 +580,110 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("销售单信息"), QStringLiteral("\"销售单号\"=?"), {base + expected}), 4LL);
     }
 
+    // A till whose goods rows another till has just changed waits for it and
+    // then changes every goods of its receipt: none is left out because the
+    // row it found had been changed meanwhile.
+    void tillWaitingForAnotherTillsGoodsChangesEveryGoods_data()
+    {
+        QTest::addColumn<int>("shared");   // goods both receipts hold
+        QTest::addColumn<int>("own");      // goods only the waiting till sells
+        QTest::newRow("the same three goods") << 3 << 0;
+        QTest::newRow("ten goods shared, five more") << 10 << 5;
+        QTest::newRow("more goods than one statement takes") << 40 << 3;
+    }
+    void tillWaitingForAnotherTillsGoodsChangesEveryGoods()
+    {
+        QFETCH(int, shared);
+        QFETCH(int, own);
+        // A goods table of a real size for the server's plan, and index plans.
+        QStringList numbers;
+        for (int i = 0; i < shared + own; ++i) {
+            numbers << QStringLiteral("5%1").arg(i * 13 % 97, 4, 10, QLatin1Char('0'));
+            f->addGoods(numbers.last(), QStringLiteral("货%1").arg(i), QString(), QStringLiteral("1.10"), QStringLiteral("0"),
+                        QStringLiteral("0"), 100, QStringLiteral("食品"), false);
+        }
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=1000"));
+        UseIndexPlans(f->db());
+        QMap<QString, GoodsSold> sold;
+        const auto receiptOf = [&](Database &db, const QString &member, const QStringList &goods, const QString &quantity,
+                                   const QTime &time) {
+            SaleReceipt r;
+            r.NewReceipt(f->dm.OperatorNo, f->dm.PosNo, QDateTime(QDate(2026, 5, 4), time));
+            r.member = SaleLookup::SelectMember(db, r, member).member;
+            // Lines in the reverse order of the goods numbers.
+            for (int i = int(goods.size()) - 1; i >= 0; --i) {
+                r.AppendLine(ListLine(LoadGoods(db, goods[i]), quantity));
+                sold[goods[i]].quantity += r.lines.last().quantity();
+                sold[goods[i]].amount += r.lines.last().合计金额;
+            }
+            return r;
+        };
+        SaleReceipt first = receiptOf(f->db(), A, numbers.mid(0, shared), QStringLiteral("1"), QTime(10, 0, 0));
+        SaleReceipt later = receiptOf(f->db(), D, numbers, QStringLiteral("2"), QTime(10, 0, 1));
+        const ConnectionSettings settings = f->t.settings();
+        QString secondError;
+        bool secondOk = false;
+        int secondAttempts = 0;
+        QThread *second = nullptr;
+        SalePosting::Options o;
+        // The first till has changed its goods rows and not yet committed:
+        // the second till posts now and has to wait for those rows.
+        o.afterStatement = [&](int n) {
+            if (n != 2 || second) return;
+            second = QThread::create([&] {
+                auto db = Database::open(settings, &secondError);
+                if (!db) return;
+                try {
+                    UseIndexPlans(*db);
+                    SaleContext ctx = f->context();
+                    ctx.db = db.get();
+                    ctx.posNo = QStringLiteral("002");
+                    SalePayment pay;
+                    pay.cash = later.sumAmount();
+                    const auto res = SalePosting::PostSale(ctx, later, pay);
+                    secondOk = res.ok();
+                    secondError = res.message;
+                    secondAttempts = res.attempts;
+                } catch (const ZvError &e) {
+                    secondError = e.message();
+                }
+            });
+            second->start();
+            // Until the second till waits for a row lock (on SQLite, for the
+            // file's write lock: a while).
+            if (f->db().engine() != Engine::PostgreSQL) { QThread::msleep(700); return; }
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 20000
+                   && f->value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock'")).toInt() == 0)
+                QThread::msleep(20);
+        };
+        SalePayment pay;
+        pay.cash = first.sumAmount();
+        const auto res = SalePosting::PostSale(f->context(), first, pay, o);
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        QVERIFY(second);
+        second->wait();
+        delete second;
+        QVERIFY2(secondOk, qPrintable(secondError));
+        qInfo("the waiting till posted at its attempt %d", secondAttempts);
+        CheckEveryGoods(*f, sold);
+    }
+
     void tillsPostingAtOnceLoseNothing()
     {
         // Four tills, each with its own connection and its own card member,
-        // all selling the same goods and starting receipts in the same
-        // second (so their numbers clash and take suffixes).
-        const int tills = 4, sales = 12;
+        // all selling the same two goods and three of thirty others, and
+        // starting receipts in the same second (so their numbers clash and
+        // take suffixes), with the plans of a real-sized goods table.
+        const int tills = 4, sales = 12, others = 30;
         const QStringList members{A, B, C, D};
+        QStringList extra;
+        for (int i = 0; i < others; ++i) {
+            extra << QStringLiteral("7%1").arg(i, 4, 10, QLatin1Char('0'));
+            f->addGoods(extra.last(), QStringLiteral("杂货%1").arg(i), QString(), QStringLiteral("1.00"), QStringLiteral("0"),
+                        QStringLiteral("0"), 100, QStringLiteral("食品"), false);
+        }
         f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=1000, \"积分\"=0, \"积分余数\"=0, \"介绍人编号\"=NULL"));
         SystemParameters p = f->dm.Param;
         p.会员积分剩余金额累计到下次积分 = true;
@@ -449,7 +692,8 @@ private slots:
         const QDateTime start(QDate(2026, 5, 4), QTime(10, 11, 12));
         std::atomic<int> failures{0}, retries{0};
         QStringList errors;
-        QMutex errorsLock;
+        QMap<QString, GoodsSold> sold;
+        QMutex lock;
         QList<QThread *> threads;
         for (int t = 0; t < tills; ++t) {
             threads << QThread::create([&, t] {
@@ -462,22 +706,35 @@ private slots:
                 ctx.operatorName = QStringLiteral("管理员");
                 ctx.posNo = QStringLiteral("001");
                 ctx.param = p;
+                try {
+                    UseIndexPlans(*db);
+                } catch (const ZvError &e) {
+                    ++failures;
+                    return;
+                }
                 const SaleGoods g1 = LoadGoods(*db, G1), g2 = LoadGoods(*db, G2);
                 for (int i = 0; i < sales; ++i) {
                     try {
                         SaleReceipt r;
                         r.NewReceipt(ctx.operatorNo, ctx.posNo, start);
                         r.member = SaleLookup::SelectMember(*db, r, members[t]).member;
-                        r.AppendLine(ListLine(g1, QStringLiteral("1")));
+                        for (int k = 2; k >= 0; --k)
+                            r.AppendLine(ListLine(LoadGoods(*db, extra[(t * 7 + i * 3 + k * 11) % others]), QStringLiteral("1")));
                         r.AppendLine(ListLine(g2, QStringLiteral("2")));
+                        r.AppendLine(ListLine(g1, QStringLiteral("1")));
                         SalePayment pay;
-                        pay.card = Money::fromString(QStringLiteral("17.00"));
+                        pay.card = Money::fromString(QStringLiteral("20.00"));
                         const auto res = SalePosting::PostSale(ctx, r, pay);
                         if (!res.ok()) throw ZvError(res.message);
                         retries += res.attempts - 1;
+                        QMutexLocker l(&lock);
+                        for (const SaleLine &line : r.lines) {
+                            sold[line.商品编号].quantity += line.quantity();
+                            sold[line.商品编号].amount += line.合计金额;
+                        }
                     } catch (const ZvError &e) {
                         ++failures;
-                        QMutexLocker l(&errorsLock);
+                        QMutexLocker l(&lock);
                         errors << e.message();
                     }
                 }
@@ -490,17 +747,17 @@ private slots:
         const int total = tills * sales;
         QCOMPARE(f->count(QStringLiteral("销售单")), qlonglong(total));
         QCOMPARE(f->value(QStringLiteral("SELECT COUNT(DISTINCT \"单号\") FROM \"销售单\"")).toLongLong(), qlonglong(total));
-        QCOMPARE(f->count(QStringLiteral("销售单信息")), qlonglong(2 * total));
-        QCOMPARE(f->goodsReal(G1, QStringLiteral("库存数量")), 100.0 - total);
-        QCOMPARE(f->goodsReal(G2, QStringLiteral("库存数量")), 100.0 - 2 * total);
-        QCOMPARE(Money::fromVariant(f->value(QStringLiteral("SELECT \"销售总额\" FROM \"商品档案\" WHERE \"编号\"=?"), {G1})).toString(),
-                 Money::fromFen(1000 * total).toString());
+        QCOMPARE(f->count(QStringLiteral("销售单信息")), qlonglong(5 * total));
+        QCOMPARE(sold.value(G1).quantity, double(total));
+        QCOMPARE(sold.value(G2).quantity, double(2 * total));
+        CheckEveryGoods(*f, sold);
+        if (QTest::currentTestFailed()) return;
         for (const QString &m : members) {
-            QCOMPARE(f->memberMoney(m, QStringLiteral("卡内金额")), Money::fromFen(100000 - 1700 * sales));
+            QCOMPARE(f->memberMoney(m, QStringLiteral("卡内金额")), Money::fromFen(100000 - 2000 * sales));
             // 17.00 / 3 = 5.67 a sale with the remainder carried: 12 x 5.67 = 68.04.
             QCOMPARE(f->memberReal(m, QStringLiteral("积分")), 68.0);
-            QVERIFY(qAbs(f->memberReal(m, QStringLiteral("积分余数")) - 0.04) < 1e-9);
-            QCOMPARE(f->memberReal(m, QStringLiteral("购买数量")), 3.0 * sales);
+            QCOMPARE(f->memberReal(m, QStringLiteral("积分余数")), 0.04);
+            QCOMPARE(f->memberReal(m, QStringLiteral("购买数量")), 6.0 * sales);
         }
         QCOMPARE(f->count(QStringLiteral("操作日志")), qlonglong(total));
     }

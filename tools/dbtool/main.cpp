@@ -2,6 +2,8 @@
 // initialises business databases of either kind, tests the connection and
 // makes a demo shop.
 #include "DemoShop.h"
+#include <QStandardPaths>
+#include <QDir>
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
 #include "core/Operators.h"
@@ -171,10 +173,20 @@ struct NewHome {
     QString databaseName() const { return cs.engine == Engine::SQLite ? cs.sqlitePath : cs.database; }
 };
 
+// Whether the server lets this user in without a password (a "trust" rule,
+// or peer authentication on a socket): its maintenance database answers.
+bool serverWantsNoPassword(ConnectionSettings cs)
+{
+    cs.password.clear();
+    cs.database = QStringLiteral("postgres");
+    QString error;
+    return Database::open(cs, &error) != nullptr;
+}
+
 // "init" (withSettings) and "create-db": a new business database, and for
 // init the settings database and INI file of a home that has none yet.
 int createHome(const QCommandLineParser &p, const QString &home, bool withSettings, NewHome *made,
-               const QString &shopNameWhenNone = QString())
+               const QString &shopNameWhenNone = QString(), bool askServerPasswordOnlyIfWanted = false)
 {
     ConnectionSettings cs;
     QString optionError;
@@ -182,7 +194,8 @@ int createHome(const QCommandLineParser &p, const QString &home, bool withSettin
         err() << optionError << "\n";
         return 2;
     }
-    if (cs.engine == Engine::PostgreSQL && !cs.peerAuth)
+    if (cs.engine == Engine::PostgreSQL && !cs.peerAuth
+        && (p.isSet(QStringLiteral("db-password-file")) || !askServerPasswordOnlyIfWanted || !serverWantsNoPassword(cs)))
         cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
     schema::InitialContent content;
     content.shopNo = p.value(QStringLiteral("shop-no"));
@@ -220,6 +233,21 @@ int createHome(const QCommandLineParser &p, const QString &home, bool withSettin
     return 0;
 }
 
+// How to start the program: "zvpos" when it is installed on the PATH beside
+// this tool; from a build folder, the path of the zvpos built there.
+QString programToStart()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString &candidate : {here.filePath(QStringLiteral("zvpos")), here.filePath(QStringLiteral("../src/zvpos"))}) {
+        const QFileInfo f(candidate);
+        if (!f.isFile() || !f.isExecutable()) continue;
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("zvpos"));
+        if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == f.canonicalFilePath()) return QStringLiteral("zvpos");
+        return f.canonicalFilePath();
+    }
+    return QStringLiteral("zvpos");
+}
+
 // "demo": a new home as "init" makes it, filled with a demo shop.
 int runDemo(const QCommandLineParser &p, const QString &home)
 {
@@ -235,7 +263,7 @@ int runDemo(const QCommandLineParser &p, const QString &home)
     NewHome created;
     // The demo home is handed to people who try the program: it gets a
     // password of its own, never an empty one.
-    const int code = createHome(p, home, true, &created, QStringLiteral("泽沃演示店"));
+    const int code = createHome(p, home, true, &created, QStringLiteral("泽沃演示店"), true);
     if (code != 0) return code;
     out() << "数据库创建完毕: " << created.databaseName() << "\n" << Qt::flush;
 
@@ -274,7 +302,7 @@ int runDemo(const QCommandLineParser &p, const QString &home)
               << report.memberPassword << "\n";
     out() << "登录名: " << created.content.adminName << "\n"
           << "密码: " << created.passwordSource << "\n"
-          << "启动: ZVPOS_HOME=" << home << " zvpos\n";
+          << "启动: ZVPOS_HOME=" << home << " " << programToStart() << "\n";
     return 0;
 }
 

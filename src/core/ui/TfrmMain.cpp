@@ -14,6 +14,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "goods/ui/GoodsWindows.h"
 #include "members/MemberArchive.h"
+#include "members/MemberLevels.h"
 #include "members/ui/MemberWindows.h"
 #include "sales/ui/SaleSettingWindows.h"
 #include "sales/ui/SaleWindows.h"
@@ -322,6 +323,9 @@ void TfrmMain::StartAfterLogin(Startup &startup)
     zvui::GuardAction(this, [&] { ShowLoginStatus(startup.OperatorStatusText(), startup.DateStatusText()); });
     zvui::GuardAction(this, [&] { ApplyGraphicMenuSetting(DM().Zelvorin1.ShowGraphicMenu); });
     zvui::GuardAction(this, [&] { startup.AfterLogin(); });
+    // Members whose points left their level's band meanwhile (a band or a
+    // type changed) get their new type once a day at this workstation.
+    zvui::GuardAction(this, [&] { MemberLevels::RefreshOncePerDay(DM(), QDate::currentDate()); });
     zvui::GuardAction(this, [&] { OpenStartupAlerts(); });
 }
 

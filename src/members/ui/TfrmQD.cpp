@@ -1,5 +1,7 @@
 #include "members/ui/TfrmQD.h"
 
+#include "members/MemberLevels.h"
+
 #include "members/ui/MemberListNotifier.h"
 #include "core/MessageService.h"
 #include "core/TDM.h"
@@ -104,7 +106,11 @@ bool TfrmQD::storeRow(bool adding, int row, qint64 *savedId)
             m_name->selectAll();
             return false;
         }
-    if (!zvui::GuardAction(this, [&] { *savedId = SaveMemberType(DM(), t, original); })) return false;
+    if (!zvui::GuardAction(this, [&] {
+            *savedId = SaveMemberType(DM(), t, original);
+            MemberLevels::RefreshAll(DM());   // members outside the new bands
+        }))
+        return false;
     emit MemberListNotifier::instance().changed(true);
     return true;
 }
