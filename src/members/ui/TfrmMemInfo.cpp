@@ -67,7 +67,14 @@ TfrmMemInfo::TfrmMemInfo(qint64 id, bool canSave, QWidget *parent) : QDialog(par
     fillLists();
     if (id > 0) {
         std::optional<MemberRecord> m;
-        zvui::GuardAction(this, [&] { m = LoadMember(DM().db(), id); });
+        const bool read = zvui::GuardAction(this, [&] { m = LoadMember(DM().db(), id); });
+        if (!m) {
+            // Deleted by another workstation meanwhile (or not readable):
+            // never offered as a new member.
+            if (read) Messages().error(GoneMessage());
+            m_missing = true;
+            m_canSave = false;
+        }
         if (m) {
             m_original = *m;
             m_current = *m;
@@ -82,8 +89,6 @@ TfrmMemInfo::TfrmMemInfo(qint64 id, bool canSave, QWidget *parent) : QDialog(par
                 m_canSave = false;
                 setWindowTitle(windowTitle() + QStringLiteral(" － 无卡会员的信息不能被修改"));
             }
-        } else {
-            startNew();
         }
     } else {
         startNew();
@@ -358,6 +363,18 @@ bool TfrmMemInfo::save()
         noEdit->selectAll();
         return false;
     }
+    if (!m_original) {
+        // The deposit is a money amount, never negative, or nothing is stored.
+        QLineEdit *deposit = m_edits[QStringLiteral("办卡押金")];
+        bool ok = deposit->text().trimmed().isEmpty();
+        if (!ok) ok = Money::fromString(deposit->text().trimmed(), &ok) >= Money() && ok;
+        if (!ok) {
+            Messages().error(QStringLiteral("[办卡押金]输入的格式有误,必须为数字型,请您重新输入"));
+            deposit->setFocus(Qt::OtherFocusReason);
+            deposit->selectAll();
+            return false;
+        }
+    }
     MemberRecord m = gather();
     MemberSaveExtras extras = m_extras;
     extras.proposedNumber = !m_original && m.编号 == m_proposedNo;
@@ -365,8 +382,23 @@ bool TfrmMemInfo::save()
     if (!zvui::GuardAction(this, [&] { r = SaveMember(dm, m, m_original ? &*m_original : nullptr, extras); })) return false;
     if (!r.ok()) {
         Messages().error(r.message);
+        if (r.changedMeanwhile) {
+            reread();
+            return false;
+        }
+        if (r.gone) {
+            m_canSave = false;
+            setSaveAllowed(false);
+            return false;
+        }
         QWidget *focus = nullptr;
-        switch (r.field) {
+        if (!r.column.isEmpty()) {
+            const QHash<QString, QWidget *> lists{{QStringLiteral("类型"), m_type}, {QStringLiteral("性别"), m_sex},
+                                                  {QStringLiteral("所在单位"), m_unit}, {QStringLiteral("所在部门"), m_dept},
+                                                  {QStringLiteral("有效证件"), m_doc}, {QStringLiteral("备注"), m_remark}};
+            focus = m_edits.contains(r.column) ? m_edits[r.column] : lists.value(r.column);
+        }
+        if (!focus) switch (r.field) {
         case MemberField::Number: focus = noEdit; break;
         case MemberField::CardNo: focus = m_edits[QStringLiteral("卡号")]; break;
         case MemberField::Type: focus = m_type; break;
@@ -384,6 +416,29 @@ bool TfrmMemInfo::save()
     m_anySaved = true;
     m_lastSavedId = m.id;
     return true;
+}
+
+void TfrmMemInfo::reread()
+{
+    if (!m_original) return;
+    const qint64 id = m_original->id;
+    std::optional<MemberRecord> m;
+    if (!zvui::GuardAction(this, [&] { m = LoadMember(DM().db(), id); })) return;
+    if (!m) {
+        m_canSave = false;
+        setSaveAllowed(false);
+        return;
+    }
+    m_original = *m;
+    m_current = *m;
+    m_extras = {};
+    showRecord(*m);
+    zvui::GuardAction(this, [&] {
+        const QByteArray bytes = LoadPhotoBytes(DM().db(), id);
+        QImage image;
+        if (!bytes.isEmpty()) image.loadFromData(bytes);
+        showPhoto(image);
+    });
 }
 
 bool TfrmMemInfo::saveAndNext()

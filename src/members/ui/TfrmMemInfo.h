@@ -29,6 +29,9 @@ public:
     bool saved() const { return m_anySaved; }
     bool isNew() const { return m_original == std::nullopt; }
     qint64 lastSavedId() const { return m_lastSavedId; }
+    // True when the member to edit was deleted meanwhile (the dialog said
+    // so and is not to be shown).
+    bool missing() const { return m_missing; }
 
     // Steps of the buttons (also called by tests).
     bool saveAndNext();
@@ -67,6 +70,8 @@ private:
     members::MemberRecord gather() const;
     bool save();
     void startNew();
+    // Reads the stored member again and shows it (after another workstation changed it).
+    void reread();
     void recomputeStatus();
     void showPhoto(const QImage &image);
     void setSaveAllowed(bool allowed);
@@ -78,6 +83,7 @@ private:
     members::MemberSaveExtras m_extras;
     QString m_proposedNo;
     bool m_anySaved = false;
+    bool m_missing = false;
     qint64 m_lastSavedId = 0;
 
     QHash<QString, QLineEdit *> m_edits;

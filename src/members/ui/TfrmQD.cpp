@@ -104,7 +104,14 @@ bool TfrmQD::storeRow(bool adding, int row, qint64 *savedId)
             m_name->selectAll();
             return false;
         }
-    if (!zvui::GuardAction(this, [&] { *savedId = SaveMemberType(DM(), t, original); })) return false;
+    QString refusal;
+    if (!zvui::GuardAction(this, [&] { *savedId = SaveMemberType(DM(), t, original, &refusal); })) return false;
+    if (!refusal.isEmpty()) {
+        // Changed or deleted by another workstation: shown again as it is now.
+        Messages().error(refusal);
+        rereadRows();
+        return false;
+    }
     emit MemberListNotifier::instance().changed(true);
     return true;
 }
