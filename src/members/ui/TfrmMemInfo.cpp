@@ -7,6 +7,7 @@
 #include "devices/IdCardPoller.h"
 #include "devices/MagCardReader.h"
 #include "framework/PhotoStore.h"
+#include "framework/ui/DateBox.h"
 #include "members/MemberLookupTable.h"
 #include "members/MemberTypes.h"
 #include "members/ui/TfrmMemList.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,22 +33,10 @@
 using namespace members;
 
 namespace {
-const QDate kNoDate(1900, 1, 1);
 constexpr int kPhotoW = 102, kPhotoH = 135;
 
-QDate dateOf(const QDateEdit *e) { return e->date() == kNoDate ? QDate() : e->date(); }
-void setDate(QDateEdit *e, const QDate &d) { e->setDate(d.isValid() ? d : kNoDate); }
-
-QDateEdit *dateEdit(QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
-    e->setMinimumDate(kNoDate);
-    e->setSpecialValueText(QStringLiteral(" "));
-    e->setDate(kNoDate);
-    return e;
-}
+QDate dateOf(const zv::DateBox *e) { return e->date(); }
+void setDate(zv::DateBox *e, const QDate &d) { e->setDate(d); }
 
 QComboBox *listBox(QWidget *parent, bool editable)
 {
@@ -135,7 +123,7 @@ void TfrmMemInfo::build()
     m_sex = listBox(this, false);
     m_sex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     f1->addRow(QStringLiteral("性　　别："), m_sex);
-    m_birth = dateEdit(this);
+    m_birth = new zv::DateBox(QStringLiteral("出生日期"), this);
     f1->addRow(QStringLiteral("出生日期："), m_birth);
     m_type = listBox(this, false);
     f1->addRow(QStringLiteral("会员类型："), m_type);
@@ -170,7 +158,7 @@ void TfrmMemInfo::build()
     f3->addRow(m_auto);
     m_limit = new QCheckBox(QStringLiteral("是否有期限限制"), this);
     f3->addRow(m_limit);
-    m_expiry = dateEdit(this);
+    m_expiry = new zv::DateBox(QStringLiteral("到期日期"), this);
     f3->addRow(QStringLiteral("到期日期："), m_expiry);
     f3->addRow(QStringLiteral("介绍人编号："),
                withButton(line(QStringLiteral("介绍人编号")), QStringLiteral("…"), QStringLiteral("介绍人编号")));
@@ -252,8 +240,8 @@ void TfrmMemInfo::build()
         if (QAction *a = menu.exec(b->mapToGlobal(QPoint(0, b->height()))))
             m_edits[QStringLiteral("店号")]->setText(a->text().section(QLatin1Char(' '), 0, 0));
     });
-    connect(m_expiry, &QDateEdit::dateChanged, this, [this] { recomputeStatus(); });
-    connect(m_birth, &QDateEdit::dateChanged, this, [this] { recomputeStatus(); });
+    connect(m_expiry, &zv::DateBox::dateChanged, this, [this] { recomputeStatus(); });
+    connect(m_birth, &zv::DateBox::dateChanged, this, [this] { recomputeStatus(); });
     connect(m_limit, &QCheckBox::toggled, this, [this] { recomputeStatus(); });
     m_buttons[QStringLiteral("写会员卡【F2】")]->setEnabled(DM().Device.是否有磁卡读写器);
 }
@@ -363,6 +351,14 @@ bool TfrmMemInfo::save()
         noEdit->selectAll();
         return false;
     }
+    // A date box holds a date or nothing; anything else is refused by name.
+    for (zv::DateBox *box : {m_birth, m_expiry}) {
+        if (box->isValid()) continue;
+        Messages().error(box->invalidMessage());
+        box->lineEdit()->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+        return false;
+    }
     if (!m_original) {
         // The deposit is a money amount, never negative, or nothing is stored.
         QLineEdit *deposit = m_edits[QStringLiteral("办卡押金")];
@@ -402,7 +398,7 @@ bool TfrmMemInfo::save()
         case MemberField::Number: focus = noEdit; break;
         case MemberField::CardNo: focus = m_edits[QStringLiteral("卡号")]; break;
         case MemberField::Type: focus = m_type; break;
-        case MemberField::Expiry: focus = m_expiry; break;
+        case MemberField::Expiry: focus = m_expiry->lineEdit(); break;
         case MemberField::Introducer: focus = m_edits[QStringLiteral("介绍人编号")]; break;
         case MemberField::None: break;
         }

@@ -8,13 +8,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QImage;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-namespace zv { class IdCardPoller; }
+namespace zv { class IdCardPoller; class DateBox; }
 
 // "会员信息": one member, new or edited. "保存并添加下一个(&N)" stores the
 // member and starts the next one; "保存(&S)" stores it and closes.
@@ -51,8 +50,8 @@ public:
     QComboBox *sexBox() const { return m_sex; }
     QCheckBox *limitBox() const { return m_limit; }
     QCheckBox *autoBox() const { return m_auto; }
-    QDateEdit *expiryEdit() const { return m_expiry; }
-    QDateEdit *birthEdit() const { return m_birth; }
+    zv::DateBox *expiryEdit() const { return m_expiry; }
+    zv::DateBox *birthEdit() const { return m_birth; }
     QLabel *photoLabel() const { return m_photo; }
     QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
     const members::MemberSaveExtras &extras() const { return m_extras; }
@@ -90,7 +89,7 @@ private:
     QHash<QString, QPushButton *> m_buttons;
     QComboBox *m_type = nullptr, *m_sex = nullptr, *m_unit = nullptr, *m_dept = nullptr, *m_doc = nullptr;
     QCheckBox *m_limit = nullptr, *m_auto = nullptr;
-    QDateEdit *m_birth = nullptr, *m_expiry = nullptr;
+    zv::DateBox *m_birth = nullptr, *m_expiry = nullptr;
     QPlainTextEdit *m_remark = nullptr;
     QLabel *m_photo = nullptr;
     QImage *m_image = nullptr;
