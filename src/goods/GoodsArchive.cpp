@@ -282,9 +282,8 @@ SaveResult Save(TDM &dm, GoodsRecord &r, const GoodsRecord *original)
     const bool adding = r.isNew();
     try {
         Transaction tx(db);
-        dm.WriteLog((adding ? QStringLiteral("添加新的[商品信息],;编号：") : QStringLiteral("修改[商品信息],;编号："))
-                    + r.编号.trimmed() + QStringLiteral(";名称：") + r.名称.trimmed());
         if (adding) {
+            dm.WriteLog(QStringLiteral("添加新的[商品信息],;编号：") + r.编号.trimmed() + QStringLiteral(";名称：") + r.名称.trimmed());
             QStringList cols;
             for (const QString &c : storedColumns()) cols << q(c);
             const QVariantList values = storedValues(r);
@@ -330,6 +329,8 @@ SaveResult Save(TDM &dm, GoodsRecord &r, const GoodsRecord *original)
             if (edit.changes(QStringLiteral("类型"))) old.类型 = was.类型;
             const GoodsIdentity now2 = IdentityOf(*after);
             if (IdentityChanged(old, now2)) CascadeIdentity(db, old, now2);
+            // The log names the row as it is now stored.
+            dm.WriteLog(QStringLiteral("修改[商品信息],;编号：") + now2.编号 + QStringLiteral(";名称：") + now2.名称);
             result.id = r.id;
         }
         tx.commit();

@@ -373,8 +373,9 @@ CheckResult SaveMember(TDM &dm, MemberRecord &m, const MemberRecord *original, c
                 cascade(dm, QStringLiteral("会员编号"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), *after, old);
                 cascade(dm, QStringLiteral("介绍人编号"), QStringLiteral("介绍人卡号"), QStringLiteral("介绍人姓名"), *after, old);
             }
-            dm.WriteLog(QStringLiteral("修改[会员信息],编号：") + m.编号 + QStringLiteral("卡号：") + m.卡号
-                        + QStringLiteral(";姓名：") + m.姓名);
+            // The log names the member as now stored.
+            dm.WriteLog(QStringLiteral("修改[会员信息],编号：") + after->编号 + QStringLiteral("卡号：") + after->卡号
+                        + QStringLiteral(";姓名：") + after->姓名);
         }
         tx.commit();
     } catch (const ZvError &e) {

@@ -663,6 +663,8 @@ void TestGoodsArchive::twoWorkstationsEditOneRow()
     // renumbering is not carried back by B's save.
     QCOMPARE(f.copies(QStringLiteral("销售单信息")),
              QStringList{now.编号 + QLatin1Char('|') + now.名称 + QStringLiteral("|饮料|")});
+    // B's log line names the row as it is stored, not as B read it.
+    QCOMPARE(f.logLines().last(), QStringLiteral("修改[商品信息],;编号：") + now.编号 + QStringLiteral(";名称：") + now.名称);
 }
 
 // The dialog shows stock 10; a till sells 3 and a stock-in adds 20 on
