@@ -39,6 +39,7 @@ private slots:
     void stockKeepsMovementsPostedMeanwhile();
     void categoryEditMeetsAnotherWorkstation_data();
     void categoryEditMeetsAnotherWorkstation();
+    void textAtItsLimitIsStored();
 };
 
 void TestGoodsArchive::numbering_data()
@@ -761,6 +762,29 @@ void TestGoodsArchive::categoryEditMeetsAnotherWorkstation()
         QCOMPARE(message, QString());
         QCOMPARE(now.first().values.value(bColumn), QStringLiteral("B值"));
     }
+}
+
+// What the checks let through, the server stores: a name of exactly the
+// column's width, one character of it outside the basic plane (two UTF-16
+// units, one character for the server), and a barcode of 50 characters.
+void TestGoodsArchive::textAtItsLimitIsStored()
+{
+    GoodsFixture f;
+    f.ensureType(QStringLiteral("饮料"));
+    GoodsRecord r = GoodsArchive::NewRecord(f.dm);
+    r.名称 = QString(99, QChar(u'茶')) + QString::fromUtf8("\U00020000");
+    QCOMPARE(r.名称.size(), 101);
+    r.类型 = QStringLiteral("饮料");
+    r.条形码 = QString(50, QLatin1Char('6'));
+    QVERIFY(GoodsArchive::Check(f.dm, r).ok());
+    const qint64 id = GoodsArchive::Save(f.dm, r).id;
+    QVERIFY(id > 0);
+    QCOMPARE(GoodsArchive::Load(f.dm.db(), id)->名称, r.名称);
+    QCOMPARE(GoodsArchive::Load(f.dm.db(), id)->条形码, r.条形码);
+    // One more character is refused before the server sees it.
+    GoodsRecord longer = *GoodsArchive::Load(f.dm.db(), id);
+    longer.名称 += QLatin1Char('x');
+    QCOMPARE(GoodsArchive::Check(f.dm, longer).message, QStringLiteral("[名称]最多只能输入100个字符,请您重新输入"));
 }
 
 #include "tst_goodsarchive.moc"
