@@ -370,6 +370,14 @@ void TestGoodsArchive::categoryChecks()
     CategoryRow empty;
     empty.values[col] = QStringLiteral("  ");
     QCOMPARE(GoodsCategories::Save(f.dm, c, empty), emptyMessage);
+    // A name the column cannot hold, or a character no column takes, is refused by name.
+    CategoryRow tooLong;
+    tooLong.values[col] = QString(101, QChar(u'名'));
+    QCOMPARE(GoodsCategories::Save(f.dm, c, tooLong), QStringLiteral("[%1]最多只能输入100个字符,请您重新输入").arg(col));
+    CategoryRow nul;
+    nul.values[col] = QStringLiteral("甲") + QChar(0);
+    QCOMPARE(GoodsCategories::Save(f.dm, c, nul), QStringLiteral("[%1]含有不能保存的字符,请您重新输入").arg(col));
+    QCOMPARE(GoodsCategories::List(f.dm.db(), c).size(), 0);
     CategoryRow a;
     a.values[col] = QStringLiteral(" 甲'[1] ");
     QCOMPARE(GoodsCategories::Save(f.dm, c, a), QString());
