@@ -1,6 +1,7 @@
 #include "Operators.h"
 
 #include "db/Database.h"
+#include "db/RowEdit.h"
 #include "db/PasswordHash.h"
 #include "TDM.h"
 #include "framework/TextHelpers.h"
@@ -149,15 +150,35 @@ qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password, boo
     return id;
 }
 
-void UpdateOperator(TDM &dm, const OperatorRow &row)
+QString ChangedMeanwhileMessage() { return QStringLiteral("该管理员信息已被其它工作站修改,请重新读取"); }
+QString GoneMessage() { return QStringLiteral("该管理员已经被删除"); }
+
+QString UpdateOperator(TDM &dm, const OperatorRow &row, const OperatorRow *original)
 {
     Database &db = dm.db();
+    OperatorRow current;
+    if (!original) {
+        bool found = false;
+        for (const OperatorRow &r : ListOperators(db))
+            if (r.id == row.id) { current = r; found = true; }
+        if (!found) return GoneMessage();
+        original = &current;
+    }
+    RowEdit edit(QStringLiteral("管理员档案"), QStringLiteral("ID"), row.id);
+    const struct { const char *column; const QString *now; const QString *was; } fields[] = {
+        {"编号", &row.no, &original->no}, {"姓名", &row.name, &original->name}, {"权限类型", &row.rightType, &original->rightType}};
+    for (const auto &f : fields)
+        if (f.now->trimmed() != f.was->trimmed()) edit.change(QString::fromUtf8(f.column), *f.was, f.now->trimmed());
     Transaction tx(db);
     dm.WriteLog(QStringLiteral("修改[管理员]信息,管理员姓名：") + row.name.trimmed());
-    db.exec(QStringLiteral("UPDATE \"管理员档案\" SET \"编号\"=?,\"姓名\"=?,\"权限类型\"=? WHERE \"ID\"=?"),
-            {row.no.trimmed(), row.name.trimmed(), row.rightType.trimmed(), row.id});
+    switch (edit.run(db)) {
+    case RowEdit::Outcome::Stored: break;
+    case RowEdit::Outcome::ChangedMeanwhile: return ChangedMeanwhileMessage();
+    case RowEdit::Outcome::Gone: return GoneMessage();
+    }
     tx.commit();
     reopenOwnRights(dm, row.name);
+    return {};
 }
 
 void DeleteOperator(TDM &dm, const OperatorRow &row)

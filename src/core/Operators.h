@@ -70,8 +70,14 @@ bool OperatorNameExists(Database &db, const QString &name);
 // *savedNo receives the number stored.
 qint64 AddOperator(TDM &dm, const OperatorRow &row, const QString &password, bool renumberIfTaken = false,
                    QString *savedNo = nullptr);
-// Stores number, name and rights type of the row with the same key.
-void UpdateOperator(TDM &dm, const OperatorRow &row);
+// Stores number, name and rights type of the row with the same key: only
+// those that differ from `original` (the row as the window read it; when
+// null, as it is now), on condition that they still hold what was read.
+// Returns an empty text, or ChangedMeanwhileMessage() / GoneMessage() when
+// another workstation changed or deleted the row meanwhile (nothing stored).
+QString UpdateOperator(TDM &dm, const OperatorRow &row, const OperatorRow *original = nullptr);
+QString ChangedMeanwhileMessage();
+QString GoneMessage();
 void DeleteOperator(TDM &dm, const OperatorRow &row);
 
 // The logged-in operator's own password: stores the hash in the row of the

@@ -137,7 +137,4 @@ QString Startup::DateStatusText(const QDate &today) const
     return QStringLiteral("当前日期：") + today.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void Startup::AfterLogin()
-{
-    m_dm.RefreshMemberExpiry();
-}
+void Startup::AfterLogin() { m_dm.RefreshMemberExpiry(); }

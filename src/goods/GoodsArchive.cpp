@@ -2,9 +2,12 @@
 
 #include "core/TDM.h"
 #include "db/Database.h"
+#include "db/FieldLimits.h"
+#include "db/RowEdit.h"
 #include "db/ZvError.h"
 
 #include <QSqlQuery>
+#include <cmath>
 
 namespace GoodsArchive {
 
@@ -24,8 +27,16 @@ bool parseNumber(const QString &text, double *value)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
+    ok = ok && std::isfinite(v);
     if (ok && value) *value = v;
     return ok;
+}
+
+double numberOf(const QString &text)
+{
+    double v = 0;
+    parseNumber(text, &v);
+    return v;
 }
 
 GoodsCheck fail(GoodsField f, const QString &message) { return {f, message}; }
@@ -62,6 +73,9 @@ QString countText(const QVariant &v)
 } // namespace
 
 QString DuplicateNumberMessage() { return QStringLiteral("该编号已经存在，请输入新的编号"); }
+QString ChangedMeanwhileMessage() { return QStringLiteral("该商品信息已被其它工作站修改,请重新读取"); }
+QString GoneMessage() { return QStringLiteral("该商品已经被删除"); }
+QString UnknownTypeMessage() { return QStringLiteral("您所输入的商品类型并不存在,请您重新输入"); }
 QString DeleteQuestion() { return QStringLiteral("您确定要删除当前的记录信息么？"); }
 QString CancelQuestion() { return QStringLiteral("您确定要注销您所选择的这些商品么?"); }
 QString RestoreQuestion() { return QStringLiteral("您确定要恢复您所选择的这些商品么?"); }
@@ -160,6 +174,22 @@ GoodsCheck Check(TDM &dm, GoodsRecord &r)
     }
     if (r.名称.trimmed().isEmpty()) return fail(GoodsField::名称, QStringLiteral("名称不能为空，请你重新输入"));
     if (r.类型.trimmed().isEmpty()) return fail(GoodsField::类型, QStringLiteral("类型不能为空，请您重新输入"));
+    // Every text must fit its column, on both engines alike.
+    const struct { GoodsField field; const QString *text; const char *column; bool trimmed; } texts[] = {
+        {GoodsField::编号, &r.编号, "编号", true}, {GoodsField::名称, &r.名称, "名称", true},
+        {GoodsField::条形码, &r.条形码, "条形码", true}, {GoodsField::辅助条码, &r.辅助条码, "辅助条码", true},
+        {GoodsField::拼音简码, &r.拼音简码, "拼音简码", true}, {GoodsField::类型, &r.类型, "类型", true},
+        {GoodsField::产地, &r.产地, "产地", true}, {GoodsField::货位, &r.货位, "货位", true},
+        {GoodsField::供应商, &r.供应商, "供应商", true}, {GoodsField::简介, &r.简介, "简介", false},
+    };
+    for (const auto &t : texts) {
+        const QString column = QString::fromUtf8(t.column);
+        const QString m = fieldlimits::CheckText(Table(), column, t.trimmed ? t.text->trimmed() : *t.text);
+        if (!m.isEmpty()) return fail(t.field, m);
+    }
+    // A type that no tree node shows and no category discount reaches is refused.
+    if (!dm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品类型\" WHERE \"类型名称\"=?"), {r.类型.trimmed()}).toLongLong())
+        return fail(GoodsField::类型, UnknownTypeMessage());
     const struct { GoodsField field; const QString *text; const char *name; bool money; } numbers[] = {
         {GoodsField::库存数量, &r.库存数量, "库存数量", false},
         {GoodsField::进货价, &r.进货价, "进货价", true},
@@ -170,7 +200,8 @@ GoodsCheck Check(TDM &dm, GoodsRecord &r)
         const QString name = QString::fromUtf8(n.name);
         if (n.text->trimmed().isEmpty()) return fail(n.field, name + QStringLiteral("不能为空，请您重新输入"));
         bool ok = false;
-        if (n.money) Money::fromString(n.text->trimmed(), &ok);
+        // A price is never negative.
+        if (n.money) ok = Money::fromString(n.text->trimmed(), &ok) >= Money() && ok;
         else ok = parseNumber(*n.text, nullptr);
         if (!ok) return fail(n.field, numberFormatMessage(name));
     }
@@ -216,36 +247,90 @@ void CascadeIdentity(Database &db, const GoodsIdentity &old, const GoodsIdentity
     }
 }
 
-SaveResult Save(TDM &dm, GoodsRecord &r)
+namespace {
+
+// The edit of a stored row: the fields that differ from what the dialog
+// read, each on condition that it still holds that; the stock as a change.
+RowEdit editOf(const GoodsRecord &r, const GoodsRecord &read)
+{
+    RowEdit e(Table(), QStringLiteral("ID"), r.id);
+    const struct { const char *column; const QString *now; const QString *was; } texts[] = {
+        {"编号", &r.编号, &read.编号}, {"名称", &r.名称, &read.名称}, {"条形码", &r.条形码, &read.条形码},
+        {"辅助条码", &r.辅助条码, &read.辅助条码}, {"拼音简码", &r.拼音简码, &read.拼音简码}, {"类型", &r.类型, &read.类型},
+        {"产地", &r.产地, &read.产地}, {"货位", &r.货位, &read.货位}, {"供应商", &r.供应商, &read.供应商}};
+    for (const auto &t : texts)
+        if (t.now->trimmed() != t.was->trimmed()) e.change(QString::fromUtf8(t.column), *t.was, t.now->trimmed());
+    e.change(QStringLiteral("简介"), read.简介, r.简介);
+    e.change(QStringLiteral("库存下限"), numberOf(read.库存下限), numberOf(r.库存下限));
+    const struct { const char *column; const QString *now; const QString *was; } prices[] = {
+        {"进货价", &r.进货价, &read.进货价}, {"零售价", &r.零售价, &read.零售价}, {"最低售价", &r.最低售价, &read.最低售价}};
+    for (const auto &p : prices)
+        e.change(QString::fromUtf8(p.column), Money::fromString(*p.was).toSql(), Money::fromString(*p.now).toSql());
+    e.change(QStringLiteral("是否参与积分"), read.是否参与积分, r.是否参与积分);
+    e.change(QStringLiteral("是否参与打折"), read.是否参与打折, r.是否参与打折);
+    const double delta = numberOf(r.库存数量) - numberOf(read.库存数量);
+    if (std::abs(delta) > 1e-9) e.add(QStringLiteral("库存数量"), delta);
+    return e;
+}
+
+} // namespace
+
+SaveResult Save(TDM &dm, GoodsRecord &r, const GoodsRecord *original)
 {
     Database &db = dm.db();
     SaveResult result;
     const bool adding = r.isNew();
     try {
         Transaction tx(db);
-        dm.WriteLog((adding ? QStringLiteral("添加新的[商品信息],;编号：") : QStringLiteral("修改[商品信息],;编号："))
-                    + r.编号.trimmed() + QStringLiteral(";名称：") + r.名称.trimmed());
-        QStringList cols;
-        for (const QString &c : storedColumns()) cols << q(c);
-        const QVariantList values = storedValues(r);
         if (adding) {
+            dm.WriteLog(QStringLiteral("添加新的[商品信息],;编号：") + r.编号.trimmed() + QStringLiteral(";名称：") + r.名称.trimmed());
+            QStringList cols;
+            for (const QString &c : storedColumns()) cols << q(c);
+            const QVariantList values = storedValues(r);
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
             result.id = db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(q(Table()), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                                   values);
         } else {
-            // What the copied rows hold is what the row held until now.
-            const std::optional<GoodsRecord> before = Load(db, r.id);
-            if (!before) throw ZvError(QStringLiteral("该商品已经被删除，不能保存"));
-            QStringList sets;
-            for (const QString &c : cols) sets << c + QStringLiteral("=?");
-            QVariantList params = values;
-            params << r.id;
-            db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\"=?").arg(q(Table()), sets.join(QLatin1Char(','))),
-                    params);
-            const GoodsIdentity old = IdentityOf(*before), now = IdentityOf(r);
-            if (IdentityChanged(old, now)) CascadeIdentity(db, old, now);
+            std::optional<GoodsRecord> now;
+            if (!original) {
+                now = Load(db, r.id);
+                if (!now) {
+                    result.gone = true;
+                    result.check = {GoodsField::None, GoneMessage()};
+                    return result;
+                }
+                original = &*now;
+            }
+            const RowEdit edit = editOf(r, *original);
+            switch (edit.run(db)) {
+            case RowEdit::Outcome::Stored: break;
+            case RowEdit::Outcome::ChangedMeanwhile:
+                result.changedMeanwhile = true;
+                result.check = {GoodsField::None, ChangedMeanwhileMessage()};
+                return result;
+            case RowEdit::Outcome::Gone:
+                result.gone = true;
+                result.check = {GoodsField::None, GoneMessage()};
+                return result;
+            }
+            // The copied rows hold what the row held until now: the fields
+            // changed here held what the dialog read (the statement checked
+            // it); the others are as the row holds them, locked by the write.
+            const std::optional<GoodsRecord> after = Load(db, r.id);
+            if (!after) throw ZvError(GoneMessage());
+            GoodsIdentity old = IdentityOf(*after);
+            const GoodsIdentity was = IdentityOf(*original);
+            if (edit.changes(QStringLiteral("编号"))) old.编号 = was.编号;
+            if (edit.changes(QStringLiteral("名称"))) old.名称 = was.名称;
+            if (edit.changes(QStringLiteral("条形码"))) old.条形码 = was.条形码;
+            if (edit.changes(QStringLiteral("辅助条码"))) old.辅助条码 = was.辅助条码;
+            if (edit.changes(QStringLiteral("类型"))) old.类型 = was.类型;
+            const GoodsIdentity now2 = IdentityOf(*after);
+            if (IdentityChanged(old, now2)) CascadeIdentity(db, old, now2);
+            // The log names the row as it is now stored.
+            dm.WriteLog(QStringLiteral("修改[商品信息],;编号：") + now2.编号 + QStringLiteral(";名称：") + now2.名称);
             result.id = r.id;
         }
         tx.commit();

@@ -42,7 +42,9 @@ struct GoodsKey {
 };
 
 // The field a failed save check points at.
-enum class GoodsField { None, 编号, 名称, 类型, 库存数量, 进货价, 零售价, 最低售价, 库存下限 };
+enum class GoodsField {
+    None, 编号, 名称, 类型, 库存数量, 进货价, 零售价, 最低售价, 库存下限, 条形码, 辅助条码, 拼音简码, 产地, 货位, 供应商, 简介
+};
 
 struct GoodsCheck {
     GoodsField field = GoodsField::None;
@@ -78,7 +80,8 @@ GoodsIdentity IdentityOf(const GoodsRecord &r);
 // The save checks in their order, up to the uniqueness of the number. An
 // empty number gets a fresh number without prefix (put into r.编号) with
 // its message; an empty minimum stock becomes "0". Numeric fields that are
-// not numbers are refused too.
+// not numbers, negative prices, a type that is not one of "商品类型", and
+// texts that their columns cannot hold are refused too.
 GoodsCheck Check(TDM &dm, GoodsRecord &r);
 // True when another row (not `exceptId`) has this number.
 bool NumberExists(Database &db, const QString &number, qint64 exceptId = 0);
@@ -95,11 +98,22 @@ void CascadeIdentity(Database &db, const GoodsIdentity &old, const GoodsIdentity
 // cascade of a changed identity, all as one unit. Returns the row's key.
 // A number taken meanwhile gives the duplicate check's failure (nothing
 // stored); other failures raise and nothing is stored.
+//
+// An edited row is written only in the fields that differ from `original`
+// (the row as the dialog read it; when null, the row as it is now), each on
+// condition that it still holds what was read. The stock is written only
+// when the operator changed it, as the difference between the typed figure
+// and the figure shown, added to the stock as it is then: sales, stock-in
+// and write-offs posted meanwhile stay counted. When another workstation
+// changed one of the changed fields meanwhile, or deleted the row, nothing
+// is stored and the result says so.
 struct SaveResult {
     qint64 id = 0;
-    GoodsCheck check;            // failed check (number taken)
+    GoodsCheck check;            // failed check (number taken, row changed or deleted meanwhile)
+    bool changedMeanwhile = false;
+    bool gone = false;
 };
-SaveResult Save(TDM &dm, GoodsRecord &r);
+SaveResult Save(TDM &dm, GoodsRecord &r, const GoodsRecord *original = nullptr);
 
 // Deletes a row with its log line.
 void Delete(TDM &dm, const GoodsKey &key);
@@ -109,6 +123,9 @@ void SetCancelled(TDM &dm, const QList<GoodsKey> &rows, bool cancelled);
 
 // Messages of the save checks and the list window.
 QString DuplicateNumberMessage();
+QString ChangedMeanwhileMessage();
+QString GoneMessage();
+QString UnknownTypeMessage();
 QString DeleteQuestion();
 QString CancelQuestion();
 QString RestoreQuestion();

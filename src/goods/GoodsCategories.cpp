@@ -2,6 +2,8 @@
 
 #include "core/TDM.h"
 #include "db/Database.h"
+#include "db/FieldLimits.h"
+#include "db/RowEdit.h"
 #include "db/ZvError.h"
 
 #include <QSqlQuery>
@@ -109,25 +111,32 @@ bool NameExists(Database &db, GoodsCategory c, const QString &name, qint64 excep
     return db.scalar(sql, params).toLongLong() > 0;
 }
 
-QString Save(TDM &dm, GoodsCategory c, CategoryRow &row)
+QString ChangedMeanwhileMessage() { return QStringLiteral("该记录已被其它工作站修改,请重新读取"); }
+QString GoneMessage() { return QStringLiteral("该记录已经被删除，不能保存"); }
+
+QString Save(TDM &dm, GoodsCategory c, CategoryRow &row, const CategoryRow *original)
 {
     const CategoryInfo &info = Info(c);
     Database &db = dm.db();
     const QString name = row.values.value(info.nameColumn).trimmed();
     if (name.isEmpty()) return info.emptyMessage;
+    for (const QString &col : info.columns) {
+        const QString m = fieldlimits::CheckText(info.table, col, col == info.nameColumn ? name : row.values.value(col));
+        if (!m.isEmpty()) return m;
+    }
     // A name taken by another row is refused for an edited row too: the
     // names are unique and the rename would otherwise fail in the database.
     if (NameExists(db, c, name, row.id)) return info.duplicateMessage;
 
-    QVariantList values;
-    QStringList cols;
-    for (const QString &col : info.columns) {
-        cols << q(col);
-        values << (col == info.nameColumn ? name : row.values.value(col));
-    }
     Transaction tx(db);
     const bool adding = row.id == 0;
     if (adding) {
+        QVariantList values;
+        QStringList cols;
+        for (const QString &col : info.columns) {
+            cols << q(col);
+            values << (col == info.nameColumn ? name : row.values.value(col));
+        }
         if (c == GoodsCategory::GoodsType)
             db.exec(QStringLiteral("INSERT INTO %1 (\"类型名称\",\"打折率\") VALUES (?,?)").arg(q(kDiscount)), {name, 100});
         dm.WriteLog(info.addLog + name);
@@ -137,20 +146,35 @@ QString Save(TDM &dm, GoodsCategory c, CategoryRow &row)
                                .arg(q(info.table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                            values);
     } else {
-        const QVariant oldValue = db.scalar(
-            QStringLiteral("SELECT %1 FROM %2 WHERE \"ID\"=?").arg(q(info.nameColumn), q(info.table)), {row.id});
-        if (!oldValue.isValid()) throw ZvError(QStringLiteral("该记录已经被删除，不能保存"));
-        const QString oldName = oldValue.toString().trimmed();
-        if (c == GoodsCategory::GoodsType) {
-            db.exec(QStringLiteral("UPDATE %1 SET \"类型名称\"=? WHERE \"类型名称\"=?").arg(q(kDiscount)), {name, oldName});
-            ensureDiscountRow(db, name);
+        CategoryRow current;
+        if (!original) {
+            bool found = false;
+            for (const CategoryRow &r : List(db, c))
+                if (r.id == row.id) { current = r; found = true; }
+            if (!found) return GoneMessage();
+            original = &current;
+        }
+        const QString oldName = original->values.value(info.nameColumn).trimmed();
+        RowEdit edit(info.table, QStringLiteral("ID"), row.id);
+        for (const QString &col : info.columns) {
+            const QString was = original->values.value(col);
+            if (col == info.nameColumn) {
+                if (was.trimmed() != name) edit.change(col, was, name);
+            } else {
+                edit.change(col, was, row.values.value(col));
+            }
         }
         dm.WriteLog(info.editLog + name);
-        QStringList sets;
-        for (const QString &col : cols) sets << col + QStringLiteral("=?");
-        QVariantList params = values;
-        params << row.id;
-        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE \"ID\"=?").arg(q(info.table), sets.join(QLatin1Char(','))), params);
+        switch (edit.run(db)) {
+        case RowEdit::Outcome::Stored: break;
+        case RowEdit::Outcome::ChangedMeanwhile: return ChangedMeanwhileMessage();
+        case RowEdit::Outcome::Gone: return GoneMessage();
+        }
+        if (c == GoodsCategory::GoodsType) {
+            if (oldName != name)
+                db.exec(QStringLiteral("UPDATE %1 SET \"类型名称\"=? WHERE \"类型名称\"=?").arg(q(kDiscount)), {name, oldName});
+            ensureDiscountRow(db, name);
+        }
         if (oldName != name) {
             if (c == GoodsCategory::GoodsType)
                 db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"类型\"=? WHERE \"类型\"=?"), {name, oldName});

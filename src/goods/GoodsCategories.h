@@ -39,10 +39,17 @@ QStringList Names(Database &db, GoodsCategory c);
 bool NameExists(Database &db, GoodsCategory c, const QString &name, qint64 exceptId = 0);
 
 // Stores a new (row.id == 0) or edited row. Returns the failed check's
-// message (empty name, name taken) or an empty text; on success row.id is
-// the key. A rename is carried to the referring columns in the same unit;
-// any failure raises and nothing changes.
-QString Save(TDM &dm, GoodsCategory c, CategoryRow &row);
+// message (empty name, name taken, a text its column cannot hold) or an
+// empty text; on success row.id is the key. A rename is carried to the
+// referring columns in the same unit; any failure raises and nothing
+// changes. An edited row is written only in the columns that differ from
+// `original` (the row as the window read it; when null, as it is now), on
+// condition that they still hold what was read: when another workstation
+// changed one of them meanwhile, or deleted the row, nothing is stored and
+// ChangedMeanwhileMessage() or GoneMessage() comes back.
+QString Save(TDM &dm, GoodsCategory c, CategoryRow &row, const CategoryRow *original = nullptr);
+QString ChangedMeanwhileMessage();
+QString GoneMessage();
 // Deletes a row with its log line (goods types: with their discount rows).
 void Delete(TDM &dm, GoodsCategory c, const CategoryRow &row);
 

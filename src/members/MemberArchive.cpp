@@ -2,7 +2,9 @@
 
 #include "core/TDM.h"
 #include "db/Database.h"
+#include "db/FieldLimits.h"
 #include "db/PasswordHash.h"
+#include "db/RowEdit.h"
 #include "db/ZvError.h"
 
 #include <QSet>
@@ -221,6 +223,23 @@ CheckResult checkMember(Database &db, const MemberRecord &m, const MemberRecord 
     if (m.类型.trimmed().isEmpty()) return {QStringLiteral("会员类型不能为空，请您重新输入"), MemberField::Type};
     if (m.是否有期限限制 && !m.到期日期.isValid())
         return {QStringLiteral("会员卡到期日期不能为空，请您重新输入"), MemberField::Expiry};
+    // Every text must fit its column, on both engines alike.
+    const struct { const char *column; const QString *text; MemberField field; } texts[] = {
+        {"编号", &m.编号, MemberField::Number}, {"卡号", &m.卡号, MemberField::CardNo}, {"姓名", &m.姓名, MemberField::None},
+        {"店号", &m.店号, MemberField::None}, {"性别", &m.性别, MemberField::None}, {"类型", &m.类型, MemberField::Type},
+        {"状态", &m.状态, MemberField::None}, {"所在单位", &m.所在单位, MemberField::None},
+        {"所在部门", &m.所在部门, MemberField::None}, {"有效证件", &m.有效证件, MemberField::None},
+        {"证件号码", &m.证件号码, MemberField::None}, {"联系电话", &m.联系电话, MemberField::None},
+        {"联系手机", &m.联系手机, MemberField::None}, {"联系邮箱", &m.联系邮箱, MemberField::None},
+        {"其它联系方式", &m.其它联系方式, MemberField::None}, {"住址", &m.住址, MemberField::None},
+        {"备注", &m.备注, MemberField::None}, {"介绍人编号", &m.介绍人编号, MemberField::Introducer},
+        {"介绍人卡号", &m.介绍人卡号, MemberField::Introducer}, {"介绍人姓名", &m.介绍人姓名, MemberField::Introducer},
+        {"照片", &m.照片, MemberField::None}};
+    for (const auto &t : texts) {
+        const QString column = QString::fromUtf8(t.column);
+        const QString message = fieldlimits::CheckText(kTable, column, *t.text);
+        if (!message.isEmpty()) return {message, t.field, column};
+    }
     const qint64 except = original ? m.id : 0;
     if (!numberMayMove && exists(db, QStringLiteral("编号"), m.编号, except))
         return {QStringLiteral("该会员编号已经存在，请输入新的编号"), MemberField::Number};
@@ -230,6 +249,42 @@ CheckResult checkMember(Database &db, const MemberRecord &m, const MemberRecord 
         return {LoopMessage(), MemberField::Introducer};
     return {};
 }
+
+namespace {
+
+// The edit of a stored member: the fields the dialog lets the operator
+// change that differ from what it read, each on condition that it still
+// holds that; a new password and picture without condition.
+RowEdit editOf(const MemberRecord &m, const MemberRecord &read, const MemberSaveExtras &extras)
+{
+    RowEdit e(kTable, QStringLiteral("ID"), m.id);
+    const struct { const char *column; const QString *now; const QString *was; } texts[] = {
+        {"编号", &m.编号, &read.编号}, {"卡号", &m.卡号, &read.卡号}, {"姓名", &m.姓名, &read.姓名},
+        {"店号", &m.店号, &read.店号}, {"性别", &m.性别, &read.性别}, {"类型", &m.类型, &read.类型},
+        {"状态", &m.状态, &read.状态}, {"所在单位", &m.所在单位, &read.所在单位}, {"所在部门", &m.所在部门, &read.所在部门},
+        {"有效证件", &m.有效证件, &read.有效证件}, {"证件号码", &m.证件号码, &read.证件号码},
+        {"联系电话", &m.联系电话, &read.联系电话}, {"联系手机", &m.联系手机, &read.联系手机},
+        {"联系邮箱", &m.联系邮箱, &read.联系邮箱}, {"其它联系方式", &m.其它联系方式, &read.其它联系方式},
+        {"住址", &m.住址, &read.住址}, {"介绍人编号", &m.介绍人编号, &read.介绍人编号},
+        {"介绍人卡号", &m.介绍人卡号, &read.介绍人卡号}, {"介绍人姓名", &m.介绍人姓名, &read.介绍人姓名}};
+    for (const auto &t : texts)
+        if (t.now->trimmed() != t.was->trimmed()) e.change(QString::fromUtf8(t.column), *t.was, *t.now);
+    e.change(QStringLiteral("备注"), read.备注, m.备注);
+    e.change(QStringLiteral("出生日期"), read.出生日期, dateValue(m.出生日期));
+    e.change(QStringLiteral("到期日期"), read.到期日期, dateValue(m.到期日期));
+    e.change(QStringLiteral("是否根据积分自动升级"), read.是否根据积分自动升级, m.是否根据积分自动升级);
+    e.change(QStringLiteral("是否有期限限制"), read.是否有期限限制, m.是否有期限限制);
+    if (extras.photoChanged) {
+        e.change(QStringLiteral("照片"), read.照片, m.照片);
+        e.set(QStringLiteral("IMAGE"),
+              extras.photoBytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(extras.photoBytes));
+    }
+    if (extras.password)
+        e.set(QStringLiteral("密码"), extras.password->isEmpty() ? QString() : zv::HashPassword(*extras.password));
+    return e;
+}
+
+} // namespace
 
 CheckResult SaveMember(TDM &dm, MemberRecord &m, const MemberRecord *original, const MemberSaveExtras &extras)
 {
@@ -241,13 +296,17 @@ CheckResult SaveMember(TDM &dm, MemberRecord &m, const MemberRecord *original, c
         const CheckResult c = checkMember(db, m, original, adding && extras.proposedNumber);
         if (!c.ok()) return c;
     }
-    QStringList cols = RecordColumns();
-    QVariantList vals = recordValues(m);
-    if (extras.photoChanged) {
+    QStringList cols;
+    QVariantList vals;
+    if (adding) {
+        cols = RecordColumns();
+        vals = recordValues(m);
+    }
+    if (adding && extras.photoChanged) {
         cols << QStringLiteral("IMAGE");
         vals << (extras.photoBytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(extras.photoBytes));
     }
-    if (extras.password) {
+    if (adding && extras.password) {
         cols << QStringLiteral("密码");
         vals << (extras.password->isEmpty() ? QString() : zv::HashPassword(*extras.password));
     }
@@ -284,20 +343,39 @@ CheckResult SaveMember(TDM &dm, MemberRecord &m, const MemberRecord *original, c
             dm.WriteLog(QStringLiteral("添加新的[会员信息],编号：") + m.编号 + QStringLiteral("卡号：") + m.卡号
                         + QStringLiteral(";姓名：") + m.姓名);
         } else {
-            QStringList sets;
-            for (const QString &c : cols) sets << QStringLiteral("%1=?").arg(q(c));
-            vals << m.id;
-            db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(q(kTable), sets.join(QLatin1Char(',')), q(QStringLiteral("ID"))),
-                    vals);
-            const bool numberChanged = !m.编号.trimmed().isEmpty() && m.编号 != original->编号;
-            const bool cardChanged = m.卡号 != original->卡号;
-            const bool nameChanged = !m.姓名.trimmed().isEmpty() && m.姓名 != original->姓名;
-            if (numberChanged || cardChanged || nameChanged) {
-                cascade(dm, QStringLiteral("会员编号"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), m, *original);
-                cascade(dm, QStringLiteral("介绍人编号"), QStringLiteral("介绍人卡号"), QStringLiteral("介绍人姓名"), m, *original);
+            const RowEdit edit = editOf(m, *original, extras);
+            switch (edit.run(db)) {
+            case RowEdit::Outcome::Stored: break;
+            case RowEdit::Outcome::ChangedMeanwhile: {
+                CheckResult r{ChangedMeanwhileMessage()};
+                r.changedMeanwhile = true;
+                return r;
             }
-            dm.WriteLog(QStringLiteral("修改[会员信息],编号：") + m.编号 + QStringLiteral("卡号：") + m.卡号
-                        + QStringLiteral(";姓名：") + m.姓名);
+            case RowEdit::Outcome::Gone: {
+                CheckResult r{GoneMessage()};
+                r.gone = true;
+                return r;
+            }
+            }
+            // The copied rows hold what the row held until now: the fields
+            // changed here held what the dialog read (the statement checked
+            // it); the others are as the row holds them, locked by the write.
+            const std::optional<MemberRecord> after = LoadMember(db, m.id);
+            if (!after) throw ZvError(GoneMessage());
+            MemberRecord old = *after;
+            if (edit.changes(QStringLiteral("编号"))) old.编号 = original->编号;
+            if (edit.changes(QStringLiteral("卡号"))) old.卡号 = original->卡号;
+            if (edit.changes(QStringLiteral("姓名"))) old.姓名 = original->姓名;
+            const bool numberChanged = !after->编号.trimmed().isEmpty() && after->编号 != old.编号;
+            const bool cardChanged = after->卡号 != old.卡号;
+            const bool nameChanged = !after->姓名.trimmed().isEmpty() && after->姓名 != old.姓名;
+            if (numberChanged || cardChanged || nameChanged) {
+                cascade(dm, QStringLiteral("会员编号"), QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), *after, old);
+                cascade(dm, QStringLiteral("介绍人编号"), QStringLiteral("介绍人卡号"), QStringLiteral("介绍人姓名"), *after, old);
+            }
+            // The log names the member as now stored.
+            dm.WriteLog(QStringLiteral("修改[会员信息],编号：") + after->编号 + QStringLiteral("卡号：") + after->卡号
+                        + QStringLiteral(";姓名：") + after->姓名);
         }
         tx.commit();
     } catch (const ZvError &e) {

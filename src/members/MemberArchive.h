@@ -54,8 +54,14 @@ enum class MemberField { None, Number, Type, Expiry, CardNo, Introducer };
 struct CheckResult {
     QString message;                     // empty: passed
     MemberField field = MemberField::None;
+    QString column;                      // the column of a text its field cannot hold
+    bool changedMeanwhile = false;       // another workstation changed a changed field: nothing stored
+    bool gone = false;                   // the member was deleted meanwhile: nothing stored
     bool ok() const { return message.isEmpty(); }
 };
+
+inline QString ChangedMeanwhileMessage() { return QStringLiteral("该会员信息已被修改,请重新读取"); }
+inline QString GoneMessage() { return QStringLiteral("该会员已经被删除"); }
 
 // The columns of the member list and picker, in the list's order ("IMAGE",
 // "密码" and "照片" are not among them).
@@ -91,6 +97,15 @@ bool IntroducerLoops(Database &db, const QString &memberNo, const QString &oldNo
 // them; the log line. A check that fails (also a clash the database itself
 // reports) comes back as its message, nothing stored. Unexpected failures
 // raise ZvError and change nothing. m.id and m.编号 receive the stored values.
+//
+// An edited member is written only in the fields the dialog lets the
+// operator change and that differ from `original`, each on condition that
+// it still holds what the dialog read. Balance, points, counters, totals,
+// the deposit, the registration and the state the dialog did not change are
+// never written here: sales, recharges and card operations move them by
+// relative updates. A changed field that another workstation changed
+// meanwhile gives ChangedMeanwhileMessage(), a deleted member GoneMessage(),
+// and nothing is stored.
 CheckResult SaveMember(TDM &dm, MemberRecord &m, const MemberRecord *original, const MemberSaveExtras &extras = {});
 
 // The member list's deletion: refused (message) for a "无卡会员" member.

@@ -2,6 +2,8 @@
 
 #include "core/TDM.h"
 #include "db/Database.h"
+#include "db/FieldLimits.h"
+#include "db/RowEdit.h"
 
 namespace members {
 namespace {
@@ -52,6 +54,7 @@ QStringList MemberLookupTable::names(Database &db) const
 QString MemberLookupTable::check(Database &db, const QString &name, bool adding) const
 {
     if (name.trimmed().isEmpty()) return m_kind.emptyMessage;
+    if (const QString m = fieldlimits::CheckText(m_kind.table, kName, name.trimmed()); !m.isEmpty()) return m;
     if (adding
         && db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(q(m_kind.table), q(kName)), {name.trimmed()})
                    .toLongLong()
@@ -60,7 +63,7 @@ QString MemberLookupTable::check(Database &db, const QString &name, bool adding)
     return {};
 }
 
-qint64 MemberLookupTable::save(TDM &dm, const LookupEntry &entry, const LookupEntry *original) const
+qint64 MemberLookupTable::save(TDM &dm, const LookupEntry &entry, const LookupEntry *original, QString *refusal) const
 {
     Database &db = dm.db();
     const QString name = entry.name.trimmed();
@@ -71,8 +74,15 @@ qint64 MemberLookupTable::save(TDM &dm, const LookupEntry &entry, const LookupEn
         id = db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(q(m_kind.table), q(kName)), {name});
     } else {
         dm.WriteLog(QStringLiteral("修改[") + m_kind.classification + QStringLiteral("]信息,类型名称：") + name);
-        db.exec(QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?").arg(q(m_kind.table), q(kName), q(QStringLiteral("ID"))),
-                {name, original->id});
+        RowEdit edit(m_kind.table, QStringLiteral("ID"), original->id);
+        if (name != original->name.trimmed()) edit.change(kName, original->name, name);
+        const RowEdit::Outcome outcome = edit.run(db);
+        if (outcome != RowEdit::Outcome::Stored) {
+            if (refusal)
+                *refusal = outcome == RowEdit::Outcome::Gone ? QStringLiteral("该记录已经被删除，不能保存")
+                                                             : QStringLiteral("该记录已被其它工作站修改,请重新读取");
+            return 0;
+        }
         id = original->id;
         if (name != original->name) {
             // Every table that holds the name follows it; a table that

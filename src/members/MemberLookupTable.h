@@ -33,11 +33,15 @@ public:
 
     QVector<LookupEntry> list(Database &db) const;
     QStringList names(Database &db) const;
-    // The save check: the message, or empty when the name may be stored.
+    // The save check: the message, or empty when the name may be stored
+    // (not empty, not taken when adding, fits its column).
     QString check(Database &db, const QString &name, bool adding) const;
     // Stores the entry with its log line; a rename is carried to every table
-    // with the referring column. Returns the key.
-    qint64 save(TDM &dm, const LookupEntry &entry, const LookupEntry *original) const;
+    // with the referring column. Returns the key. An edited entry is renamed
+    // only while it still holds the name `original` read: when another
+    // workstation renamed or deleted it meanwhile nothing is stored, 0 comes
+    // back and *refusal says why.
+    qint64 save(TDM &dm, const LookupEntry &entry, const LookupEntry *original, QString *refusal = nullptr) const;
     void remove(TDM &dm, const LookupEntry &entry) const;
 
 private:

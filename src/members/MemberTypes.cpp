@@ -2,6 +2,8 @@
 
 #include "core/TDM.h"
 #include "db/Database.h"
+#include "db/FieldLimits.h"
+#include "db/RowEdit.h"
 #include "db/ZvError.h"
 #include "members/MemberArchive.h"
 
@@ -50,6 +52,8 @@ TypeCheck CheckMemberType(const QString &name, const QString &lower, const QStri
                           MemberType *out)
 {
     if (name.trimmed().isEmpty()) return {QStringLiteral("类型名称不能为空"), TypeField::Name};
+    if (const QString m = fieldlimits::CheckText(kTable, QStringLiteral("类型名称"), name.trimmed()); !m.isEmpty())
+        return {m, TypeField::Name};
     if (lower.trimmed().isEmpty()) return {QStringLiteral("积分区间(下限)不能为空"), TypeField::Lower};
     if (upper.trimmed().isEmpty()) return {QStringLiteral("积分区间(上限)不能为空"), TypeField::Upper};
     if (discount.trimmed().isEmpty()) return {QStringLiteral("折扣率不能为空"), TypeField::Discount};
@@ -70,7 +74,7 @@ TypeCheck CheckMemberType(const QString &name, const QString &lower, const QStri
     return {};
 }
 
-qint64 SaveMemberType(TDM &dm, MemberType t, const MemberType *original)
+qint64 SaveMemberType(TDM &dm, MemberType t, const MemberType *original, QString *refusal)
 {
     Database &db = dm.db();
     if (original && original->name == NoCardType()) t.name = original->name;   // the reserved type keeps its name
@@ -85,12 +89,20 @@ qint64 SaveMemberType(TDM &dm, MemberType t, const MemberType *original)
                        {t.name, t.lower, t.upper, t.discount});
     } else {
         dm.WriteLog(QStringLiteral("修改[积分兑打折率]信息,，") + values);
-        db.exec(QStringLiteral("UPDATE %1 SET %2=?,%3=?,%4=?,%5=? WHERE %6=?")
-                    .arg(q(kTable), q(QStringLiteral("类型名称")), q(QStringLiteral("积分区间(下限)")),
-                         q(QStringLiteral("积分区间(上限)")), q(QStringLiteral("折扣率")), q(QStringLiteral("ID"))),
-                {t.name, t.lower, t.upper, t.discount, original->id});
+        RowEdit edit(kTable, QStringLiteral("ID"), original->id);
+        if (t.name != original->name.trimmed()) edit.change(QStringLiteral("类型名称"), original->name, t.name);
+        edit.change(QStringLiteral("积分区间(下限)"), original->lower, t.lower);
+        edit.change(QStringLiteral("积分区间(上限)"), original->upper, t.upper);
+        edit.change(QStringLiteral("折扣率"), original->discount, t.discount);
+        const RowEdit::Outcome outcome = edit.run(db);
+        if (outcome != RowEdit::Outcome::Stored) {
+            if (refusal)
+                *refusal = outcome == RowEdit::Outcome::Gone ? QStringLiteral("该记录已经被删除，不能保存")
+                                                             : QStringLiteral("该记录已被其它工作站修改,请重新读取");
+            return 0;
+        }
         id = original->id;
-        if (t.name != original->name)
+        if (edit.changes(QStringLiteral("类型名称")))
             db.exec(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(q(QStringLiteral("会员档案")), q(QStringLiteral("类型"))),
                     {t.name, original->name});
     }

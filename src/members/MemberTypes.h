@@ -38,8 +38,12 @@ TypeCheck CheckMemberType(const QString &name, const QString &lower, const QStri
                           MemberType *out);
 // Stores a level with its log line; a renamed level is carried to the
 // members of that type in the same transaction. `original` is null for a
-// new level. Returns the key.
-qint64 SaveMemberType(TDM &dm, MemberType t, const MemberType *original);
+// new level. Returns the key. An edited level is written only in the values
+// that differ from `original` (as the window read it), on condition that
+// they still hold what was read: when another workstation changed one of
+// them or deleted the level meanwhile nothing is stored, 0 comes back and
+// *refusal says why.
+qint64 SaveMemberType(TDM &dm, MemberType t, const MemberType *original, QString *refusal = nullptr);
 // "无卡会员的类型不能被删除" for the reserved type, else empty.
 QString MemberTypeDeleteRefusal(const MemberType &t);
 void DeleteMemberType(TDM &dm, const MemberType &t);

@@ -10,10 +10,32 @@
 struct GoodsFixture : DmFixture {
     GoodsFixture() { loginAdmin(); }
 
+    // A goods type the archive accepts (goods of a type not in "商品类型" are refused).
+    void ensureType(const QString &type)
+    {
+        if (type.trimmed().isEmpty()) return;
+        if (!dm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品类型\" WHERE \"类型名称\"=?"), {type}).toLongLong())
+            dm.db().exec(QStringLiteral("INSERT INTO \"商品类型\" (\"类型名称\") VALUES (?)"), {type});
+    }
+
+    // Another workstation on the same database, logged in as the administrator.
+    struct Workstation {
+        TDM dm;
+        Workstation(DmFixture &f)
+        {
+            dm.Zelvorin1.setAppPath(f.home.path());
+            dm.Zelvorin1.setIniFilePath(f.home.iniPath());
+            dm.setConnection(f.db.openAnother());
+            dm.LoadParameters();
+            Operators::Login(dm, TestDb::adminName(), TestDb::adminPassword());
+        }
+    };
+
     // Stores a goods row through the archive (checks included); returns its key.
     qint64 addGoods(const QString &no, const QString &name, const QString &type = QStringLiteral("饮料"),
                     const QString &barcode = QString(), double stock = 0, const QString &price = QStringLiteral("0"))
     {
+        ensureType(type);
         GoodsRecord r = GoodsArchive::NewRecord(dm);
         r.编号 = no;
         r.名称 = name;

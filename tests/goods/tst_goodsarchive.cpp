@@ -33,6 +33,13 @@ private slots:
     void renameCarriedToReferringColumns_data();
     void renameCarriedToReferringColumns();
     void typeTotalsFollowEveryChange();
+    void twoWorkstationsEditOneRow_data();
+    void twoWorkstationsEditOneRow();
+    void stockKeepsMovementsPostedMeanwhile_data();
+    void stockKeepsMovementsPostedMeanwhile();
+    void categoryEditMeetsAnotherWorkstation_data();
+    void categoryEditMeetsAnotherWorkstation();
+    void textAtItsLimitIsStored();
 };
 
 void TestGoodsArchive::numbering_data()
@@ -98,6 +105,33 @@ void TestGoodsArchive::saveChecks_data()
     QTest::newRow("number taken") << "编号" << "00019999999" << F(GoodsField::编号) << "该编号已经存在，请输入新的编号";
     // Prices are not compared with each other.
     QTest::newRow("lowest above retail") << "最低售价" << "99" << F(GoodsField::None) << "";
+    // A type must be one of "商品类型".
+    QTest::newRow("type not a type") << "类型" << "饮品" << F(GoodsField::类型) << "您所输入的商品类型并不存在,请您重新输入";
+    QTest::newRow("type padded") << "类型" << " 饮料 " << F(GoodsField::None) << "";
+    // Prices are never negative; texts that are not amounts are refused.
+    const QString format = QStringLiteral("[%1]输入的格式有误,必须为数字型,请您重新输入");
+    QTest::newRow("retail negative") << "零售价" << "-1" << F(GoodsField::零售价) << format.arg("零售价");
+    QTest::newRow("lowest negative") << "最低售价" << "-0.01" << F(GoodsField::最低售价) << format.arg("最低售价");
+    QTest::newRow("purchase negative") << "进货价" << "-3" << F(GoodsField::进货价) << format.arg("进货价");
+    QTest::newRow("retail zero") << "零售价" << "0" << F(GoodsField::None) << "";
+    QTest::newRow("retail with unit") << "零售价" << "50元" << F(GoodsField::零售价) << format.arg("零售价");
+    QTest::newRow("retail decimal comma") << "零售价" << "1,5" << F(GoodsField::零售价) << format.arg("零售价");
+    QTest::newRow("retail letter O") << "零售价" << "5O" << F(GoodsField::零售价) << format.arg("零售价");
+    QTest::newRow("stock not finite") << "库存数量" << "nan" << F(GoodsField::库存数量) << format.arg("库存数量");
+    // Texts fit their columns (counted in characters, as the server counts them).
+    QTest::newRow("name too long") << "名称" << QString(101, QChar(u'茶')) << F(GoodsField::名称)
+                                   << "[名称]最多只能输入100个字符,请您重新输入";
+    QTest::newRow("name at its limit") << "名称" << QString(99, QChar(u'茶')) + QString::fromUtf8("\U00020000")
+                                       << F(GoodsField::None) << "";
+    QTest::newRow("barcode too long") << "条形码" << QString(51, QChar(u'6')) << F(GoodsField::条形码)
+                                      << "[条形码]最多只能输入50个字符,请您重新输入";
+    QTest::newRow("supplier too long") << "供应商" << QString(10000, QChar(u'甲')) << F(GoodsField::供应商)
+                                       << "[供应商]最多只能输入100个字符,请您重新输入";
+    QTest::newRow("name with NUL") << "名称" << QStringLiteral("可乐") + QChar(0) + QStringLiteral("罐") << F(GoodsField::名称)
+                                   << "[名称]含有不能保存的字符,请您重新输入";
+    QTest::newRow("intro lone surrogate") << "简介" << QStringLiteral("好") + QChar(0xD800) << F(GoodsField::简介)
+                                          << "[简介]含有不能保存的字符,请您重新输入";
+    QTest::newRow("intro long is fine") << "简介" << QString(10000, QChar(u'甲')) << F(GoodsField::None) << "";
 }
 
 void TestGoodsArchive::saveChecks()
@@ -108,13 +142,15 @@ void TestGoodsArchive::saveChecks()
     QFETCH(QString, message);
     GoodsFixture f;
     f.addGoods(QStringLiteral("00019999999"), QStringLiteral("已有"));
+    f.ensureType(QStringLiteral("饮料"));
     GoodsRecord r = GoodsArchive::NewRecord(f.dm);
     r.名称 = QStringLiteral("矿泉水");
     r.类型 = QStringLiteral("饮料");
     r.零售价 = QStringLiteral("2.50");
     QHash<QString, QString *> fields{{"编号", &r.编号}, {"名称", &r.名称}, {"类型", &r.类型}, {"库存数量", &r.库存数量},
                                      {"进货价", &r.进货价}, {"零售价", &r.零售价}, {"最低售价", &r.最低售价},
-                                     {"库存下限", &r.库存下限}};
+                                     {"库存下限", &r.库存下限}, {"条形码", &r.条形码}, {"供应商", &r.供应商},
+                                     {"简介", &r.简介}};
     *fields.value(field) = value;
     const GoodsCheck c = GoodsArchive::Check(f.dm, r);
     QCOMPARE(c.message, message);
@@ -127,6 +163,7 @@ void TestGoodsArchive::saveChecks()
 void TestGoodsArchive::storedRowReadsBack()
 {
     GoodsFixture f;
+    f.ensureType(QStringLiteral("饮料"));
     GoodsRecord r = GoodsArchive::NewRecord(f.dm);
     r.名称 = QStringLiteral("奶茶 \"原味\" [大杯] (热)'");
     r.类型 = QStringLiteral("饮料");
@@ -169,6 +206,7 @@ void TestGoodsArchive::duplicateNumberRefused()
 void TestGoodsArchive::numberTakenAfterCheck()
 {
     GoodsFixture f;
+    f.ensureType(QStringLiteral("饮料"));
     GoodsRecord r = GoodsArchive::NewRecord(f.dm);
     r.名称 = QStringLiteral("甲");
     r.类型 = QStringLiteral("饮料");
@@ -214,6 +252,7 @@ void TestGoodsArchive::cascadeRewritesExactMatches()
     r.名称 = newName;
     r.类型 = newType;
     r.条形码 = QStringLiteral("123");
+    f.ensureType(newType);
     QVERIFY(GoodsArchive::Check(f.dm, r).ok());
     QCOMPARE(GoodsArchive::Save(f.dm, r).id, id);
     const QString moved = newNo + QLatin1Char('|') + newName + QLatin1Char('|') + newType + QStringLiteral("|123");
@@ -331,6 +370,14 @@ void TestGoodsArchive::categoryChecks()
     CategoryRow empty;
     empty.values[col] = QStringLiteral("  ");
     QCOMPARE(GoodsCategories::Save(f.dm, c, empty), emptyMessage);
+    // A name the column cannot hold, or a character no column takes, is refused by name.
+    CategoryRow tooLong;
+    tooLong.values[col] = QString(101, QChar(u'名'));
+    QCOMPARE(GoodsCategories::Save(f.dm, c, tooLong), QStringLiteral("[%1]最多只能输入100个字符,请您重新输入").arg(col));
+    CategoryRow nul;
+    nul.values[col] = QStringLiteral("甲") + QChar(0);
+    QCOMPARE(GoodsCategories::Save(f.dm, c, nul), QStringLiteral("[%1]含有不能保存的字符,请您重新输入").arg(col));
+    QCOMPARE(GoodsCategories::List(f.dm.db(), c).size(), 0);
     CategoryRow a;
     a.values[col] = QStringLiteral(" 甲'[1] ");
     QCOMPARE(GoodsCategories::Save(f.dm, c, a), QString());
@@ -538,6 +585,214 @@ void TestGoodsArchive::typeTotalsFollowEveryChange()
     add(QStringLiteral("L1"), types[1], 4, QStringLiteral("2"), QStringLiteral("3"));
     schema::EnsureKeptTotals(db);
     check("counted again");
+}
+
+// Workstation B opens goods G1 in its dialog; workstation A (its own
+// connection and data module) saves the same row; then B saves. Fields
+// changed on one side only are both kept; a field both changed is refused
+// to B, which stores nothing; the copies keep A's identity.
+void TestGoodsArchive::twoWorkstationsEditOneRow_data()
+{
+    QTest::addColumn<QString>("aField");   // what A changes
+    QTest::addColumn<QString>("bField");   // what B changes
+    QTest::addColumn<bool>("bStored");
+    QTest::newRow("A renames, B prices") << "名称" << "零售价" << true;
+    QTest::newRow("A prices, B renames") << "零售价" << "名称" << true;
+    QTest::newRow("both rename") << "名称" << "名称" << false;
+    QTest::newRow("both price") << "零售价" << "零售价" << false;
+    QTest::newRow("A renumbers, B changes supplier") << "编号" << "供应商" << true;
+    QTest::newRow("A deletes") << "" << "零售价" << false;
+}
+
+void TestGoodsArchive::twoWorkstationsEditOneRow()
+{
+    QFETCH(QString, aField);
+    QFETCH(QString, bField);
+    QFETCH(bool, bStored);
+    GoodsFixture f;
+    const qint64 id = f.addGoods(QStringLiteral("G1"), QStringLiteral("可乐"), QStringLiteral("饮料"), QString(), 10,
+                                 QStringLiteral("3.00"));
+    f.addCopies(QStringLiteral("G1"), QStringLiteral("可乐"));
+    GoodsFixture::Workstation a(f);
+    const auto change = [](GoodsRecord &r, const QString &field, const QString &side) {
+        if (field == QStringLiteral("名称")) r.名称 = QStringLiteral("可乐") + side;
+        else if (field == QStringLiteral("零售价")) r.零售价 = side == QStringLiteral("A") ? QStringLiteral("3.50") : QStringLiteral("4.00");
+        else if (field == QStringLiteral("编号")) r.编号 = QStringLiteral("G1-") + side;
+        else if (field == QStringLiteral("供应商")) r.供应商 = QStringLiteral("供应商") + side;
+    };
+    // B opens the dialog.
+    const GoodsRecord bRead = *GoodsArchive::Load(f.dm.db(), id);
+    // A saves meanwhile (or deletes the row).
+    if (aField.isEmpty()) {
+        GoodsArchive::Delete(a.dm, {id, QStringLiteral("G1"), QStringLiteral("可乐")});
+    } else {
+        const GoodsRecord aRead = *GoodsArchive::Load(a.dm.db(), id);
+        GoodsRecord aRec = aRead;
+        change(aRec, aField, QStringLiteral("A"));
+        QVERIFY(GoodsArchive::Check(a.dm, aRec).ok());
+        QVERIFY(GoodsArchive::Save(a.dm, aRec, &aRead).check.ok());
+    }
+    const GoodsRecord afterA = aField.isEmpty() ? GoodsRecord() : *GoodsArchive::Load(f.dm.db(), id);
+    const QStringList copiesAfterA = f.copies(QStringLiteral("销售单信息"));
+    const int logBefore = int(f.logLines().size());
+    // B saves what it changed.
+    GoodsRecord bRec = bRead;
+    change(bRec, bField, QStringLiteral("B"));
+    QVERIFY(GoodsArchive::Check(f.dm, bRec).ok());
+    const GoodsArchive::SaveResult res = GoodsArchive::Save(f.dm, bRec, &bRead);
+    QCOMPARE(res.check.ok(), bStored);
+    QCOMPARE(int(f.logLines().size()), logBefore + (bStored ? 1 : 0));
+    if (aField.isEmpty()) {
+        QVERIFY(res.gone);
+        QCOMPARE(res.check.message, QStringLiteral("该商品已经被删除"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")).toInt(), 0);
+        return;
+    }
+    const GoodsRecord now = *GoodsArchive::Load(f.dm.db(), id);
+    if (!bStored) {
+        QVERIFY(res.changedMeanwhile);
+        QCOMPARE(res.check.message, GoodsArchive::ChangedMeanwhileMessage());
+        // Nothing of B's is written: the row is A's.
+        QCOMPARE(now.名称, afterA.名称);
+        QCOMPARE(now.零售价, afterA.零售价);
+        QCOMPARE(now.编号, afterA.编号);
+        QCOMPARE(f.copies(QStringLiteral("销售单信息")), copiesAfterA);
+        return;
+    }
+    // Both changes are there, each written once.
+    GoodsRecord expected = bRead;
+    change(expected, aField, QStringLiteral("A"));
+    change(expected, bField, QStringLiteral("B"));
+    QCOMPARE(now.名称, expected.名称);
+    QCOMPARE(now.编号, expected.编号);
+    QCOMPARE(now.零售价, Money::fromString(expected.零售价).toString());
+    QCOMPARE(now.供应商, expected.供应商);
+    QCOMPARE(now.库存数量, QStringLiteral("10"));
+    // The copies hold the row's identity as it is now: A's rename or
+    // renumbering is not carried back by B's save.
+    QCOMPARE(f.copies(QStringLiteral("销售单信息")),
+             QStringList{now.编号 + QLatin1Char('|') + now.名称 + QStringLiteral("|饮料|")});
+    // B's log line names the row as it is stored, not as B read it.
+    QCOMPARE(f.logLines().last(), QStringLiteral("修改[商品信息],;编号：") + now.编号 + QStringLiteral(";名称：") + now.名称);
+}
+
+// The dialog shows stock 10; a till sells 3 and a stock-in adds 20 on
+// another connection before the dialog is saved.
+void TestGoodsArchive::stockKeepsMovementsPostedMeanwhile_data()
+{
+    QTest::addColumn<QString>("typedStock");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("price edited, stock untouched") << "10" << 27.0;
+    QTest::newRow("stock corrected up by 5") << "15" << 32.0;
+    QTest::newRow("stock corrected down to 0") << "0" << 17.0;
+    QTest::newRow("stock typed as decimal") << "10.5" << 27.5;
+}
+
+void TestGoodsArchive::stockKeepsMovementsPostedMeanwhile()
+{
+    QFETCH(QString, typedStock);
+    QFETCH(double, expected);
+    GoodsFixture f;
+    const qint64 id = f.addGoods(QStringLiteral("G1"), QStringLiteral("可乐"), QStringLiteral("饮料"), QString(), 10,
+                                 QStringLiteral("3.00"));
+    const GoodsRecord read = *GoodsArchive::Load(f.dm.db(), id);
+    QCOMPARE(read.库存数量, QStringLiteral("10"));
+    auto other = f.db.openAnother();
+    {
+        // A sale and a stock-in as the till and the stock window post them.
+        Transaction tx(*other);
+        other->exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-?,\"销售数量\"=\"销售数量\"+? WHERE \"ID\"=?"),
+                    {3, 3, id});
+        other->exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"+?,\"进货数量\"=\"进货数量\"+? WHERE \"ID\"=?"),
+                    {20, 20, id});
+        tx.commit();
+    }
+    GoodsRecord r = read;
+    r.零售价 = QStringLiteral("3.20");
+    r.库存数量 = typedStock;
+    QVERIFY(GoodsArchive::Check(f.dm, r).ok());
+    QVERIFY(GoodsArchive::Save(f.dm, r, &read).check.ok());
+    const GoodsRecord now = *GoodsArchive::Load(f.dm.db(), id);
+    QCOMPARE(now.库存数量.toDouble(), expected);
+    QCOMPARE(now.销售数量, 3.0);
+    QCOMPARE(now.进货数量, 20.0);
+    QCOMPARE(now.零售价, QStringLiteral("3.20"));
+}
+
+// The lookup editors of the goods archive: B edits a row that A renamed or
+// deleted meanwhile; B's change of another column of the row is kept.
+void TestGoodsArchive::categoryEditMeetsAnotherWorkstation_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("bColumn");
+    QTest::addColumn<QString>("expected");   // "stored", "changed", "gone"
+    QTest::newRow("type renamed twice") << int(GoodsCategory::GoodsType) << "类型名称" << "changed";
+    QTest::newRow("origin renamed twice") << int(GoodsCategory::Origin) << "类型名称" << "changed";
+    QTest::newRow("supplier renamed twice") << int(GoodsCategory::Supplier) << "名称" << "changed";
+    QTest::newRow("supplier renamed, B phone") << int(GoodsCategory::Supplier) << "联系电话" << "stored";
+    QTest::newRow("position deleted") << int(GoodsCategory::Position) << "类型名称" << "gone";
+}
+
+void TestGoodsArchive::categoryEditMeetsAnotherWorkstation()
+{
+    QFETCH(int, category);
+    QFETCH(QString, bColumn);
+    QFETCH(QString, expected);
+    GoodsFixture f;
+    const auto c = GoodsCategory(category);
+    const QString nameCol = GoodsCategories::Info(c).nameColumn;
+    CategoryRow row;
+    row.values[nameCol] = QStringLiteral("原名");
+    QVERIFY(GoodsCategories::Save(f.dm, c, row).isEmpty());
+    GoodsFixture::Workstation a(f);
+    const CategoryRow bRead = GoodsCategories::List(f.dm.db(), c).first();
+    if (expected == QStringLiteral("gone")) {
+        GoodsCategories::Delete(a.dm, c, bRead);
+    } else {
+        CategoryRow aRow = bRead;
+        aRow.values[nameCol] = QStringLiteral("A名");
+        QVERIFY(GoodsCategories::Save(a.dm, c, aRow, &bRead).isEmpty());
+    }
+    CategoryRow bRow = bRead;
+    bRow.values[bColumn] = QStringLiteral("B值");
+    const QString message = GoodsCategories::Save(f.dm, c, bRow, &bRead);
+    const QList<CategoryRow> now = GoodsCategories::List(f.dm.db(), c);
+    if (expected == QStringLiteral("gone")) {
+        QCOMPARE(message, GoodsCategories::GoneMessage());
+        QVERIFY(now.isEmpty());
+        return;
+    }
+    QCOMPARE(now.size(), 1);
+    QCOMPARE(now.first().values.value(nameCol), QStringLiteral("A名"));
+    if (expected == QStringLiteral("changed")) {
+        QCOMPARE(message, GoodsCategories::ChangedMeanwhileMessage());
+    } else {
+        QCOMPARE(message, QString());
+        QCOMPARE(now.first().values.value(bColumn), QStringLiteral("B值"));
+    }
+}
+
+// What the checks let through, the server stores: a name of exactly the
+// column's width, one character of it outside the basic plane (two UTF-16
+// units, one character for the server), and a barcode of 50 characters.
+void TestGoodsArchive::textAtItsLimitIsStored()
+{
+    GoodsFixture f;
+    f.ensureType(QStringLiteral("饮料"));
+    GoodsRecord r = GoodsArchive::NewRecord(f.dm);
+    r.名称 = QString(99, QChar(u'茶')) + QString::fromUtf8("\U00020000");
+    QCOMPARE(r.名称.size(), 101);
+    r.类型 = QStringLiteral("饮料");
+    r.条形码 = QString(50, QLatin1Char('6'));
+    QVERIFY(GoodsArchive::Check(f.dm, r).ok());
+    const qint64 id = GoodsArchive::Save(f.dm, r).id;
+    QVERIFY(id > 0);
+    QCOMPARE(GoodsArchive::Load(f.dm.db(), id)->名称, r.名称);
+    QCOMPARE(GoodsArchive::Load(f.dm.db(), id)->条形码, r.条形码);
+    // One more character is refused before the server sees it.
+    GoodsRecord longer = *GoodsArchive::Load(f.dm.db(), id);
+    longer.名称 += QLatin1Char('x');
+    QCOMPARE(GoodsArchive::Check(f.dm, longer).message, QStringLiteral("[名称]最多只能输入100个字符,请您重新输入"));
 }
 
 #include "tst_goodsarchive.moc"

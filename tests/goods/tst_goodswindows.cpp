@@ -62,6 +62,8 @@ private slots:
     void saveChecksInDialog();
     void editRenamesCopies();
     void withoutPurchaseRight();
+    void editMeetsAnotherWorkstation_data();
+    void editMeetsAnotherWorkstation();
     void categoryWindowAddEditDelete_data();
     void categoryWindowAddEditDelete();
     void supplierWindowEditsEveryColumn();
@@ -135,6 +137,15 @@ void TestGoodsWindows::saveChecksInDialog_data()
     QTest::newRow("retail") << "零售价" << "" << "零售价不能为空，请您重新输入" << "零售价";
     QTest::newRow("lowest") << "最低售价" << "" << "最低售价不能为空，请您重新输入" << "最低售价";
     QTest::newRow("number taken") << "编号" << "X-1" << "该编号已经存在，请输入新的编号" << "编号";
+    QTest::newRow("type not a type") << "类型" << "饮品" << "您所输入的商品类型并不存在,请您重新输入" << "类型";
+    const QString format = QStringLiteral("[%1]输入的格式有误,必须为数字型,请您重新输入");
+    QTest::newRow("retail negative") << "零售价" << "-1" << format.arg("零售价") << "零售价";
+    QTest::newRow("purchase with unit") << "进货价" << "50元" << format.arg("进货价") << "进货价";
+    QTest::newRow("lowest decimal comma") << "最低售价" << "1,5" << format.arg("最低售价") << "最低售价";
+    QTest::newRow("name too long") << "名称" << QString(101, QLatin1Char('a')) << "[名称]最多只能输入100个字符,请您重新输入"
+                                   << "名称";
+    QTest::newRow("barcode too long") << "条形码" << QString(51, QLatin1Char('6'))
+                                      << "[条形码]最多只能输入50个字符,请您重新输入" << "条形码";
 }
 
 void TestGoodsWindows::saveChecksInDialog()
@@ -151,6 +162,7 @@ void TestGoodsWindows::saveChecksInDialog()
     QVERIFY(QTest::qWaitForWindowActive(&d));
     TypeText(d.field("名称"), QStringLiteral("新品"));
     TypeText(d.list("类型")->lineEdit(), QStringLiteral("饮料"));
+    TypeText(d.field("零售价"), QStringLiteral("2"));
     if (column == QStringLiteral("类型")) retype(d.list("类型")->lineEdit(), text);
     else retype(d.field(column), text);
     QTest::mouseClick(d.saveButton(), Qt::LeftButton);
@@ -186,6 +198,57 @@ void TestGoodsWindows::editRenamesCopies()
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(f.copies(QStringLiteral("销售单信息")), QStringList{QStringLiteral("G1|百事(大)|饮料|")});
     QCOMPARE(f.logLines().last(), QStringLiteral("修改[商品信息],;编号：G1;名称：百事(大)"));
+}
+
+// The dialog open on G1 while another workstation changes or deletes it.
+void TestGoodsWindows::editMeetsAnotherWorkstation_data()
+{
+    QTest::addColumn<QString>("meanwhile");   // SQL run on the other connection
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("renamed") << "UPDATE \"商品档案\" SET \"名称\"='可乐A'"
+                             << "该商品信息已被其它工作站修改,请重新读取" << false;
+    QTest::newRow("repriced") << "UPDATE \"商品档案\" SET \"零售价\"=9" << "" << true;
+    QTest::newRow("sold") << "UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-4" << "" << true;
+    QTest::newRow("deleted") << "DELETE FROM \"商品档案\"" << "该商品已经被删除" << false;
+}
+
+void TestGoodsWindows::editMeetsAnotherWorkstation()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    QFETCH(bool, stored);
+    GoodsFixture f;
+    const qint64 id = f.addGoods(QStringLiteral("G1"), QStringLiteral("可乐"), QStringLiteral("饮料"), QString(), 10,
+                                 QStringLiteral("3"));
+    MessageCapture mc;
+    TfrmSpInfo d(id);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    f.db.openAnother()->exec(meanwhile);
+    retype(d.field("名称"), QStringLiteral("百事"));
+    QTest::mouseClick(d.saveButton(), Qt::LeftButton);
+    QCOMPARE(mc.texts(QStringLiteral("error")), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(d.lastSaveSucceeded(), stored);
+    if (stored) {
+        const GoodsRecord now = *GoodsArchive::Load(f.dm.db(), id);
+        QCOMPARE(now.名称, QStringLiteral("百事"));
+        QVERIFY(now.零售价 == QStringLiteral("9.00") || now.库存数量 == QStringLiteral("6"));
+        return;
+    }
+    QVERIFY(d.isVisible());
+    if (message == QStringLiteral("该商品已经被删除")) {
+        QVERIFY(!d.saveButton()->isEnabled());
+        // Opened again from the list, the dialog says the goods are gone and is not shown.
+        mc.clear();
+        TfrmSpInfo again(id);
+        QVERIFY(again.missing());
+        QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{QStringLiteral("该商品已经被删除")});
+        return;
+    }
+    // Shown again as the other workstation left it; nothing of this dialog's written.
+    QCOMPARE(d.field("名称")->text(), QStringLiteral("可乐A"));
+    QCOMPARE(GoodsArchive::Load(f.dm.db(), id)->名称, QStringLiteral("可乐A"));
 }
 
 void TestGoodsWindows::withoutPurchaseRight()
@@ -273,7 +336,9 @@ void TestGoodsWindows::categoryWindowAddEditDelete()
     mc.clear();
 
     // A rename follows into the goods rows.
-    const qint64 g = f.addGoods(QStringLiteral("G1"), QStringLiteral("可乐"));
+    // (Goods are of a type of the table: in the goods types window, the row shown.)
+    const qint64 g = f.addGoods(QStringLiteral("G1"), QStringLiteral("可乐"),
+                                c == GoodsCategory::GoodsType ? QStringLiteral("甲\"[1]'") : QStringLiteral("饮料"));
     f.dm.db().exec(QStringLiteral("UPDATE \"商品档案\" SET %1=?").arg(Dialect::quoteIdent(referring)),
                    {QStringLiteral("甲\"[1]'")});
     w->grid()->setCurrentCell(0, 0);

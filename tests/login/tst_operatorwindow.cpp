@@ -234,6 +234,59 @@ private slots:
         QCOMPARE(f.dm.HasRight(QStringLiteral("管理员设置")), !ownRow);
     }
 
+    // The window shows operator "收银员甲"; another workstation changes or
+    // deletes the row before this one saves its rename.
+    void editMeetsAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("nameAfter");
+        QTest::newRow("renamed there too") << "UPDATE \"管理员档案\" SET \"姓名\"='收银员A' WHERE \"编号\"='0002'"
+                                           << "收银员B" << "该管理员信息已被其它工作站修改,请重新读取" << "收银员A";
+        QTest::newRow("rights type changed there") << "UPDATE \"管理员档案\" SET \"权限类型\"='收银员' WHERE \"编号\"='0002'"
+                                                   << "收银员B" << "" << "收银员B";
+        QTest::newRow("deleted there") << "DELETE FROM \"管理员档案\" WHERE \"编号\"='0002'" << "收银员B"
+                                       << "该管理员已经被删除" << "";
+        QTest::newRow("name too long") << "" << QString(51, QChar(u'名')) << "[姓名]最多只能输入50个字符,请您重新输入"
+                                       << "收银员甲";
+    }
+    void editMeetsAnotherWorkstation()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, nameAfter);
+        DmFixture f;
+        QVERIFY(f.loginAdmin());
+        addOperator(f, QStringLiteral("0002"), QStringLiteral("收银员甲"));
+        f.dm.db().exec(QStringLiteral("INSERT INTO \"操作权限\" (\"类型名称\") VALUES (?)"), {QStringLiteral("收银员")});
+        MessageCapture mc;
+        TfrmUserClass w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.grid()->setCurrentCell(rowOf(w, QStringLiteral("收银员甲")), 0);
+        click(w, w.editAction());
+        retype(w.nameEdit(), typed);
+        if (!meanwhile.isEmpty()) f.db.openAnother()->exec(meanwhile);
+        click(w, w.saveAction());
+        QCOMPARE(mc.texts(QStringLiteral("error")), message.isEmpty() ? QStringList() : QStringList{message});
+        const QVariant stored = f.scalar(QStringLiteral("SELECT \"姓名\" FROM \"管理员档案\" WHERE \"编号\"='0002'"));
+        QCOMPARE(stored.toString(), nameAfter);
+        if (message.startsWith(QLatin1Char('['))) {
+            QCOMPARE(w.mode(), TfrmUserClass::Mode::Edit);
+            QVERIFY(w.nameEdit()->hasFocus());
+            return;
+        }
+        // Stored, or shown again as the other workstation left it.
+        QCOMPARE(w.mode(), TfrmUserClass::Mode::Browse);
+        QCOMPARE(operatorCount(f), nameAfter.isEmpty() ? 1 : 2);
+        if (!nameAfter.isEmpty()) QVERIFY(rowOf(w, nameAfter) >= 0);
+        if (message.isEmpty())
+            QCOMPARE(f.scalar(QStringLiteral("SELECT \"权限类型\" FROM \"管理员档案\" WHERE \"编号\"='0002'")).toString(),
+                     QStringLiteral("收银员"));
+    }
+
     void passwordDialogMismatchAndCancel()
     {
         DmFixture f;

@@ -582,6 +582,217 @@ private slots:
         QCOMPARE(f.logLines().last(), QStringLiteral("删除[会员信息],编号：D1;姓名：") + kOdd);
     }
 
+    // Workstation B opens member M1 in its dialog; before B saves, a till
+    // takes a card payment with points, a recharge is posted and the card is
+    // reported lost, all on another connection. B's save writes only what B
+    // changed: balance, points, counters, totals and status stay as posted.
+    void postingMeanwhileKept_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("phone") << "联系手机";
+        QTest::newRow("name (carried to copies)") << "姓名";
+        QTest::newRow("remark and birthday") << "备注";
+        QTest::newRow("nothing") << "";
+    }
+    void postingMeanwhileKept()
+    {
+        QFETCH(QString, edit);
+        Fixture f;
+        MemberRecord m = f.member(QStringLiteral("M1"), QStringLiteral("C-1"), QStringLiteral("张三"));
+        m.办卡押金 = Money::fromString(QStringLiteral("20"));
+        QVERIFY(SaveMember(f.dm, m, nullptr).ok());
+        f.dm.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=?,\"积分\"=?,\"积分余数\"=?,\"充值次数\"=?,"
+                                      "\"充值总额\"=? WHERE \"ID\"=?"),
+                       {QStringLiteral("100.00"), 50, 0.25, 1, QStringLiteral("100.00"), m.id});
+        f.dm.db().exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\",\"会员编号\",\"会员卡号\",\"会员姓名\") VALUES (?,?,?,?)"),
+                       {QStringLiteral("NO.1"), QStringLiteral("M1"), QStringLiteral("C-1"), QStringLiteral("张三")});
+        const MemberRecord read = *LoadMember(f.dm.db(), m.id);
+        auto other = f.db.openAnother();
+        {
+            Transaction tx(*other);
+            // Card payment of 30.00 with 5 points; a recharge of 50.00; a loss report.
+            other->exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=\"卡内金额\"-?,\"积分\"=\"积分\"+?,"
+                                       "\"积分余数\"=?,\"购买数量\"=\"购买数量\"+?,\"购买总额\"=\"购买总额\"+? WHERE \"ID\"=?"),
+                        {QStringLiteral("30.00"), 5, 0.5, 2, QStringLiteral("30.00"), m.id});
+            other->exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=\"卡内金额\"+?,\"充值次数\"=\"充值次数\"+1,"
+                                       "\"充值总额\"=\"充值总额\"+? WHERE \"ID\"=?"),
+                        {QStringLiteral("50.00"), QStringLiteral("50.00"), m.id});
+            other->exec(QStringLiteral("UPDATE \"会员档案\" SET \"状态\"=? WHERE \"ID\"=?"), {QStringLiteral("已挂失"), m.id});
+            tx.commit();
+        }
+        MemberRecord b = read;
+        if (edit == QStringLiteral("联系手机")) b.联系手机 = QStringLiteral("13900000000");
+        if (edit == QStringLiteral("姓名")) b.姓名 = QStringLiteral("张三丰");
+        if (edit == QStringLiteral("备注")) {
+            b.备注 = QStringLiteral("老顾客");
+            b.出生日期 = QDate(1990, 2, 15);
+        }
+        const CheckResult r = SaveMember(f.dm, b, &read);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        const MemberRecord now = *LoadMember(f.dm.db(), m.id);
+        QCOMPARE(now.卡内金额.toString(), QStringLiteral("120.00"));   // 100 - 30 + 50
+        QCOMPARE(now.积分, 55.0);
+        QCOMPARE(now.积分余数, 0.5);
+        QCOMPARE(now.购买数量, 2.0);
+        QCOMPARE(now.购买总额.toString(), QStringLiteral("30.00"));
+        QCOMPARE(now.充值次数, 2);
+        QCOMPARE(now.充值总额.toString(), QStringLiteral("150.00"));
+        QCOMPARE(now.办卡押金.toString(), QStringLiteral("20.00"));
+        QCOMPARE(now.状态, QStringLiteral("已挂失"));
+        QCOMPARE(now.联系手机, b.联系手机);
+        QCOMPARE(now.姓名, b.姓名);
+        QCOMPARE(now.备注, b.备注);
+        QCOMPARE(now.出生日期, b.出生日期);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT \"会员姓名\" FROM \"销售单\"")).toString(), b.姓名);
+    }
+
+    // B and another workstation A edit the same member: a field both changed,
+    // or the state B's dialog derived while A reported the card lost, is
+    // refused to B with nothing stored; different fields are both kept.
+    void editMeetsAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("aEdit");
+        QTest::addColumn<QString>("bEdit");
+        QTest::addColumn<QString>("message");
+        const QString changed = QStringLiteral("该会员信息已被修改,请重新读取");
+        QTest::newRow("both phone") << "联系手机" << "联系手机" << changed;
+        QTest::newRow("A phone, B address") << "联系手机" << "住址" << "";
+        QTest::newRow("A loss report, B expiry makes it expired") << "状态" << "到期日期" << changed;
+        QTest::newRow("A loss report, B phone") << "状态" << "联系手机" << "";
+        QTest::newRow("both name") << "姓名" << "姓名" << changed;
+        QTest::newRow("A deletes") << "删除" << "联系手机" << "该会员已经被删除";
+    }
+    void editMeetsAnotherWorkstation()
+    {
+        QFETCH(QString, aEdit);
+        QFETCH(QString, bEdit);
+        QFETCH(QString, message);
+        Fixture f;
+        const MemberRecord m = f.add(QStringLiteral("M1"), QStringLiteral("C-1"), QStringLiteral("张三"));
+        const MemberRecord read = *LoadMember(f.dm.db(), m.id);
+        auto other = f.db.openAnother();
+        const auto sideValue = [](const QString &field, const QString &side) {
+            if (field == QStringLiteral("状态")) return QStringLiteral("已挂失");
+            return field + side;
+        };
+        if (aEdit == QStringLiteral("删除"))
+            other->exec(QStringLiteral("DELETE FROM \"会员档案\" WHERE \"ID\"=?"), {m.id});
+        else
+            other->exec(QStringLiteral("UPDATE \"会员档案\" SET %1=? WHERE \"ID\"=?").arg(Dialect::quoteIdent(aEdit)),
+                        {sideValue(aEdit, QStringLiteral("A")), m.id});
+        MemberRecord b = read;
+        if (bEdit == QStringLiteral("联系手机")) b.联系手机 = sideValue(bEdit, QStringLiteral("B"));
+        if (bEdit == QStringLiteral("住址")) b.住址 = sideValue(bEdit, QStringLiteral("B"));
+        if (bEdit == QStringLiteral("姓名")) b.姓名 = sideValue(bEdit, QStringLiteral("B"));
+        if (bEdit == QStringLiteral("到期日期")) {
+            b.是否有期限限制 = true;
+            b.到期日期 = QDate::currentDate().addDays(-1);
+            b.状态 = DerivedStatus(b.状态, true, b.到期日期, QDate::currentDate());
+            QCOMPARE(b.状态, StatusExpired());
+        }
+        const int logBefore = int(f.logLines().size());
+        const CheckResult r = SaveMember(f.dm, b, &read);
+        QCOMPARE(r.message, message);
+        QCOMPARE(r.changedMeanwhile, message == QStringLiteral("该会员信息已被修改,请重新读取"));
+        QCOMPARE(r.gone, aEdit == QStringLiteral("删除"));
+        QCOMPARE(int(f.logLines().size()), logBefore + (message.isEmpty() ? 1 : 0));
+        if (r.gone) return;
+        const MemberRecord now = *LoadMember(f.dm.db(), m.id);
+        // A's change is always there.
+        const auto field = [&](const MemberRecord &x, const QString &col) {
+            if (col == QStringLiteral("联系手机")) return x.联系手机;
+            if (col == QStringLiteral("住址")) return x.住址;
+            if (col == QStringLiteral("姓名")) return x.姓名;
+            if (col == QStringLiteral("状态")) return x.状态;
+            return x.到期日期.toString(Qt::ISODate);
+        };
+        QCOMPARE(field(now, aEdit), sideValue(aEdit, QStringLiteral("A")));
+        if (message.isEmpty()) QCOMPARE(field(now, bEdit), field(b, bEdit));
+        else QCOMPARE(now.是否有期限限制, read.是否有期限限制);   // nothing of B's
+    }
+
+    // The member area's lookup editors and the level window against another
+    // workstation: a rename meets a rename, a deletion.
+    void lookupEditsMeetAnotherWorkstation_data()
+    {
+        QTest::addColumn<int>("kind");         // 0..2 lookup tables, 3 levels
+        QTest::addColumn<bool>("deleted");
+        for (int k = 0; k < 4; ++k)
+            for (bool d : {false, true})
+                QTest::addRow("%s %s", k == 3 ? "levels" : k == 0 ? "units" : k == 1 ? "departments" : "documents",
+                              d ? "deleted" : "renamed")
+                    << k << d;
+    }
+    void lookupEditsMeetAnotherWorkstation()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, deleted);
+        Fixture f;
+        Database &db = f.dm.db();
+        auto other = f.db.openAnother();
+        QString refusal;
+        QString table, name;
+        if (kind == 3) {
+            MemberType silver;
+            for (const auto &t : ListMemberTypes(db)) if (t.name == QStringLiteral("银卡会员")) silver = t;
+            table = QStringLiteral("会员类型");
+            if (deleted) other->exec(QStringLiteral("DELETE FROM \"会员类型\" WHERE \"ID\"=?"), {silver.id});
+            else other->exec(QStringLiteral("UPDATE \"会员类型\" SET \"类型名称\"='A名' WHERE \"ID\"=?"), {silver.id});
+            MemberType b = silver;
+            b.name = QStringLiteral("B名");
+            QCOMPARE(SaveMemberType(f.dm, b, &silver, &refusal), qint64(0));
+        } else {
+            const LookupKind &k = kind == 0 ? UnitKind() : kind == 1 ? DepartmentKind() : DocumentKind();
+            MemberLookupTable t(k);
+            const qint64 id = t.save(f.dm, {0, QStringLiteral("原名")}, nullptr);
+            table = k.table;
+            if (deleted) other->exec(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(Dialect::quoteIdent(k.table)), {id});
+            else other->exec(QStringLiteral("UPDATE %1 SET \"类型名称\"='A名' WHERE \"ID\"=?").arg(Dialect::quoteIdent(k.table)), {id});
+            const LookupEntry read{id, QStringLiteral("原名")};
+            QCOMPARE(t.save(f.dm, {id, QStringLiteral("B名")}, &read, &refusal), qint64(0));
+        }
+        QCOMPARE(refusal, deleted ? QStringLiteral("该记录已经被删除，不能保存") : QStringLiteral("该记录已被其它工作站修改,请重新读取"));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"类型名称\"='B名'").arg(Dialect::quoteIdent(table))), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"类型名称\"='A名'").arg(Dialect::quoteIdent(table))),
+                 deleted ? 0 : 1);
+    }
+
+    // Texts the columns cannot hold, and characters no column takes, are
+    // refused before anything is written, naming the field.
+    void textsFitTheirColumns_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("name 101") << "姓名" << QString(101, QChar(u'张')) << "[姓名]最多只能输入100个字符,请您重新输入";
+        QTest::newRow("name 100") << "姓名" << QString(100, QChar(u'张')) << "";
+        QTest::newRow("phone 51") << "联系手机" << QString(51, QChar(u'1')) << "[联系手机]最多只能输入50个字符,请您重新输入";
+        QTest::newRow("address 10000") << "住址" << QString(10000, QChar(u'路')) << "[住址]最多只能输入200个字符,请您重新输入";
+        QTest::newRow("card with NUL") << "卡号" << QStringLiteral("C") + QChar(0) + QStringLiteral("1")
+                                       << "[卡号]含有不能保存的字符,请您重新输入";
+        QTest::newRow("remark lone surrogate") << "备注" << QStringLiteral("好") + QChar(0xDC00) << "[备注]含有不能保存的字符,请您重新输入";
+        QTest::newRow("remark long") << "备注" << QString(5000, QChar(u'注')) << "";
+    }
+    void textsFitTheirColumns()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Fixture f;
+        MemberRecord m = f.member(QStringLiteral("T1"), QString(), QStringLiteral("甲"));
+        if (column == QStringLiteral("姓名")) m.姓名 = text;
+        if (column == QStringLiteral("联系手机")) m.联系手机 = text;
+        if (column == QStringLiteral("住址")) m.住址 = text;
+        if (column == QStringLiteral("卡号")) m.卡号 = text;
+        if (column == QStringLiteral("备注")) m.备注 = text;
+        const CheckResult r = SaveMember(f.dm, m, nullptr);
+        QCOMPARE(r.message, message);
+        if (!message.isEmpty()) QCOMPARE(r.column, column);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM \"会员档案\" WHERE \"编号\"='T1'")), message.isEmpty() ? 1 : 0);
+        if (message.isEmpty()) QCOMPARE(f.scalar(QStringLiteral("SELECT %1 FROM \"会员档案\" WHERE \"编号\"='T1'")
+                                                     .arg(Dialect::quoteIdent(column))).toString(), text);
+    }
+
     void photoBytesOnlyOnRequest()
     {
         Fixture f;
@@ -599,8 +810,9 @@ private slots:
         QCOMPARE(LoadPhotoBytes(f.dm.db(), m.id), x.photoBytes);
         MemberSaveExtras clear;
         clear.photoChanged = true;
+        const MemberRecord stored = e;   // the row as the dialog reads it now
         e.照片.clear();
-        QVERIFY(SaveMember(f.dm, e, &m, clear).ok());
+        QVERIFY(SaveMember(f.dm, e, &stored, clear).ok());
         QVERIFY(LoadPhotoBytes(f.dm.db(), m.id).isEmpty());
     }
 };

@@ -6,6 +6,8 @@
 #include "devices/MsrSimulator.h"
 #include "devices/PseudoTerminal.h"
 #include "login/LoginFixture.h"
+#include "core/ui/TApplication.h"
+#include "framework/ui/DateBox.h"
 #include "members/MemberArchive.h"
 #include "members/MemberTypes.h"
 #include "members/ui/MemberWindows.h"
@@ -21,7 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <tuple>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace members;
@@ -182,7 +185,7 @@ private slots:
         w.limitBox()->setChecked(false);
         QCOMPARE(w.field(QStringLiteral("状态"))->text(), QStringLiteral("生效中"));
         // Limit on without a date: refused.
-        w.expiryEdit()->setDate(QDate(1900, 1, 1));
+        w.expiryEdit()->setDate(QDate());
         w.limitBox()->setChecked(true);
         typeInto(w.field(QStringLiteral("姓名")), QStringLiteral("丙"));
         QVERIFY(!w.saveAndClose());
@@ -194,6 +197,183 @@ private slots:
         e.limitBox()->setChecked(true);
         e.expiryEdit()->setDate(QDate::currentDate().addDays(-3));
         QCOMPARE(e.field(QStringLiteral("状态"))->text(), QStringLiteral("已挂失"));
+    }
+
+    // Dates typed as owners type them; anything else is refused by name.
+    void typedDates_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("stored");   // invalid with a message: refused
+        QTest::addColumn<QString>("message");
+        const QDate d(1990, 2, 15);
+        const QString birth = QStringLiteral("[出生日期]输入的格式有误,必须为日期型(如1990-02-15),请您重新输入");
+        QTest::newRow("dashes") << "出生日期" << "1990-02-15" << d << "";
+        QTest::newRow("eight digits") << "出生日期" << "19900215" << d << "";
+        QTest::newRow("slashes, short") << "出生日期" << "1990/2/15" << d << "";
+        QTest::newRow("chinese") << "出生日期" << "1990年2月15日" << d << "";
+        QTest::newRow("empty") << "出生日期" << "" << QDate() << "";
+        QTest::newRow("no such day") << "出生日期" << "1990-02-30" << QDate() << birth;
+        QTest::newRow("year alone") << "出生日期" << "1990" << QDate() << birth;
+        QTest::newRow("year and month") << "出生日期" << "1990-02" << QDate() << birth;
+        QTest::newRow("letters") << "出生日期" << "2月15" << QDate() << birth;
+        QTest::newRow("expiry typed") << "到期日期" << "2031-7-1" << QDate(2031, 7, 1) << "";
+        QTest::newRow("expiry wrong") << "到期日期" << "2031-13-01" << QDate()
+                                      << "[到期日期]输入的格式有误,必须为日期型(如1990-02-15),请您重新输入";
+    }
+    void typedDates()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QDate, stored);
+        QFETCH(QString, message);
+        Fixture f;
+        TfrmMemInfo w(0, true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        zv::DateBox *b = box == QStringLiteral("出生日期") ? w.birthEdit() : w.expiryEdit();
+        typeInto(w.field(QStringLiteral("姓名")), QStringLiteral("丙"));
+        typeInto(b->lineEdit(), typed);
+        QTest::keyClick(b->lineEdit(), Qt::Key_Tab);
+        const QString no = w.field(QStringLiteral("编号"))->text();
+        QCOMPARE(w.saveAndClose(), message.isEmpty());
+        QCOMPARE(f.messages.texts(QStringLiteral("error")), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget(), b->lineEdit());
+            QCOMPARE(b->lineEdit()->text(), typed);   // kept as typed
+            QVERIFY(!FindMemberByNo(f.dm.db(), no));
+            return;
+        }
+        const auto m = FindMemberByNo(f.dm.db(), no);
+        QVERIFY(m);
+        QCOMPARE(box == QStringLiteral("出生日期") ? m->出生日期 : m->到期日期, stored);
+        if (stored.isValid()) QCOMPARE(b->lineEdit()->text(), stored.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    // The calendar opens on the date shown, on today when the box is empty,
+    // speaks the program's language, and a pick fills the box.
+    void calendarOpensOnTodayInChinese()
+    {
+        Fixture f;
+        TApplication::InstallQtTranslations();
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        TfrmMemInfo w(0, true);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        zv::DateBox *b = w.birthEdit();
+        QVERIFY(b->isEmpty());
+        QTest::mouseClick(b->calendarButton(), Qt::LeftButton);
+        QVERIFY(b->calendar());
+        QCOMPARE(b->calendar()->selectedDate(), QDate::currentDate());
+        QCOMPARE(b->calendar()->locale().language(), QLocale::Chinese);
+        QVERIFY(b->calendar()->locale().monthName(1).contains(QStringLiteral("月")));
+        w.grab().save(shotDir() + QStringLiteral("/TfrmMemInfo-calendar-") + TestEngineName() + QStringLiteral(".png"));
+        b->calendar()->window()->grab().save(shotDir() + QStringLiteral("/calendar-") + TestEngineName() + QStringLiteral(".png"));
+        QTest::keyClick(b->calendar(), Qt::Key_Escape);
+        QTRY_VERIFY(!b->calendar());
+        w.activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &w);
+        typeInto(b->lineEdit(), QStringLiteral("19850720"));
+        QTest::keyClick(b->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(b->lineEdit()->text(), QStringLiteral("1985-07-20"));
+        b->openCalendar();
+        QCOMPARE(b->calendar()->selectedDate(), QDate(1985, 7, 20));
+        // A picked day replaces the whole date.
+        b->calendar()->setSelectedDate(QDate(1985, 8, 3));
+        QTest::keyClick(b->calendar()->findChild<QAbstractItemView *>(), Qt::Key_Return);
+        QTRY_VERIFY(!b->calendar());
+        QCOMPARE(b->date(), QDate(1985, 8, 3));
+    }
+
+    // The card deposit of a new member is an amount or nothing is stored.
+    void depositMustBeAnAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");   // empty: refused
+        QTest::newRow("with unit") << "50元" << "";
+        QTest::newRow("decimal comma") << "1,5" << "";
+        QTest::newRow("letter O") << "5O" << "";
+        QTest::newRow("negative") << "-5" << "";
+        QTest::newRow("amount") << "50" << "50.00";
+        QTest::newRow("grouped thousands") << "1,000.5" << "1000.50";
+    }
+    void depositMustBeAnAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Fixture f;
+        TfrmMemInfo w(0, true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString no = w.field(QStringLiteral("编号"))->text();
+        typeInto(w.field(QStringLiteral("姓名")), QStringLiteral("丙"));
+        w.field(QStringLiteral("办卡押金"))->clear();
+        typeInto(w.field(QStringLiteral("办卡押金")), typed);
+        QCOMPARE(w.saveAndClose(), !stored.isEmpty());
+        const auto m = FindMemberByNo(f.dm.db(), no);
+        if (stored.isEmpty()) {
+            QCOMPARE(f.messages.texts(QStringLiteral("error")),
+                     QStringList{QStringLiteral("[办卡押金]输入的格式有误,必须为数字型,请您重新输入")});
+            QCOMPARE(QApplication::focusWidget(), w.field(QStringLiteral("办卡押金")));
+            QVERIFY(!m);
+            return;
+        }
+        QVERIFY(m);
+        QCOMPARE(m->办卡押金.toString(), stored);
+    }
+
+    // The dialog open on a member another workstation changes, pays from or
+    // deletes before the save.
+    void editMeetsAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("phone changed there") << "UPDATE \"会员档案\" SET \"联系手机\"='13800000000'"
+                                             << "该会员信息已被修改,请重新读取";
+        QTest::newRow("card payment there") << "UPDATE \"会员档案\" SET \"卡内金额\"=\"卡内金额\"-30,\"积分\"=\"积分\"+3"
+                                            << "";
+        QTest::newRow("reported lost there") << "UPDATE \"会员档案\" SET \"状态\"='已挂失'" << "";
+        QTest::newRow("deleted there") << "DELETE FROM \"会员档案\"" << "该会员已经被删除";
+    }
+    void editMeetsAnotherWorkstation()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        Fixture f;
+        const MemberRecord m = f.add(QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"));
+        f.dm.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=100,\"积分\"=10"));
+        TfrmMemInfo w(m.id, true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.db.openAnother()->exec(meanwhile);
+        w.field(QStringLiteral("联系手机"))->clear();
+        typeInto(w.field(QStringLiteral("联系手机")), QStringLiteral("13911112222"));
+        QCOMPARE(w.saveAndClose(), message.isEmpty());
+        QCOMPARE(f.messages.texts(QStringLiteral("error")), message.isEmpty() ? QStringList() : QStringList{message});
+        if (message == QStringLiteral("该会员已经被删除")) {
+            QVERIFY(!w.button(QStringLiteral("保存(&S)"))->isEnabled());
+            // "修改" from the list now says the member is gone instead of offering a new one.
+            f.messages.clear();
+            TfrmMemInfo again(m.id, true);
+            QVERIFY(again.missing());
+            QCOMPARE(f.messages.texts(QStringLiteral("error")), QStringList{QStringLiteral("该会员已经被删除")});
+            QVERIFY(!again.button(QStringLiteral("保存(&S)"))->isEnabled());
+            return;
+        }
+        const MemberRecord now = *LoadMember(f.dm.db(), m.id);
+        if (!message.isEmpty()) {
+            // Nothing written; the dialog shows the member as it is now.
+            QCOMPARE(now.联系手机, QStringLiteral("13800000000"));
+            QCOMPARE(w.field(QStringLiteral("联系手机"))->text(), QStringLiteral("13800000000"));
+            QVERIFY(w.isVisible());
+            return;
+        }
+        QCOMPARE(now.联系手机, QStringLiteral("13911112222"));
+        const bool paid = meanwhile.contains(QStringLiteral("卡内金额"));
+        QCOMPARE(now.卡内金额.toString(), paid ? QStringLiteral("70.00") : QStringLiteral("100.00"));
+        QCOMPARE(now.积分, paid ? 13.0 : 10.0);
+        QCOMPARE(now.状态, paid ? QStringLiteral("生效中") : QStringLiteral("已挂失"));
     }
 
     void editCascadesAndNoCardMemberLocked()

@@ -27,6 +27,9 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 bool TApplication::InstallQtTranslations()
 {
     static QTranslator *installed = nullptr;
+    // The program speaks Chinese: calendars, Qt's own dialogs and every
+    // widget that names months or days (the machine's locale stays as it is).
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (installed) return true;
     auto *t = new QTranslator(QCoreApplication::instance());
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

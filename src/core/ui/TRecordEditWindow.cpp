@@ -73,6 +73,16 @@ void TRecordEditWindow::start()
     showCurrent();
 }
 
+void TRecordEditWindow::rereadRows()
+{
+    const int r = currentRow();
+    const qint64 id = r >= 0 ? rowId(r) : 0;
+    setMode(Mode::Browse);
+    zvui::GuardAction(this, [&] { reload(id); });
+    setMode(Mode::Browse);
+    showCurrent();
+}
+
 void TRecordEditWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

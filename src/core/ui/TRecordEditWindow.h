@@ -47,6 +47,9 @@ protected:
     QBoxLayout *contentLayout() const { return m_content; }
     // Loads the rows and selects the first, once the subclass is built.
     void start();
+    // Leaves adding or editing and reads the rows again, keeping the
+    // current row (after another workstation changed or deleted it).
+    void rereadRows();
 
     // --- What a subclass supplies ---------------------------------------
     // Reads the rows from the database (raises ZvError on failure).

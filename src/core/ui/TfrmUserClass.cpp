@@ -3,6 +3,7 @@
 #include "TfrmUserSn.h"
 #include "WindowHelpers.h"
 #include "core/TDM.h"
+#include "db/FieldLimits.h"
 #include "framework/ui/FormServices.h"
 
 #include <QComboBox>
@@ -124,6 +125,17 @@ bool TfrmUserClass::storeRow(bool adding, int row, qint64 *savedId)
         zvui::FocusAndSelect(m_name);
         return false;
     }
+    // Texts the columns cannot hold are refused before anything is written.
+    const struct { const char *column; const QString *text; QWidget *field; } texts[] = {
+        {"编号", &no, m_no}, {"姓名", &name, m_name}, {"权限类型", &type, m_type}};
+    for (const auto &t : texts) {
+        const QString m = fieldlimits::CheckText(QStringLiteral("管理员档案"), QString::fromUtf8(t.column), *t.text);
+        if (m.isEmpty()) continue;
+        Messages().error(m, kError);
+        t.field->setFocus(Qt::OtherFocusReason);
+        if (auto *e = qobject_cast<QLineEdit *>(t.field)) e->selectAll();
+        return false;
+    }
     bool known = false;
     for (int i = 0; i < m_type->count(); ++i)
         if (m_type->itemText(i).trimmed() == type) known = true;
@@ -166,8 +178,16 @@ bool TfrmUserClass::storeRow(bool adding, int row, qint64 *savedId)
     r.no = no;
     r.name = name;
     r.rightType = type;
-    return zvui::GuardAction(this, [&] {
-        if (adding) *savedId = Operators::AddOperator(dm, r, password, proposed);
-        else Operators::UpdateOperator(dm, r);
-    });
+    QString refusal;
+    if (!zvui::GuardAction(this, [&] {
+            if (adding) *savedId = Operators::AddOperator(dm, r, password, proposed);
+            else refusal = Operators::UpdateOperator(dm, r, row >= 0 ? &m_rows[row] : nullptr);
+        }))
+        return false;
+    if (refusal.isEmpty()) return true;
+    // Changed or deleted by another workstation: nothing was stored; the
+    // rows are shown again as they are now.
+    Messages().error(refusal, kError);
+    rereadRows();
+    return false;
 }

@@ -68,11 +68,21 @@ bool TCategoryWindow::storeRow(bool adding, int row, qint64 *savedId)
     CategoryRow r;
     r.id = adding || row < 0 ? 0 : m_rows[row].id;
     for (auto it = m_fields.begin(); it != m_fields.end(); ++it) r.values.insert(it.key(), it.value()->text());
+    const CategoryRow *original = r.id ? &m_rows[row] : nullptr;
     QString message;
-    if (!zvui::Guarded([&] { message = GoodsCategories::Save(DM(), m_category, r); })) return false;
+    if (!zvui::Guarded([&] { message = GoodsCategories::Save(DM(), m_category, r, original); })) return false;
     if (!message.isEmpty()) {
         Messages().error(message, QStringLiteral("错误"));
-        zvui::FocusAndSelect(m_fields.value(info.nameColumn));
+        if (message == GoodsCategories::ChangedMeanwhileMessage() || message == GoodsCategories::GoneMessage()) {
+            // The rows as the other workstation left them are shown again.
+            rereadRows();
+            return false;
+        }
+        // The field a check points at: a text too long for its column, else the name.
+        QLineEdit *focus = m_fields.value(info.nameColumn);
+        for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+            if (message.startsWith(QLatin1Char('[') + it.key() + QLatin1Char(']'))) focus = it.value();
+        zvui::FocusAndSelect(focus);
         return false;
     }
     *savedId = r.id;

@@ -141,16 +141,23 @@ TfrmSpInfo::TfrmSpInfo(qint64 id, QWidget *parent)
     m_saveAllowed = seesPurchase;
 
     fillLists();
-    zvui::Guarded([&] {
+    const bool read = zvui::Guarded([&] {
         if (id) {
-            if (auto r = GoodsArchive::Load(dm.db(), id)) m_record = *r;
-            else throw ZvError(QStringLiteral("该商品已经被删除"));
+            if (auto r = GoodsArchive::Load(dm.db(), id)) {
+                m_record = *r;
+                m_original = *r;
+            } else {
+                m_missing = true;
+                throw ZvError(GoodsArchive::GoneMessage());
+            }
         } else {
             m_record = GoodsArchive::NewRecord(dm);
         }
     });
+    // A row that could not be read is never saved as a new one.
+    if (!read && id) m_missing = true;
     showRecord();
-    setSaveAllowed(m_saveAllowed);
+    setSaveAllowed(m_saveAllowed && !m_missing);
 }
 
 void TfrmSpInfo::showEvent(QShowEvent *event)
@@ -242,9 +249,17 @@ void TfrmSpInfo::focusField(GoodsField f)
     const struct { GoodsField field; const char *column; } map[] = {
         {GoodsField::编号, "编号"}, {GoodsField::名称, "名称"}, {GoodsField::库存数量, "库存数量"},
         {GoodsField::进货价, "进货价"}, {GoodsField::零售价, "零售价"}, {GoodsField::最低售价, "最低售价"},
-        {GoodsField::库存下限, "库存下限"}};
-    if (f == GoodsField::类型) {
-        m_lists.value(QStringLiteral("类型"))->setFocus(Qt::OtherFocusReason);
+        {GoodsField::库存下限, "库存下限"}, {GoodsField::条形码, "条形码"}, {GoodsField::辅助条码, "辅助条码"},
+        {GoodsField::拼音简码, "拼音简码"}};
+    const struct { GoodsField field; const char *column; } lists[] = {
+        {GoodsField::类型, "类型"}, {GoodsField::产地, "产地"}, {GoodsField::货位, "货位"}, {GoodsField::供应商, "供应商"}};
+    for (const auto &l : lists)
+        if (l.field == f) {
+            m_lists.value(QString::fromUtf8(l.column))->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (f == GoodsField::简介) {
+        m_intro->setFocus(Qt::OtherFocusReason);
         return;
     }
     for (const auto &m : map)
@@ -268,9 +283,22 @@ bool TfrmSpInfo::save(bool closeAfter)
         return false;
     }
     GoodsArchive::SaveResult result;
-    if (!zvui::Guarded([&] { result = GoodsArchive::Save(dm, m_record); })) return false;
+    if (!zvui::Guarded([&] { result = GoodsArchive::Save(dm, m_record, m_original ? &*m_original : nullptr); }))
+        return false;
     if (!result.check.ok()) {
         Messages().error(result.check.message);
+        if (result.changedMeanwhile) {
+            // The row as the other workstation left it is shown again.
+            zvui::Guarded([&] {
+                if (auto r = GoodsArchive::Load(dm.db(), m_record.id)) {
+                    m_record = *r;
+                    m_original = *r;
+                    showRecord();
+                }
+            });
+        } else if (result.gone) {
+            setSaveAllowed(false);
+        }
         focusField(result.check.field);
         return false;
     }
@@ -284,6 +312,7 @@ bool TfrmSpInfo::save(bool closeAfter)
     }
     // The next article starts with the same type and supplier.
     const QString type = m_record.类型, supplier = m_record.供应商;
+    m_original.reset();
     zvui::Guarded([&] { m_record = GoodsArchive::NewRecord(dm); });
     m_record.类型 = type;
     m_record.供应商 = supplier;

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -27,6 +28,9 @@ public:
     qint64 savedId() const { return m_savedId; }
     bool lastSaveSucceeded() const { return m_lastSaveOk; }
     const GoodsRecord &record() const { return m_record; }
+    // True when the row to edit was deleted meanwhile (the dialog said so
+    // and is not to be shown).
+    bool missing() const { return m_missing; }
 
     QLineEdit *field(const QString &column) const { return m_edits.value(column); }
     QComboBox *list(const QString &column) const { return m_lists.value(column); }
@@ -56,6 +60,7 @@ private:
     void focusField(GoodsField f);
 
     GoodsRecord m_record;
+    std::optional<GoodsRecord> m_original;   // the stored row as read (edits only)
     QHash<QString, QLineEdit *> m_edits;
     QHash<QString, QComboBox *> m_lists;
     QPlainTextEdit *m_intro;
@@ -66,4 +71,5 @@ private:
     bool m_lastSaveOk = false;
     bool m_saveAllowed = true;
     bool m_prepared = false;
+    bool m_missing = false;
 };

@@ -223,6 +223,8 @@ void TfrmSpRec::updateGoodsStates()
 void TfrmSpRec::openRecord(qint64 id, bool readOnly)
 {
     TfrmSpInfo dlg(id < 0 ? 0 : id, this);
+    // Deleted by another workstation meanwhile: the dialog has said so.
+    if (dlg.missing()) return;
     QAction *modify = commandAction(QStringLiteral("修改"));
     dlg.setSaveAllowed(!readOnly && (id < 0 || (modify && modify->isEnabled())));
     dlg.exec();

@@ -54,10 +54,17 @@ bool TMemberLookupWindow::storeRow(bool adding, int row, qint64 *savedId)
         return false;
     }
     const members::LookupEntry entry{adding || row < 0 ? 0 : m_rows[row].id, name};
+    QString refusal;
     if (!zvui::GuardAction(this, [&] {
-            *savedId = m_table.save(DM(), entry, adding || row < 0 ? nullptr : &m_rows[row]);
+            *savedId = m_table.save(DM(), entry, adding || row < 0 ? nullptr : &m_rows[row], &refusal);
         }))
         return false;
+    if (!refusal.isEmpty()) {
+        // Renamed or deleted by another workstation: shown again as it is now.
+        Messages().error(refusal, QStringLiteral("错误"));
+        rereadRows();
+        return false;
+    }
     emit MemberListNotifier::instance().changed(false);
     return true;
 }

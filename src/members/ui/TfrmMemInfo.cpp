@@ -7,6 +7,7 @@
 #include "devices/IdCardPoller.h"
 #include "devices/MagCardReader.h"
 #include "framework/PhotoStore.h"
+#include "framework/ui/DateBox.h"
 #include "members/MemberLookupTable.h"
 #include "members/MemberTypes.h"
 #include "members/ui/TfrmMemList.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,22 +33,10 @@
 using namespace members;
 
 namespace {
-const QDate kNoDate(1900, 1, 1);
 constexpr int kPhotoW = 102, kPhotoH = 135;
 
-QDate dateOf(const QDateEdit *e) { return e->date() == kNoDate ? QDate() : e->date(); }
-void setDate(QDateEdit *e, const QDate &d) { e->setDate(d.isValid() ? d : kNoDate); }
-
-QDateEdit *dateEdit(QWidget *parent)
-{
-    auto *e = new QDateEdit(parent);
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    e->setCalendarPopup(true);
-    e->setMinimumDate(kNoDate);
-    e->setSpecialValueText(QStringLiteral(" "));
-    e->setDate(kNoDate);
-    return e;
-}
+QDate dateOf(const zv::DateBox *e) { return e->date(); }
+void setDate(zv::DateBox *e, const QDate &d) { e->setDate(d); }
 
 QComboBox *listBox(QWidget *parent, bool editable)
 {
@@ -67,7 +55,14 @@ TfrmMemInfo::TfrmMemInfo(qint64 id, bool canSave, QWidget *parent) : QDialog(par
     fillLists();
     if (id > 0) {
         std::optional<MemberRecord> m;
-        zvui::GuardAction(this, [&] { m = LoadMember(DM().db(), id); });
+        const bool read = zvui::GuardAction(this, [&] { m = LoadMember(DM().db(), id); });
+        if (!m) {
+            // Deleted by another workstation meanwhile (or not readable):
+            // never offered as a new member.
+            if (read) Messages().error(GoneMessage());
+            m_missing = true;
+            m_canSave = false;
+        }
         if (m) {
             m_original = *m;
             m_current = *m;
@@ -82,8 +77,6 @@ TfrmMemInfo::TfrmMemInfo(qint64 id, bool canSave, QWidget *parent) : QDialog(par
                 m_canSave = false;
                 setWindowTitle(windowTitle() + QStringLiteral(" － 无卡会员的信息不能被修改"));
             }
-        } else {
-            startNew();
         }
     } else {
         startNew();
@@ -130,7 +123,7 @@ void TfrmMemInfo::build()
     m_sex = listBox(this, false);
     m_sex->addItems({QStringLiteral("男"), QStringLiteral("女")});
     f1->addRow(QStringLiteral("性　　别："), m_sex);
-    m_birth = dateEdit(this);
+    m_birth = new zv::DateBox(QStringLiteral("出生日期"), this);
     f1->addRow(QStringLiteral("出生日期："), m_birth);
     m_type = listBox(this, false);
     f1->addRow(QStringLiteral("会员类型："), m_type);
@@ -165,7 +158,7 @@ void TfrmMemInfo::build()
     f3->addRow(m_auto);
     m_limit = new QCheckBox(QStringLiteral("是否有期限限制"), this);
     f3->addRow(m_limit);
-    m_expiry = dateEdit(this);
+    m_expiry = new zv::DateBox(QStringLiteral("到期日期"), this);
     f3->addRow(QStringLiteral("到期日期："), m_expiry);
     f3->addRow(QStringLiteral("介绍人编号："),
                withButton(line(QStringLiteral("介绍人编号")), QStringLiteral("…"), QStringLiteral("介绍人编号")));
@@ -247,8 +240,8 @@ void TfrmMemInfo::build()
         if (QAction *a = menu.exec(b->mapToGlobal(QPoint(0, b->height()))))
             m_edits[QStringLiteral("店号")]->setText(a->text().section(QLatin1Char(' '), 0, 0));
     });
-    connect(m_expiry, &QDateEdit::dateChanged, this, [this] { recomputeStatus(); });
-    connect(m_birth, &QDateEdit::dateChanged, this, [this] { recomputeStatus(); });
+    connect(m_expiry, &zv::DateBox::dateChanged, this, [this] { recomputeStatus(); });
+    connect(m_birth, &zv::DateBox::dateChanged, this, [this] { recomputeStatus(); });
     connect(m_limit, &QCheckBox::toggled, this, [this] { recomputeStatus(); });
     m_buttons[QStringLiteral("写会员卡【F2】")]->setEnabled(DM().Device.是否有磁卡读写器);
 }
@@ -358,6 +351,26 @@ bool TfrmMemInfo::save()
         noEdit->selectAll();
         return false;
     }
+    // A date box holds a date or nothing; anything else is refused by name.
+    for (zv::DateBox *box : {m_birth, m_expiry}) {
+        if (box->isValid()) continue;
+        Messages().error(box->invalidMessage());
+        box->lineEdit()->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+        return false;
+    }
+    if (!m_original) {
+        // The deposit is a money amount, never negative, or nothing is stored.
+        QLineEdit *deposit = m_edits[QStringLiteral("办卡押金")];
+        bool ok = deposit->text().trimmed().isEmpty();
+        if (!ok) ok = Money::fromString(deposit->text().trimmed(), &ok) >= Money() && ok;
+        if (!ok) {
+            Messages().error(QStringLiteral("[办卡押金]输入的格式有误,必须为数字型,请您重新输入"));
+            deposit->setFocus(Qt::OtherFocusReason);
+            deposit->selectAll();
+            return false;
+        }
+    }
     MemberRecord m = gather();
     MemberSaveExtras extras = m_extras;
     extras.proposedNumber = !m_original && m.编号 == m_proposedNo;
@@ -365,12 +378,27 @@ bool TfrmMemInfo::save()
     if (!zvui::GuardAction(this, [&] { r = SaveMember(dm, m, m_original ? &*m_original : nullptr, extras); })) return false;
     if (!r.ok()) {
         Messages().error(r.message);
+        if (r.changedMeanwhile) {
+            reread();
+            return false;
+        }
+        if (r.gone) {
+            m_canSave = false;
+            setSaveAllowed(false);
+            return false;
+        }
         QWidget *focus = nullptr;
-        switch (r.field) {
+        if (!r.column.isEmpty()) {
+            const QHash<QString, QWidget *> lists{{QStringLiteral("类型"), m_type}, {QStringLiteral("性别"), m_sex},
+                                                  {QStringLiteral("所在单位"), m_unit}, {QStringLiteral("所在部门"), m_dept},
+                                                  {QStringLiteral("有效证件"), m_doc}, {QStringLiteral("备注"), m_remark}};
+            focus = m_edits.contains(r.column) ? m_edits[r.column] : lists.value(r.column);
+        }
+        if (!focus) switch (r.field) {
         case MemberField::Number: focus = noEdit; break;
         case MemberField::CardNo: focus = m_edits[QStringLiteral("卡号")]; break;
         case MemberField::Type: focus = m_type; break;
-        case MemberField::Expiry: focus = m_expiry; break;
+        case MemberField::Expiry: focus = m_expiry->lineEdit(); break;
         case MemberField::Introducer: focus = m_edits[QStringLiteral("介绍人编号")]; break;
         case MemberField::None: break;
         }
@@ -384,6 +412,29 @@ bool TfrmMemInfo::save()
     m_anySaved = true;
     m_lastSavedId = m.id;
     return true;
+}
+
+void TfrmMemInfo::reread()
+{
+    if (!m_original) return;
+    const qint64 id = m_original->id;
+    std::optional<MemberRecord> m;
+    if (!zvui::GuardAction(this, [&] { m = LoadMember(DM().db(), id); })) return;
+    if (!m) {
+        m_canSave = false;
+        setSaveAllowed(false);
+        return;
+    }
+    m_original = *m;
+    m_current = *m;
+    m_extras = {};
+    showRecord(*m);
+    zvui::GuardAction(this, [&] {
+        const QByteArray bytes = LoadPhotoBytes(DM().db(), id);
+        QImage image;
+        if (!bytes.isEmpty()) image.loadFromData(bytes);
+        showPhoto(image);
+    });
 }
 
 bool TfrmMemInfo::saveAndNext()

@@ -8,13 +8,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QImage;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-namespace zv { class IdCardPoller; }
+namespace zv { class IdCardPoller; class DateBox; }
 
 // "会员信息": one member, new or edited. "保存并添加下一个(&N)" stores the
 // member and starts the next one; "保存(&S)" stores it and closes.
@@ -29,6 +28,9 @@ public:
     bool saved() const { return m_anySaved; }
     bool isNew() const { return m_original == std::nullopt; }
     qint64 lastSavedId() const { return m_lastSavedId; }
+    // True when the member to edit was deleted meanwhile (the dialog said
+    // so and is not to be shown).
+    bool missing() const { return m_missing; }
 
     // Steps of the buttons (also called by tests).
     bool saveAndNext();
@@ -48,8 +50,8 @@ public:
     QComboBox *sexBox() const { return m_sex; }
     QCheckBox *limitBox() const { return m_limit; }
     QCheckBox *autoBox() const { return m_auto; }
-    QDateEdit *expiryEdit() const { return m_expiry; }
-    QDateEdit *birthEdit() const { return m_birth; }
+    zv::DateBox *expiryEdit() const { return m_expiry; }
+    zv::DateBox *birthEdit() const { return m_birth; }
     QLabel *photoLabel() const { return m_photo; }
     QPushButton *button(const QString &caption) const { return m_buttons.value(caption); }
     const members::MemberSaveExtras &extras() const { return m_extras; }
@@ -67,6 +69,8 @@ private:
     members::MemberRecord gather() const;
     bool save();
     void startNew();
+    // Reads the stored member again and shows it (after another workstation changed it).
+    void reread();
     void recomputeStatus();
     void showPhoto(const QImage &image);
     void setSaveAllowed(bool allowed);
@@ -78,13 +82,14 @@ private:
     members::MemberSaveExtras m_extras;
     QString m_proposedNo;
     bool m_anySaved = false;
+    bool m_missing = false;
     qint64 m_lastSavedId = 0;
 
     QHash<QString, QLineEdit *> m_edits;
     QHash<QString, QPushButton *> m_buttons;
     QComboBox *m_type = nullptr, *m_sex = nullptr, *m_unit = nullptr, *m_dept = nullptr, *m_doc = nullptr;
     QCheckBox *m_limit = nullptr, *m_auto = nullptr;
-    QDateEdit *m_birth = nullptr, *m_expiry = nullptr;
+    zv::DateBox *m_birth = nullptr, *m_expiry = nullptr;
     QPlainTextEdit *m_remark = nullptr;
     QLabel *m_photo = nullptr;
     QImage *m_image = nullptr;

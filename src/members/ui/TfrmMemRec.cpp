@@ -121,6 +121,8 @@ void TfrmMemRec::showType(const QString &type)
 void TfrmMemRec::openRecord(qint64 id, bool readOnly)
 {
     TfrmMemInfo info(id, canWrite() && !readOnly, this);
+    // Deleted by another workstation meanwhile: the dialog has said so.
+    if (info.missing()) return;
     info.exec();
 }
 

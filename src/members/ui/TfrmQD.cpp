@@ -106,11 +106,18 @@ bool TfrmQD::storeRow(bool adding, int row, qint64 *savedId)
             m_name->selectAll();
             return false;
         }
+    QString refusal;
     if (!zvui::GuardAction(this, [&] {
-            *savedId = SaveMemberType(DM(), t, original);
-            MemberLevels::RefreshAll(DM());   // members outside the new bands
+            *savedId = SaveMemberType(DM(), t, original, &refusal);
+            if (refusal.isEmpty()) MemberLevels::RefreshAll(DM());   // members outside the new bands
         }))
         return false;
+    if (!refusal.isEmpty()) {
+        // Changed or deleted by another workstation: shown again as it is now.
+        Messages().error(refusal);
+        rereadRows();
+        return false;
+    }
     emit MemberListNotifier::instance().changed(true);
     return true;
 }
