@@ -99,6 +99,7 @@ private slots:
     void cancelSelectedRows();
     void restoreInRestoreMode();
     void browseOnlyRights();
+    void queryCommand();
     void staysOnPageAfterCancelOrRestore_data();
     void staysOnPageAfterCancelOrRestore();
     void treeFollowsCategoryWindow();
@@ -262,6 +263,34 @@ void TestGoodsList::browseOnlyRights()
     w->cancelAction()->trigger();
     QVERIFY(mc.entries.isEmpty());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\" WHERE \"是否注销\"=?"), {true}).toInt(), 1);
+}
+
+// The window's own " 查询 ": a condition the database refuses gives the
+// query message and keeps the rows; a good one narrows the list. Without
+// the purchase price right the dialog is not asked about that column.
+void TestGoodsList::queryCommand()
+{
+    ListFixture f;
+    f.setRight(QStringLiteral("查看进货价及利润"), false);
+    QString answer;
+    QString askedTable;
+    TListWindow::SetQueryDialog([&](QWidget *, const QString &table) {
+        askedTable = table;
+        return answer;
+    });
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    QVERIFY(w->setup().queryExcluded.contains(QStringLiteral("进货价")));
+    MessageCapture mc(true);
+    answer = QStringLiteral("N:(\"名称\" like");
+    w->commandAction(QStringLiteral("查询"))->trigger();
+    QCOMPARE(askedTable, QStringLiteral("商品档案"));
+    QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{QStringLiteral("您所入的查询信息有误,请您重新输入")});
+    QCOMPARE(numbers(*w), (QStringList{"G1", "G2", "G3"}));
+    answer = QStringLiteral("N:\"名称\" like '%乐%'");
+    w->commandAction(QStringLiteral("查询"))->trigger();
+    QCOMPARE(numbers(*w), QStringList{"G1"});
+    TListWindow::SetQueryDialog({});
 }
 
 void TestGoodsList::staysOnPageAfterCancelOrRestore_data()

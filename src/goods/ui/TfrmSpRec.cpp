@@ -48,9 +48,11 @@ ListWindowSetup TfrmSpRec::Setup()
         {"是否注销", 70}};
     for (const auto &c : cols) {
         const QString f = QString::fromUtf8(c.field);
-        if (f == QStringLiteral("进货价") && !purchase) continue;
         s.columns << ListColumn{f, f, c.width, f == QStringLiteral("简介")};
     }
+    // Without the right the purchase price is neither shown, queried,
+    // printed nor exported.
+    if (!purchase) s.withheldColumns << QStringLiteral("进货价");
     // The totals over the whole condition, from one aggregate statement.
     s.sums = GoodsArchive::ListSums(purchase);
     s.sumCaptions = GoodsArchive::ListSumCaptions(purchase);
@@ -84,12 +86,6 @@ TfrmSpRec::TfrmSpRec(QWidget *parent)
     connect(m_printLabels, &QAction::triggered, this, &TfrmSpRec::printLabelsCommand);
     connect(m_designLabels, &QAction::triggered, this, &TfrmSpRec::designLabelsCommand);
     connect(m_treeToggle, &QAction::triggered, this, &TfrmSpRec::toggleTree);
-
-    // Queries leave out the purchase price for those who may not see it.
-    if (QAction *query = commandAction(QStringLiteral("查询"))) {
-        disconnect(query, nullptr, this, nullptr);
-        connect(query, &QAction::triggered, this, &TfrmSpRec::runQuery);
-    }
 
     // The type tree left of the grid.
     m_tree = new QTreeWidget(this);
@@ -178,18 +174,6 @@ void TfrmSpRec::toggleTree()
     m_treeToggle->setText(show ? QStringLiteral("隐藏树形栏") : QStringLiteral("显示树形栏"));
 }
 
-void TfrmSpRec::runQuery()
-{
-    QueryDialogOptions o;
-    o.source = setup().table;
-    if (!seesPurchasePrice()) o.excludedColumns << QStringLiteral("进货价");
-    const QString answer = RunQueryDialog(this, o);
-    if (answer.trimmed().isEmpty()) return;
-    const SqlFragment given(answer.mid(2));
-    if (given.isEmpty()) return;
-    reload(answer.startsWith(QLatin1String("N:")) ? given : SqlFragment::andOf(given, condition()));
-}
-
 void TfrmSpRec::applyCommand(const CommandRequest &request)
 {
     for (const QString &b : request.hiddenButtons) {
@@ -226,6 +210,12 @@ void TfrmSpRec::openRecord(qint64 id, bool readOnly)
     QAction *modify = commandAction(QStringLiteral("修改"));
     dlg.setSaveAllowed(!readOnly && (id < 0 || (modify && modify->isEnabled())));
     dlg.exec();
+    if (DM().PostState == QLatin1String("P") && id < 0) {
+        // The list shows every goods row with the new one selected: the
+        // tree's root is picked.
+        if (dlg.savedId() > 0) setAddedKey(dlg.savedId());
+        if (QTreeWidgetItem *root = m_tree->topLevelItem(0)) m_tree->setCurrentItem(root);
+    }
     // After " 新增 " the type list may have grown meanwhile.
     if (DM().PostState == QLatin1String("P")) updateGoodsStates();
 }

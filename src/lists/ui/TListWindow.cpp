@@ -66,10 +66,14 @@ void TListWindow::SetExcelHandler(ExcelHandlerFn handler) { ExcelHandler() = std
 
 TListWindow::TListWindow(const ListWindowSetup &setup, QWidget *parent) : QWidget(parent), m_setup(setup)
 {
+    // What the operator may not see is neither shown nor queried.
+    m_setup.columns.removeIf([this](const ListColumn &c) { return withholds(c.field); });
+    for (const QString &c : m_setup.withheldColumns)
+        if (!m_setup.queryExcluded.contains(c)) m_setup.queryExcluded << c;
     setObjectName(setup.objectName);
     setWindowTitle(setup.caption);
     m_model = new TPageModel(&m_pages, this);
-    m_model->setColumns(setup.columns);
+    m_model->setColumns(m_setup.columns);
     m_pages.ResetPaging();
     build();
     updateStates();
@@ -221,6 +225,14 @@ void TListWindow::load(const SqlFragment &condition)
     showPage();
 }
 
+bool TListWindow::withholds(const QString &column) const
+{
+    const QString bare = Dialect::bareName(column.trimmed());
+    for (const QString &c : m_setup.withheldColumns)
+        if (c.compare(bare, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 bool TListWindow::refreshPage()
 {
     const qint64 key = currentKey();
@@ -368,6 +380,7 @@ QString TListWindow::deleteLogText(int pageRow) const
 void TListWindow::newCommand()
 {
     if (!canWrite()) return;
+    m_addedKey = -1;
     DM().PostState = QStringLiteral("C");
     openRecord(-1, false);
     afterRecordWindow(true, -1);
@@ -400,11 +413,18 @@ void TListWindow::afterRecordWindow(bool adding, qint64 id)
     if (DM().PostState != QLatin1String("P")) return;
     DM().PostState = QStringLiteral("C");
     if (adding) {
-        if (!reload(m_condition)) return;
+        // Every row (the window's own condition kept), on the last page,
+        // where the new row is: it is selected wherever the grid's sort puts it.
+        if (!reload(SqlFragment())) return;
         lastPage();
-        if (m_model->rowCount() > 0) m_grid->selectRow(m_model->rowCount() - 1);
+        const qint64 key = m_addedKey >= 0 && m_pages.rowOfKey(m_addedKey) >= 0 ? m_addedKey : m_pages.LastKey;
+        if (m_pages.rowOfKey(key) >= 0) selectKey(key);
+        else if (m_model->rowCount() > 0) m_grid->selectRow(m_model->rowCount() - 1);
     } else {
-        if (pageAction([](TPageShow &p) { p.ReopenPage(); })) selectKey(id);
+        // The page again, its totals counted again; a row that left the
+        // condition leaves the page as after a deletion.
+        refreshPage();
+        selectKey(id);
     }
 }
 
@@ -448,7 +468,7 @@ ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
     if (cols.isEmpty()) {
         const QString key = Dialect::bareName(m_pages.MainID);
         for (const QString &c : rows.columns)
-            if (c.compare(key, Qt::CaseInsensitive) != 0) cols << ListColumn{c, c};
+            if (c.compare(key, Qt::CaseInsensitive) != 0 && !withholds(c)) cols << ListColumn{c, c};
     }
     QVector<int> source;
     for (const ListColumn &c : cols) {

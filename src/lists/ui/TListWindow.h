@@ -31,6 +31,10 @@ struct ListWindowSetup {
     QString reportTitle;           // the caption when empty
     QString selectList;            // the columns read ("*" when empty); names the key column too
     QStringList queryExcluded;     // columns the query dialog does not offer (besides "ID")
+    // Columns the operator may not see for lack of a right (the goods'
+    // "进货价" without "查看进货价及利润"): never shown, queried, printed,
+    // exported or offered by the column chooser.
+    QStringList withheldColumns;
 };
 
 // The window every list of the system is built on: a tool bar (" 查询 ",
@@ -95,6 +99,8 @@ public:
     const SqlFragment &condition() const { return m_condition; }
     // The report of the given rows.
     virtual ReportDefinition reportDefinition(const RowSet &rows) const;
+    // Whether a column is withheld from this operator (see ListWindowSetup).
+    bool withholds(const QString &column) const;
 
     // --- For the windows built on it and for tests ---------------------------
     const TPageShow &pages() const { return m_pages; }
@@ -124,6 +130,9 @@ protected:
     virtual QString deleteLogText(int pageRow) const;
     // A window's own refusal of a deletion (message shown); true allows it.
     virtual bool allowDelete(int pageRow) { return true; }
+    // Called from openRecord by record windows that know the key of the row
+    // they added; after " 新增 " that row is selected (else the newest row).
+    void setAddedKey(qint64 key) { m_addedKey = key; }
 
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -154,4 +163,5 @@ private:
     QVector<QLabel *> m_statusLabels;
     QString m_sortField;            // the heading clicked last, if any
     bool m_sortDescending = false;
+    qint64 m_addedKey = -1;
 };

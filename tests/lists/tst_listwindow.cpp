@@ -1,0 +1,241 @@
+// The list window base as an operator meets it on a list with the write
+// right: the page shown after deletes and after changes that take rows out
+// of the condition, the list after " 新增 ", and the columns a missing right
+// withholds; on both engines.
+#include "mainwindow/MainFixture.h"
+
+#include "db/BatchInsert.h"
+#include "lists/ui/TListWindow.h"
+#include "support/MessageCapture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include <algorithm>
+
+namespace {
+
+const QDateTime kBase(QDate(2024, 3, 1), QTime(8, 0));
+
+// A list over "日常收支信息" whose record window is a stand-in: a new row
+// is inserted, a changed row gets "经手人" = "改过"; both signal through
+// PostState as the record windows do.
+class IncomeList : public TListWindow {
+public:
+    static ListWindowSetup MakeSetup(const QStringList &withheld = {})
+    {
+        ListWindowSetup s;
+        s.objectName = QStringLiteral("IncomeList");
+        s.caption = QStringLiteral("日常收支信息");
+        s.table = QStringLiteral("日常收支信息");
+        s.order = QStringLiteral("收支日期 desc");
+        s.columns = {{QStringLiteral("收支日期"), {}, 150}, {QStringLiteral("收支类型"), {}, 100},
+                     {QStringLiteral("收支金额"), {}, 90}, {QStringLiteral("经手人"), {}, 90}};
+        s.sums = QStringLiteral("收支金额");
+        s.sumCaptions = {QStringLiteral("收支金额:")};
+        s.writeRight = QStringLiteral("日常收支管理_读写");
+        s.withheldColumns = withheld;
+        return s;
+    }
+    explicit IncomeList(const QStringList &withheld = {}) : TListWindow(MakeSetup(withheld)) {}
+    bool tellKey = false;
+    qint64 added = -1;
+
+protected:
+    void openRecord(qint64 id, bool readOnly) override
+    {
+        if (readOnly) return;
+        if (id < 0) {
+            DM().db().exec(QStringLiteral("INSERT INTO \"日常收支信息\" (\"收支日期\",\"收支类型\",\"收支金额\",\"经手人\") VALUES (?,?,?,?)"),
+                           {kBase.addYears(-1), QStringLiteral("新"), QStringLiteral("1.00"), QStringLiteral("新人")});
+            added = DM().db().scalar(QStringLiteral("SELECT max(\"ID\") FROM \"日常收支信息\"")).toLongLong();
+            if (tellKey) setAddedKey(added);
+        } else {
+            DM().db().exec(QStringLiteral("UPDATE \"日常收支信息\" SET \"经手人\"=? WHERE \"ID\"=?"), {QStringLiteral("改过"), id});
+        }
+        DM().PostState = QStringLiteral("P");
+    }
+};
+
+// Rows 1..n a day apart (later as the key grows), "经手人" "人N".
+void FillIncome(Database &db, int n)
+{
+    Transaction tx(db);
+    BatchInsert ins(db, QStringLiteral("日常收支信息"),
+                    {QStringLiteral("收支日期"), QStringLiteral("收支类型"), QStringLiteral("收支金额"), QStringLiteral("经手人")});
+    for (int i = 1; i <= n; ++i)
+        ins.add({kBase.addDays(i), QStringLiteral("类%1").arg(i % 4), QStringLiteral("%1.00").arg(i), QStringLiteral("人%1").arg(i)});
+    ins.finish();
+    tx.commit();
+}
+
+// The keys the grid shows, ascending.
+QList<qint64> ShownKeys(TListWindow &w)
+{
+    QList<qint64> r;
+    const int keyCol = w.model()->keyColumn();
+    for (int i = 0; i < w.model()->rowCount(); ++i) r << w.model()->index(i, keyCol).data().toLongLong();
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+QList<qint64> Range(qint64 from, qint64 to)
+{
+    QList<qint64> r;
+    for (qint64 k = from; k <= to; ++k) r << k;
+    return r;
+}
+
+void ClickCommand(TListWindow &w, const QString &caption)
+{
+    QAction *a = w.commandAction(caption);
+    QVERIFY(a && a->isEnabled());
+    QTest::mouseClick(w.toolBar()->widgetForAction(a), Qt::LeftButton);
+}
+
+void ClickPage(TListWindow &w, const QString &caption)
+{
+    QPushButton *b = w.pageButton(caption);
+    QVERIFY(b && b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QStringList Headings(TListWindow &w)
+{
+    QStringList r;
+    for (int c = 0; c < w.model()->columnCount(); ++c)
+        if (!w.grid()->isColumnHidden(c)) r << w.model()->headerData(c, Qt::Horizontal).toString();
+    return r;
+}
+
+} // namespace
+
+class TestListWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainFixture> fx;
+    std::unique_ptr<MessageCapture> messages;
+
+private slots:
+    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+    void init()
+    {
+        fx = std::make_unique<MainFixture>();
+        QVERIFY(fx->started());
+        fx->dm.Param.Pagesize = 3;
+        fx->grantOnly({QStringLiteral("日常收支管理_读写")});
+        messages = std::make_unique<MessageCapture>(true);
+    }
+    void cleanup()
+    {
+        messages.reset();
+        fx.reset();
+    }
+
+    // Eight rows, three to a page (1-3, 4-6, 7-8). Every row of one page is
+    // deleted, or changed so that it leaves the condition, one by one from
+    // the top of the grid: the list shows the rows that follow under the
+    // same page number, or the page before when none follow; never an
+    // empty grid while rows remain.
+    void pageEmptied_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QList<qint64>>("shown");
+        QTest::addColumn<int>("current");
+        for (const bool deleting : {true, false}) {
+            const char *how = deleting ? "deleted" : "changed";
+            QTest::addRow("first page %s", how) << deleting << 1 << Range(4, 6) << 1;
+            QTest::addRow("middle page %s", how) << deleting << 2 << Range(7, 8) << 2;
+            QTest::addRow("last page %s", how) << deleting << 3 << Range(4, 6) << 2;
+        }
+    }
+    void pageEmptied()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(int, page);
+        QFETCH(QList<qint64>, shown);
+        QFETCH(int, current);
+        FillIncome(fx->dm.db(), 8);
+        IncomeList w;
+        w.show();
+        // Rows changed by the stand-in record window leave this condition.
+        QVERIFY(w.reload(SqlFragment(QStringLiteral("\"经手人\"<>?"), {QStringLiteral("改过")})));
+        QCOMPARE(w.pages().PageCount, 3);
+        for (int p = 1; p < page; ++p) ClickPage(w, QStringLiteral("下一页"));
+        QCOMPARE(w.currentPageLabel()->text(), QString::number(page));
+        const QList<qint64> gone = ShownKeys(w);
+        for (const qint64 k : gone) {
+            QVERIFY(w.pages().rowOfKey(k) >= 0);
+            w.grid()->selectRow(w.pages().rowOfKey(k));
+            ClickCommand(w, deleting ? QStringLiteral("删除") : QStringLiteral("修改"));
+        }
+        QCOMPARE(messages->texts(QStringLiteral("error")), QStringList{});
+        QCOMPARE(w.statusTexts()[1], QString::number(8 - gone.size()));
+        QCOMPARE(ShownKeys(w), shown);
+        QCOMPARE(w.currentPageLabel()->text(), QString::number(current));
+        QCOMPARE(w.pageCountLabel()->text(), QStringLiteral("2"));
+        QVERIFY(w.currentKey() >= 0);
+        // Every remaining row is still reached by paging.
+        QList<qint64> seen;
+        ClickPage(w, QStringLiteral("第一页"));
+        seen << ShownKeys(w);
+        while (w.pageButton(QStringLiteral("下一页"))->isEnabled()) {
+            ClickPage(w, QStringLiteral("下一页"));
+            seen << ShownKeys(w);
+        }
+        QList<qint64> all = Range(1, 8);
+        for (qint64 k : gone) all.removeAll(k);
+        QCOMPARE(seen, all);
+    }
+
+    // After " 新增 " the list shows every row, not only the condition's,
+    // on the page of the new row with that row selected, wherever the
+    // grid's order puts it; the totals count it.
+    void newRowShownInTheWholeList_data()
+    {
+        QTest::addColumn<bool>("tellKey");
+        QTest::newRow("the record window names the row") << true;
+        QTest::newRow("the newest row") << false;
+    }
+    void newRowShownInTheWholeList()
+    {
+        QFETCH(bool, tellKey);
+        FillIncome(fx->dm.db(), 8);
+        IncomeList w;
+        w.tellKey = tellKey;
+        w.show();
+        QVERIFY(w.reload(SqlFragment(QStringLiteral("\"收支类型\"=?"), {QStringLiteral("类1")})));
+        QCOMPARE(w.statusTexts()[1], QStringLiteral("2"));
+        ClickCommand(w, QStringLiteral("新增"));
+        QCOMPARE(fx->dm.PostState, QStringLiteral("C"));
+        QVERIFY(w.condition().isEmpty());
+        QCOMPARE(w.statusTexts()[1], QStringLiteral("9"));
+        QCOMPARE(w.statusTexts()[3], QStringLiteral("37.00"));
+        QCOMPARE(w.currentPageLabel()->text(), QStringLiteral("3"));
+        QCOMPARE(ShownKeys(w), Range(7, 9));
+        QCOMPARE(w.currentKey(), w.added);
+        // The new row's date is the oldest: the grid puts it last.
+        QCOMPARE(w.grid()->currentIndex().row(), 2);
+    }
+
+    // A withheld column is not shown, not offered by the query dialog and
+    // not printed, whatever the window's own column list names.
+    void withheldColumnIsNotShownNorPrinted()
+    {
+        FillIncome(fx->dm.db(), 2);
+        IncomeList w({QStringLiteral("收支金额")});
+        w.show();
+        w.allCommand();
+        QCOMPARE(Headings(w), (QStringList{"收支日期", "收支类型", "经手人"}));
+        QVERIFY(w.setup().queryExcluded.contains(QStringLiteral("收支金额")));
+        QVERIFY(w.withholds(QStringLiteral("\"收支金额\"")));
+        QStringList printed;
+        for (const ReportColumn &c : w.reportDefinition(w.AllRows()).columns) printed << c.heading;
+        QCOMPARE(printed, (QStringList{"收支日期", "收支类型", "经手人"}));
+    }
+};
+
+QTEST_MAIN(TestListWindow)
+#include "tst_listwindow.moc"
