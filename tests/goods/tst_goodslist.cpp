@@ -6,6 +6,8 @@
 #include "goods/GoodsCategories.h"
 #include "goods/ui/TfrmSpClass.h"
 #include "goods/ui/TfrmSpRec.h"
+#include "lists/PdfText.h"
+#include "lists/ReportRenderer.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -100,6 +103,7 @@ private slots:
     void restoreInRestoreMode();
     void browseOnlyRights();
     void queryCommand();
+    void printedCodesWhole();
     void staysOnPageAfterCancelOrRestore_data();
     void staysOnPageAfterCancelOrRestore();
     void treeFollowsCategoryWindow();
@@ -291,6 +295,34 @@ void TestGoodsList::queryCommand()
     w->commandAction(QStringLiteral("查询"))->trigger();
     QCOMPARE(numbers(*w), QStringList{"G1"});
     TListWindow::SetQueryDialog({});
+}
+
+// The printed goods list, read back from its PDF: every number and bar
+// code whole on its row, not cut to "00010000…".
+void TestGoodsList::printedCodesWhole()
+{
+    ListFixture f;
+    for (int i = 1; i <= 30; ++i) {
+        GoodsRecord r = GoodsArchive::NewRecord(f.dm);
+        r.编号 = QStringLiteral("000100%1").arg(i, 5, 10, QLatin1Char('0'));
+        r.条形码 = QStringLiteral("69244362%1").arg(41000 + i);
+        r.名称 = QStringLiteral("可口可乐零度碳酸饮料330ml罐装整箱二十四罐%1").arg(i);
+        r.类型 = QStringLiteral("饮料");
+        r.零售价 = QStringLiteral("3.5");
+        GoodsArchive::Save(f.dm, r);
+    }
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("goods.pdf"));
+    QVERIFY(ReportRenderer(w->reportDefinition(w->AllRows())).writePdf(path));
+    const QStringList lines = PdfLayoutLines(path);
+    for (int i = 1; i <= 30; ++i) {
+        const int at = PdfLineOf(lines, QStringLiteral("000100%1").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY2(at >= 0, qPrintable(QString::number(i)));
+        QVERIFY2(lines[at].contains(QStringLiteral("69244362%1").arg(41000 + i)), qPrintable(lines[at]));
+    }
+    QVERIFY(!lines.join(QString()).contains(QChar(0x2026)));
 }
 
 void TestGoodsList::staysOnPageAfterCancelOrRestore_data()

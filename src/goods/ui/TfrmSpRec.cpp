@@ -270,13 +270,14 @@ ReportDefinition TfrmSpRec::reportDefinition(const RowSet &rows) const
 {
     ReportDefinition def;
     def.title = QStringLiteral("商品信息");
-    const struct { const char *field; double width; bool money; } cols[] = {
-        {"编号", 110, false}, {"名称", 200, false}, {"条形码", 130, false}, {"辅助条码", 110, false},
-        {"类型", 80, false}, {"零售价", 70, true}, {"最低售价", 70, true}, {"库存数量", 70, false}};
+    // The codes are printed whole; the columns take the width their values need.
+    const struct { const char *field; double width; bool money; bool key; } cols[] = {
+        {"编号", 110, false, true}, {"名称", 200, false, false}, {"条形码", 130, false, true}, {"辅助条码", 110, false, true},
+        {"类型", 80, false, false}, {"零售价", 70, true, false}, {"最低售价", 70, true, false}, {"库存数量", 70, false, false}};
     QVector<int> source;
     for (const auto &c : cols) {
         const QString f = QString::fromUtf8(c.field);
-        def.columns << ReportColumn{f, c.width, false, c.money};
+        def.columns << ReportColumn{f, c.width, false, c.money || f == QStringLiteral("库存数量"), c.key};
         source << rows.indexOf(f);
     }
     for (const auto &row : rows.rows) {

@@ -4,6 +4,7 @@
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
 #include "db/ZvError.h"
+#include "framework/FormServices.h"
 #include "lists/ListRows.h"
 #include "lists/ui/RunQueryDialog.h"
 #include "lists/ui/TfrmReportPreview.h"
@@ -473,7 +474,7 @@ ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
     QVector<int> source;
     for (const ListColumn &c : cols) {
         def.columns << ReportColumn{c.heading.isEmpty() ? c.field : c.heading, double(std::max(c.width, 30)), c.memo,
-                                    TPageShow::IsMoneyColumn(c.field)};
+                                    TPageShow::IsMoneyColumn(c.field), zv::IsCodeColumn(c.field)};
         source << rows.indexOf(c.field);
     }
     def.rows.reserve(rows.rows.size());
