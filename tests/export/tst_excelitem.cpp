@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -85,6 +86,28 @@ class TstExcelItem : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+
+    // Every name shows whole, long ones too ("是否根据积分自动升级" beside
+    // "是否有期限限制"), three to a line where the list is wide enough.
+    void wholeNames()
+    {
+        const QStringList captions{QStringLiteral("编号"), QStringLiteral("是否根据积分自动升级"), QStringLiteral("是否有期限限制"),
+                                   QStringLiteral("介绍人姓名"), QStringLiteral("备注")};
+        TfrmExcelItem d(captions, nullptr, QStringLiteral("会员档案"), QStringLiteral("会员档案"));
+        show(d);
+        const QFontMetrics fm = d.ItemList->fontMetrics();
+        for (int i = 0; i < d.ItemList->count(); ++i) {
+            QListWidgetItem *item = d.ItemList->item(i);
+            const QRect r = d.ItemList->visualItemRect(item);
+            QVERIFY2(r.width() >= fm.horizontalAdvance(item->text()) + d.ItemList->style()->pixelMetric(QStyle::PM_IndicatorWidth),
+                     qPrintable(item->text()));
+            QVERIFY(d.ItemList->viewport()->rect().contains(r.topLeft()));
+            QVERIFY(r.right() <= d.ItemList->viewport()->width());
+        }
+        // Three to a line.
+        QCOMPARE(d.ItemList->visualItemRect(d.ItemList->item(2)).top(), d.ItemList->visualItemRect(d.ItemList->item(0)).top());
+        d.reject();
+    }
 
     // Ticking with the keyboard; nothing ticked is refused and the dialog
     // stays; Esc leaves with "CLOSE".

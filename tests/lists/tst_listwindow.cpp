@@ -6,9 +6,11 @@
 
 #include "db/BatchInsert.h"
 #include "lists/ui/TListWindow.h"
+#include "members/ui/TfrmMemRec.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -218,6 +220,52 @@ private slots:
         QCOMPARE(w.currentKey(), w.added);
         // The new row's date is the oldest: the grid puts it last.
         QCOMPARE(w.grid()->currentIndex().row(), 2);
+    }
+
+    // The member list reads the same on both engines: dates of date columns
+    // "yyyy-MM-dd" (the server keeps a time of day), Booleans "是"/"否"
+    // (the embedded engine gives 0/1), a count as a whole number; the
+    // printed report the same.
+    void cellsReadAlikeOnBothEngines()
+    {
+        fx->grantOnly({QStringLiteral("会员档案_读写")});
+        fx->dm.db().exec(QStringLiteral("INSERT INTO \"会员档案\" (\"编号\",\"卡号\",\"姓名\",\"出生日期\",\"登记日期\",\"充值次数\","
+                                        "\"充值总额\",\"是否根据积分自动升级\",\"是否有期限限制\",\"积分\") VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                         {QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"), QDate(1998, 5, 2),
+                          QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 1, QStringLiteral("50"), true, false, 12.5});
+        TfrmMemRec w;
+        w.show();
+        w.allCommand();
+        const int row = w.pages().rowOfKey(fx->dm.db().scalar(QStringLiteral("SELECT \"ID\" FROM \"会员档案\" WHERE \"编号\"='M1'")).toLongLong());
+        QVERIFY(row >= 0);
+        const auto shown = [&](const QString &field) {
+            for (int c = 0; c < w.model()->columnCount(); ++c)
+                if (w.model()->fieldOf(c) == field) return w.model()->index(row, c).data().toString();
+            return QStringLiteral("<none>");
+        };
+        QCOMPARE(shown(QStringLiteral("出生日期")), QStringLiteral("1998-05-02"));
+        QCOMPARE(shown(QStringLiteral("登记日期")), QStringLiteral("2024-03-01"));
+        QCOMPARE(shown(QStringLiteral("充值次数")), QStringLiteral("1"));
+        QCOMPARE(shown(QStringLiteral("充值总额")), QStringLiteral("50.00"));
+        QCOMPARE(shown(QStringLiteral("积分")), QStringLiteral("12.5"));
+        QCOMPARE(shown(QStringLiteral("是否根据积分自动升级")), QStringLiteral("是"));
+        QCOMPARE(shown(QStringLiteral("是否有期限限制")), QStringLiteral("否"));
+        // Grid columns show their values and headings whole.
+        for (const QString &field : {QStringLiteral("是否根据积分自动升级"), QStringLiteral("联系手机"), QStringLiteral("介绍人姓名")}) {
+            for (int c = 0; c < w.model()->columnCount(); ++c)
+                if (w.model()->fieldOf(c) == field)
+                    QVERIFY2(w.grid()->columnWidth(c) >= w.grid()->horizontalHeader()->sectionSizeHint(c), qPrintable(field));
+        }
+        fx->dm.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"联系手机\"=?,\"住址\"=?"),
+                         {QStringLiteral("+86 138 0013 8000 转 8001"), QStringLiteral("浙江省杭州市西湖区文三路一百号某某大厦十八楼")});
+        w.allCommand();
+        for (int c = 0; c < w.model()->columnCount(); ++c)
+            if (w.model()->fieldOf(c) == QStringLiteral("联系手机") || w.model()->fieldOf(c) == QStringLiteral("住址"))
+                QVERIFY2(w.grid()->columnWidth(c) >= static_cast<QAbstractItemView *>(w.grid())->sizeHintForColumn(c), qPrintable(w.model()->fieldOf(c)));
+        // A time of day is kept where a column has one.
+        QCOMPARE(TPageModel::CellText(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)), QStringLiteral("操作时间"),
+                                      TPageModel::ColumnKind(QStringLiteral("操作日志"), QStringLiteral("操作时间"))),
+                 QStringLiteral("2024-03-01 09:05:07"));
     }
 
     // A withheld column is not shown, not offered by the query dialog and

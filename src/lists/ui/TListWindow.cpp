@@ -74,6 +74,7 @@ TListWindow::TListWindow(const ListWindowSetup &setup, QWidget *parent) : QWidge
     setObjectName(setup.objectName);
     setWindowTitle(setup.caption);
     m_model = new TPageModel(&m_pages, this);
+    m_model->setTable(m_setup.table);
     m_model->setColumns(m_setup.columns);
     m_pages.ResetPaging();
     build();
@@ -296,9 +297,17 @@ void TListWindow::showPage()
     if (!m_sortField.isEmpty()) m_pages.SortPageBy(m_sortField, m_sortDescending);
     m_model->pageChanged();
     m_grid->setColumnHidden(m_model->keyColumn(), true);
+    // Each column as wide as its heading and the values of the page need
+    // (at least the window's width for it, at most a third of a wide
+    // screen); long texts (memo columns) keep their width.
     const auto &cols = m_model->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].width > 0) m_grid->setColumnWidth(i, cols[i].width);
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int i = 0; i < cols.size(); ++i) {
+        int w = cols[i].width;
+        if (!cols[i].memo) w = std::max(w, std::min(600, std::max(header->sectionSizeHint(i),
+                                                                   static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(i))));
+        if (w > 0) m_grid->setColumnWidth(i, w);
+    }
     if (m_model->rowCount() > 0) m_grid->selectRow(0);
     refreshTotals();
     updateStates();
@@ -471,8 +480,9 @@ ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
         for (const QString &c : rows.columns)
             if (c.compare(key, Qt::CaseInsensitive) != 0 && !withholds(c)) cols << ListColumn{c, c};
     }
-    QVector<int> source;
+    QVector<int> source, kinds;
     for (const ListColumn &c : cols) {
+        kinds << TPageModel::ColumnKind(m_setup.table, c.field);
         def.columns << ReportColumn{c.heading.isEmpty() ? c.field : c.heading, double(std::max(c.width, 30)), c.memo,
                                     TPageShow::IsMoneyColumn(c.field), zv::IsCodeColumn(c.field)};
         source << rows.indexOf(c.field);
@@ -481,7 +491,7 @@ ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
     for (const auto &row : rows.rows) {
         QStringList cells;
         for (int i = 0; i < cols.size(); ++i)
-            cells << (source[i] >= 0 ? TPageModel::CellText(row[source[i]], cols[i].field) : QString());
+            cells << (source[i] >= 0 ? TPageModel::CellText(row[source[i]], cols[i].field, kinds[i]) : QString());
         def.rows << cells;
     }
     if (!m_setup.sumCaptions.isEmpty()) {
