@@ -260,6 +260,54 @@ private slots:
         QCOMPARE(rows[3].toArray()[2].toArray()[1].toString(), QStringLiteral("[登录],操作员:管理员,第3次"));
     }
 
+    // The save dialog opens in the program home's "Files" folder the first
+    // time, then in the folder the operator exported to last (kept in the
+    // INI file per operator).
+    void saveDialogStartsInLastFolder()
+    {
+        TestDb t(TestDb::Content::Schema);
+        fillLog(t.db(), 2);
+        TestHome home;
+        TDM dm;
+        SetDM(&dm);
+        dm.Zelvorin1.setAppPath(home.path());
+        dm.Zelvorin1.setIniFilePath(home.iniPath());
+        dm.OperatorName = QStringLiteral("甲");
+        Shell::SetOpenHook([](const QString &) { return true; });
+        MessageCapture messages;
+        QWidget owner;
+        owner.resize(800, 600);
+        show(owner);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("monthly")));
+        const auto exportTo = [&](const QString &target) {
+            QString started;
+            whenShown("TfrmExcelItem", [&](QWidget *w) {
+                QTest::keyClick(static_cast<TfrmExcelItem *>(w)->ItemList, Qt::Key_Return);
+                whenShown("QFileDialog", [&](QWidget *w2) {
+                    auto *fd = static_cast<QFileDialog *>(w2);
+                    started = QDir(fd->directory()).absolutePath();
+                    saveAs(fd, QStringLiteral("CSV 文件(以逗号分隔)(*.csv)"), target);
+                });
+            });
+            exportLog(&owner, t.db());
+            return started;
+        };
+        const QString files = QDir(home.path()).absoluteFilePath(QStringLiteral("Files"));
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("monthly/one"))), files);
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("two"))), QDir(dir.filePath(QStringLiteral("monthly"))).absolutePath());
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("three"))), QDir(dir.path()).absolutePath());
+        // Another operator starts in "Files"; the first one's folder is kept.
+        dm.OperatorName = QStringLiteral("乙");
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("four"))), files);
+        dm.OperatorName = QStringLiteral("甲");
+        QCOMPARE(dm.Zelvorin1.IniReadString(QStringLiteral("PARAM"), QStringLiteral("最近导出文件夹_甲")), QDir(dir.path()).absolutePath());
+        Shell::SetOpenHook({});
+        SetDM(nullptr);
+        QCOMPARE(messages.texts(), QStringList{});
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("four.csv"))));
+    }
+
     // "导出到已存在的EXCEL文件中" (Ctrl+O in the chooser): the list goes into a
     // sheet added to the workbook the operator picks, named apart from its
     // sheets, without the overwrite question; the workbook as it was stays
