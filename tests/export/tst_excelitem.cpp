@@ -85,7 +85,13 @@ void fillLog(Database &db, int rows)
 class TstExcelItem : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+    void initTestCase()
+    {
+        qInfo("engine: %s", qPrintable(TestEngineName()));
+        // No session bus: an export opens the file's folder (the file
+        // manager's own call is tested in tst_showinexplorer).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zvpos-test-bus");
+    }
 
     // Every name shows whole, long ones too ("是否根据积分自动升级" beside
     // "是否有期限限制"), three to a line where the list is wide enough.
@@ -194,7 +200,7 @@ private slots:
 
     // The whole command on the log list: chooser, save dialog with the
     // .xls filter and a name typed without extension, the file read back,
-    // the format remembered in the INI file, the file handed to the desktop.
+    // the format remembered in the INI file, the file's folder shown.
     void exportLogList()
     {
         if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
@@ -244,7 +250,8 @@ private slots:
         QCOMPARE(defaultName, QStringLiteral("操作日志(%1)").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         const QString target = dir.filePath(QStringLiteral("log-export.xls"));
         QCOMPARE(written, target);
-        QCOMPARE(opened, QStringList{target});
+        // No file manager on the (absent) session bus: the folder opens.
+        QCOMPARE(opened, QStringList{QDir(dir.path()).absolutePath()});
         QCOMPARE(dm.Zelvorin1.DefaultExcelFormat, QStringLiteral("xls"));
         QCOMPARE(dm.Zelvorin1.IniReadString(QStringLiteral("PARAM"), QStringLiteral("默认EXCEL格式")), QStringLiteral("xls"));
 
@@ -374,7 +381,8 @@ private slots:
         QVERIFY(sawChooser);
         QVERIFY(sawDialog);
         QCOMPARE(written, target);
-        QCOMPARE(opened, QStringList{target});
+        // No file manager on the (absent) session bus: the folder opens.
+        QCOMPARE(opened, QStringList{QDir(dir.path()).absolutePath()});
         QCOMPARE(messages.texts(QStringLiteral("question")), QStringList{});
         const QJsonObject r = ReadBack(kind, target);
         if (exists) {

@@ -92,7 +92,12 @@ void clickHeading(TListWindow *w, const QString &field)
 class TstExportList : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+    void initTestCase()
+    {
+        qInfo("engine: %s", qPrintable(TestEngineName()));
+        // No session bus: an export opens the file's folder.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zvpos-test-bus");
+    }
     void cleanup() { TListWindow::SetExcelHandler({}); }
 
     // The whole list in the order the operator sees: the statement's own
@@ -152,7 +157,7 @@ private slots:
         // The key column is not offered; the picture column would not be either.
         QCOMPARE(captions, (QStringList{QStringLiteral("操作时间"), QStringLiteral("操作员"), QStringLiteral("收银机"),
                                         QStringLiteral("事件")}));
-        QVERIFY(fx.opened.contains(target));
+        QVERIFY(fx.opened.contains(QDir(dir.path()).absolutePath()));
 
         const QJsonObject r = ReadBack(kind, target);
         QCOMPARE(r["sheets"].toArray(), QJsonArray{w->ReportTitle()});

@@ -5,6 +5,8 @@
 #include "core/CommandTable.h"
 #include "goods/GoodsCategories.h"
 #include "goods/ui/TfrmSpClass.h"
+#include "goods/ui/TfrmBarPrint.h"
+#include "goods/ui/TfrmLabelPreview.h"
 #include "goods/ui/TfrmSpRec.h"
 #include "lists/PdfText.h"
 #include "lists/ReportRenderer.h"
@@ -16,7 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QProcess>
 #include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -104,6 +109,7 @@ private slots:
     void browseOnlyRights();
     void queryCommand();
     void printedCodesWhole();
+    void labelsFollowTheGrid();
     void staysOnPageAfterCancelOrRestore_data();
     void staysOnPageAfterCancelOrRestore();
     void treeFollowsCategoryWindow();
@@ -323,6 +329,73 @@ void TestGoodsList::printedCodesWhole()
         QVERIFY2(lines[at].contains(QStringLiteral("69244362%1").arg(41000 + i)), qPrintable(lines[at]));
     }
     QVERIFY(!lines.join(QString()).contains(QChar(0x2026)));
+}
+
+namespace {
+// Runs f on the first visible window of type W once it shows.
+template <typename W, typename F>
+void whenShown(F f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<W *>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                f(t);
+                return;
+            }
+    });
+    timer->start();
+}
+} // namespace
+
+// "打印标签" prints the rows in the grid's order: sorted by a clicked
+// heading (descending after a second click), not by the list's statement.
+void TestGoodsList::labelsFollowTheGrid()
+{
+    ListFixture f;
+    // Names whose order is neither the codes' nor their reverse.
+    for (const auto &[no, name] : {std::pair{"G1", "b可乐"}, std::pair{"G2", "c面包"}, std::pair{"G3", "a雪碧"}})
+        f.dm.db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"名称\"=? WHERE \"编号\"=?"),
+                       {QString::fromUtf8(name), QString::fromUtf8(no)});
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    QHeaderView *h = w->grid()->horizontalHeader();
+    int section = -1;
+    for (int c = 0; c < w->model()->columnCount(); ++c)
+        if (w->model()->fieldOf(c) == QStringLiteral("名称")) section = c;
+    QVERIFY(section >= 0);
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2));
+    QVERIFY(w->sortDescending());
+    QStringList gridNames;
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        gridNames << w->model()->index(r, section).data().toString();
+    QCOMPARE(gridNames, (QStringList{"c面包", "b可乐", "a雪碧"}));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    bool shown = false;
+    whenShown<TfrmBarPrint>([&](TfrmBarPrint *d) {
+        whenShown<TfrmLabelPreview>([&](TfrmLabelPreview *p) {
+            shown = true;
+            p->exportPdf(pdf);
+            p->accept();
+        });
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    w->printLabelsAction()->trigger();
+    QVERIFY(shown);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QList<qsizetype> at;
+    for (const QString &n : gridNames) at << text.indexOf(n);
+    QVERIFY2(at[0] >= 0 && at[0] < at[1] && at[1] < at[2], qPrintable(text));
 }
 
 void TestGoodsList::staysOnPageAfterCancelOrRestore_data()

@@ -257,7 +257,15 @@ void TfrmSpRec::setCancelled(bool cancelled)
 void TfrmSpRec::printLabelsCommand()
 {
     if (pages().AllCount <= 0) return;
-    TfrmBarPrint::PrintLabels(this, SqlFragment::andOf(setup().fixedCondition, condition()), setup().order);
+    // The labels follow the grid: the heading it is sorted by (empty values
+    // first, as the export orders them), else the list's own order; rows
+    // alike by key.
+    QString order = setup().order.trimmed().isEmpty() ? QStringLiteral("\"编号\"") : setup().order;
+    if (!sortField().isEmpty())
+        order = Dialect::quoteIdent(Dialect::bareName(sortField()))
+                + (sortDescending() ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    order += QStringLiteral(",\"ID\"");
+    TfrmBarPrint::PrintLabels(this, SqlFragment::andOf(setup().fixedCondition, condition()), order);
 }
 
 void TfrmSpRec::designLabelsCommand()

@@ -1,6 +1,7 @@
 #include "ExportDataset.h"
 
 #include "TfrmExcelItem.h"
+#include "ShowInExplorer.h"
 #include "TfrmExportProgress.h"
 #include "core/MessageService.h"
 #include "core/Shell.h"
@@ -143,8 +144,8 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
         progress.hide();
         if (outcome.status == ExportOutcome::Written) {
             written = target;
-            // The desktop's spreadsheet program shows what was written.
-            Shell::OpenDocument(target);
+            // The file manager shows the file written, selected.
+            ShowInExplorer(target);
         }
     });
     return written;
