@@ -5,12 +5,16 @@
 #include "mainwindow/MainFixture.h"
 
 #include "db/BatchInsert.h"
+#include "core/ui/TfrmLogInfoRec.h"
+#include "lists/ui/GroupPanel.h"
 #include "lists/ui/TListWindow.h"
 #include "members/ui/TfrmMemRec.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -266,6 +270,80 @@ private slots:
         QCOMPARE(TPageModel::CellText(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)), QStringLiteral("操作时间"),
                                       TPageModel::ColumnKind(QStringLiteral("操作日志"), QStringLiteral("操作时间"))),
                  QStringLiteral("2024-03-01 09:05:07"));
+    }
+
+    // A heading dropped on the grouping panel groups the page's rows by
+    // that column: each group with its count and its money sums, its rows
+    // below; the footer sums the page's money columns; the hint shows while
+    // nothing is grouped, and the grouping follows the page shown.
+    void groupingPanelAndFooter()
+    {
+        fx->dm.Param.Pagesize = 6;
+        FillIncome(fx->dm.db(), 8);
+        IncomeList w;
+        w.resize(900, 600);
+        w.show();
+        w.allCommand();
+        QCOMPARE(w.groupPanel()->hint(), GroupPanel::HintText());
+        QCOMPARE(w.footer()->text(), QStringLiteral("本页合计:  收支金额:21.00"));   // 1+...+6
+        QVERIFY(!w.groupView()->isVisible());
+
+        QMimeData mime;
+        mime.setData(GroupPanel::MimeType(), QStringLiteral("收支类型").toUtf8());
+        const QPoint at = w.groupPanel()->rect().center();
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w.groupPanel(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w.groupPanel(), &drop);
+        QCOMPARE(w.groupField(), QStringLiteral("收支类型"));
+        QVERIFY(w.groupPanel()->hint().isEmpty());
+        QVERIFY(w.groupView()->isVisible());
+        // Rows 1..6 by date descending: 6 (类2), 5 (类1), 4 (类0), 3 (类3), 2, 1.
+        QTreeWidget *g = w.groupView();
+        QStringList groups;
+        for (int i = 0; i < g->topLevelItemCount(); ++i) groups << g->topLevelItem(i)->text(0) + QLatin1Char('|') + g->topLevelItem(i)->text(2);
+        QCOMPARE(groups, (QStringList{"收支类型: 类2 (2条)|8.00", "收支类型: 类1 (2条)|6.00", "收支类型: 类0 (1条)|4.00",
+                                      "收支类型: 类3 (1条)|3.00"}));
+        QCOMPARE(g->topLevelItem(0)->child(0)->text(3), QStringLiteral("人6"));
+        // Picking a row of a group makes it the list's current row.
+        g->setCurrentItem(g->topLevelItem(1)->child(1));
+        QCOMPARE(w.currentKey(), qint64(1));
+        // The next page is grouped the same way.
+        ClickPage(w, QStringLiteral("下一页"));
+        QCOMPARE(w.footer()->text(), QStringLiteral("本页合计:  收支金额:15.00"));   // 7+8
+        QCOMPARE(g->topLevelItemCount(), 2);
+        QCOMPARE(g->topLevelItem(0)->text(0), QStringLiteral("收支类型: 类0 (1条)"));
+        // Ending the grouping shows the grid and the hint again.
+        QTest::mouseClick(w.groupPanel()->clearButton(), Qt::LeftButton);
+        QVERIFY(w.groupField().isEmpty());
+        QVERIFY(!w.groupView()->isVisible());
+        QCOMPARE(w.groupPanel()->hint(), GroupPanel::HintText());
+    }
+
+    // The log list has the panel with its hint and no money footer; the
+    // member list's footer sums its money columns.
+    void panelOnTheLogAndMemberLists()
+    {
+        fx->grantOnly({QStringLiteral("查看操作日志信息"), QStringLiteral("会员档案_读写")});
+        fx->dm.db().exec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
+                         {kBase, QStringLiteral("甲"), QStringLiteral("001"), QStringLiteral("[登录]")});
+        TfrmLogInfoRec log;
+        log.show();
+        log.allCommand();
+        QVERIFY(log.groupPanel()->isVisible());
+        QCOMPARE(log.groupPanel()->hint(), GroupPanel::HintText());
+        QVERIFY(!log.footer()->isVisible());
+        log.groupBy(QStringLiteral("操作员"));
+        QCOMPARE(log.groupView()->topLevelItem(0)->text(0), QStringLiteral("操作员: 甲 (1条)"));
+        fx->dm.db().exec(QStringLiteral("INSERT INTO \"会员档案\" (\"编号\",\"姓名\",\"卡内金额\",\"办卡押金\") VALUES (?,?,?,?)"),
+                         {QStringLiteral("M9"), QStringLiteral("李四"), QStringLiteral("12.5"), QStringLiteral("20")});
+        TfrmMemRec members;
+        members.show();
+        members.allCommand();
+        QVERIFY(members.footer()->isVisible());
+        QVERIFY2(members.footer()->text().contains(QStringLiteral("卡内金额:12.50")), qPrintable(members.footer()->text()));
+        QVERIFY(members.footer()->text().contains(QStringLiteral("办卡押金:20.00")));
     }
 
     // A withheld column is not shown, not offered by the query dialog and

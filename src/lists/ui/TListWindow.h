@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <functional>
 
+class GroupPanel;
 class QAction;
 class QLabel;
+class QTreeWidget;
 class QPushButton;
 class QStatusBar;
 class QTableView;
@@ -113,6 +115,16 @@ public:
     QLabel *pageCountLabel() const { return m_pageCountLabel; }
     QLabel *currentPageLabel() const { return m_currentPageLabel; }
     QStatusBar *statusBar() const { return m_status; }
+    // The grouping panel above the grid, the grouped view of the page (shown
+    // over the grid while a column is grouped) and the footer below it.
+    GroupPanel *groupPanel() const { return m_groupPanel; }
+    QTreeWidget *groupView() const { return m_groupView; }
+    QLabel *footer() const { return m_footer; }
+    // Groups the rows shown by a column (a heading dropped on the panel);
+    // "" ends the grouping. Each group shows its value, its row count and
+    // the sums of the money columns; its rows below it.
+    void groupBy(const QString &field);
+    const QString &groupField() const { return m_groupField; }
     // The status bar's texts, left to right.
     QStringList statusTexts() const;
     // The key of the grid's current row (-1 when none).
@@ -135,6 +147,7 @@ protected:
     void setAddedKey(qint64 key) { m_addedKey = key; }
 
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -146,6 +159,10 @@ private:
     void selectKey(qint64 key);
     void rowActivated();
     void afterRecordWindow(bool adding, qint64 id);
+    // The money columns shown (model columns).
+    QVector<int> moneyColumns() const;
+    void fillFooter();
+    void fillGroups();
 
     ListWindowSetup m_setup;
     TPageShow m_pages;
@@ -164,4 +181,10 @@ private:
     QString m_sortField;            // the heading clicked last, if any
     bool m_sortDescending = false;
     qint64 m_addedKey = -1;
+    GroupPanel *m_groupPanel = nullptr;
+    QTreeWidget *m_groupView = nullptr;
+    QLabel *m_footer = nullptr;
+    QString m_groupField;
+    int m_dragSection = -1;
+    QPoint m_dragStart;
 };
