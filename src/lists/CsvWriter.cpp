@@ -9,12 +9,40 @@ constexpr qsizetype kEncodeChunk = 32 * 1024;
 // Encoded bytes are written in pieces of about this size.
 constexpr qsizetype kWriteChunk = 256 * 1024;
 
-inline bool formulaStart(QChar c)
+// A sign followed by this is a signed number or a phone number ("-5",
+// "+86 138 0000 0000", "-3.5", "+86-10-1234"): digits, then digits, blanks,
+// points and hyphens only.
+bool numberAfterSign(QStringView rest)
 {
-    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+    if (rest.isEmpty() || !rest.front().isDigit()) return false;
+    for (const QChar c : rest)
+        if (!c.isDigit() && c != QLatin1Char(' ') && c != QLatin1Char('.') && c != QLatin1Char('-')) return false;
+    return true;
 }
 
 } // namespace
+
+bool CsvWriter::NeedsFormulaGuard(QStringView text)
+{
+    // Apostrophes already in front are skipped, so that the guard can be
+    // taken off exactly (a text "'=1" is written "''=1").
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char('\'')) ++i;
+    if (i >= text.size()) return false;
+    const QChar c = text[i];
+    if (c == QLatin1Char('=') || c == QLatin1Char('@')) return true;
+    if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
+        const QStringView rest = text.mid(i + 1);
+        return !rest.isEmpty() && !numberAfterSign(rest);
+    }
+    return false;
+}
+
+QString CsvWriter::RemoveFormulaGuard(const QString &field)
+{
+    if (field.startsWith(QLatin1Char('\'')) && NeedsFormulaGuard(QStringView(field).mid(1))) return field.mid(1);
+    return field;
+}
 
 CsvWriter::CsvWriter(bool utf8, QVector<bool> alwaysQuoted)
     : m_utf8(utf8), m_alwaysQuoted(std::move(alwaysQuoted)),
@@ -25,7 +53,7 @@ CsvWriter::CsvWriter(bool utf8, QVector<bool> alwaysQuoted)
 void CsvWriter::AppendField(QString &out, QStringView value, bool isText, bool alwaysQuote)
 {
     QStringView v = value.trimmed();
-    const bool guard = isText && !v.isEmpty() && formulaStart(v.front());
+    const bool guard = isText && NeedsFormulaGuard(v);
     bool quote = alwaysQuote;
     if (!quote) {
         for (const QChar c : v) {

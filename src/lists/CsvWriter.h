@@ -7,8 +7,9 @@
 // Comma-separated text: a header line of captions, then one line per row,
 // lines ended by CR LF. A field holding a comma, a quote or a line break is
 // enclosed in quotes with inner quotes doubled; long texts (memo columns) are
-// always enclosed. A text that begins with "=", "+", "-" or "@" gets a
-// leading apostrophe so that no spreadsheet reads it as a formula. GB18030 by
+// always enclosed. A text that a spreadsheet would run as a formula (see
+// NeedsFormulaGuard) gets a leading apostrophe; signed numbers and phone
+// numbers ("-5", "+86 138 0000 0000") are written as they are. GB18030 by
 // default (what a Chinese desktop's spreadsheet opens directly); UTF-8 with a
 // byte-order mark on request.
 class CsvWriter : public ExportWriter {
@@ -21,6 +22,15 @@ public:
 
     // One field as written (before encoding).
     static QString Field(const QString &value, bool isText, bool alwaysQuote);
+    // Whether a text (trimmed) is written with a leading apostrophe: it
+    // starts with "=" or "@", or with "+" or "-" followed by something that
+    // is not a number; apostrophes already in front do not count, so that
+    // RemoveFormulaGuard is exact.
+    static bool NeedsFormulaGuard(QStringView text);
+    // The reverse for a text field read back (after the quotes are taken
+    // off): the apostrophe the writer put in front, and only that, removed.
+    // RemoveFormulaGuard(written text) == the trimmed text.
+    static QString RemoveFormulaGuard(const QString &field);
 
 private:
     // Appends one field as Field() gives it.

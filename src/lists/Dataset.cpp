@@ -97,7 +97,8 @@ void DatasetQuery::describe()
 }
 
 std::unique_ptr<DatasetQuery> DatasetQuery::ForList(const TPageShow &pages, const QString &table,
-                                                     const QString &sortColumn, bool descending)
+                                                     const QString &sortColumn, bool descending,
+                                                     const QStringList &withheld)
 {
     if (!pages.AdoConnection) throw ZvError(QStringLiteral("数据库没有连接"));
     StatementText::Parts p;
@@ -114,12 +115,18 @@ std::unique_ptr<DatasetQuery> DatasetQuery::ForList(const TPageShow &pages, cons
     }
     Database &db = *pages.AdoConnection;
     QString select = StatementText::QuoteBrackets(p.select.trimmed());
+    const auto isWithheld = [&](const QString &name) {
+        for (const QString &w : withheld)
+            if (w.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
     if (p.select.trimmed() == QLatin1String("*") && schema::FindTable(Dialect::bareName(p.from.trimmed()))) {
-        // Pictures are never exported: every other column of the table.
+        // Pictures are never exported, nor what the operator may not see:
+        // every other column of the table.
         QStringList cols;
         bool dropped = false;
         for (const ColumnInfo &c : db.columns(Dialect::bareName(p.from.trimmed()))) {
-            if (c.type == ColType::Image) {
+            if (c.type == ColType::Image || isWithheld(c.name)) {
                 dropped = true;
                 continue;
             }

@@ -81,9 +81,12 @@ public:
     // The whole statement of a paged list, every page, as one pass: ordered
     // by sortColumn when one is given (empty values first, ascending), else
     // by the statement's own order, then by the key. Picture columns of a
-    // "*" over one table are not read. Raises ZvError without a connection.
+    // "*" over one table are not read, nor the withheld ones (columns the
+    // operator may not see; callers exclude them by name from other
+    // statements too). Raises ZvError without a connection.
     static std::unique_ptr<DatasetQuery> ForList(const TPageShow &pages, const QString &table,
-                                                 const QString &sortColumn = QString(), bool descending = false);
+                                                 const QString &sortColumn = QString(), bool descending = false,
+                                                 const QStringList &withheld = {});
     // Counts the rows with this statement instead of wrapping the main one
     // (which may sort).
     void setCountStatement(QString sql, QVariantList params)

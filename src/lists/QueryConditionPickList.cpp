@@ -35,6 +35,21 @@ QString likeContains(const QString &t)
     return QLatin1Char('%') + e + QLatin1Char('%');
 }
 
+// Pick lists that follow the table searched: a column of the same name
+// holds the values of a different look-up table there (the goods' "类型" is
+// a goods type, the members' "类型" a member type).
+struct TableLookup {
+    const char *searched, *field;
+    LookupField lookup;
+};
+const QVector<TableLookup> &TableLookups()
+{
+    static const QVector<TableLookup> r{
+        {"商品档案", "类型", {QStringLiteral("类型"), QStringLiteral("商品类型"), QStringLiteral("类型名称"), QStringLiteral("类型名称")}},
+    };
+    return r;
+}
+
 } // namespace
 
 PickSource ChoosePickSource(Database &db, const QVector<LookupField> &lookups, const QString &column,
@@ -43,6 +58,11 @@ PickSource ChoosePickSource(Database &db, const QVector<LookupField> &lookups, c
     const LookupField *def = nullptr;
     for (const LookupField &l : lookups)
         if (l.field.compare(column, Qt::CaseInsensitive) == 0) def = &l;
+    if (!searchedIsStatement)
+        for (const TableLookup &t : TableLookups())
+            if (Dialect::bareName(searched.trimmed()) == QString::fromUtf8(t.searched)
+                && column.compare(QString::fromUtf8(t.field), Qt::CaseInsensitive) == 0)
+                def = &t.lookup;
     if (def && def->result.compare(def->field, Qt::CaseInsensitive) == 0
         && (searchedIsStatement || def->table.compare(searched.trimmed(), Qt::CaseInsensitive) != 0))
         def = nullptr;

@@ -23,7 +23,9 @@ struct PickSource {
     QString value;              // the column whose value is picked
 };
 
-// The source of the pick list for `column` of the searched source: the last
+// The source of the pick list for `column` of the searched source: the
+// table's own pick list where a column of that name takes another look-up
+// table in the searched table (the goods' "类型": "商品类型"), else the last
 // look-up definition whose field is the column (case-insensitive), unless
 // that definition returns the field itself from another table than the one
 // searched; without a usable definition the distinct values of the column in

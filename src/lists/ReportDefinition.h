@@ -4,15 +4,21 @@
 #include <QStringList>
 #include <QVector>
 
-// A printed list: a title band with the title and "打印日期：" with the date,
+// A printed list: a title band with the title and "打印日期：" with the date
+// (or that in the footer),
 // the column headings at the top of every page, one detail line per row
 // (memo columns wrap), an optional totals line after the last row, and
 // "第N页" at the foot of every page.
+// Columns are as wide as their texts need; a heading wider than its
+// column wraps, a value never does (memo columns aside). Room left over goes
+// to the memo columns, else to every column by weight; when the texts do
+// not fit the page, the columns that are not keys give way first.
 struct ReportColumn {
     QString heading;
-    double weight = 1.0;    // share of the page width
+    double weight = 1.0;    // share of the room left over
     bool memo = false;      // wraps over several lines
     bool alignRight = false;
+    bool key = false;       // codes and numbers: always printed whole
 };
 
 struct ReportDefinition {
@@ -21,4 +27,6 @@ struct ReportDefinition {
     QVector<QStringList> rows;      // cell texts, one list per row
     QString totals;                 // printed after the last row when not empty
     QDate printDate = QDate::currentDate();
+    // "打印日期：" in the page footer (beside "第N页") instead of the title band.
+    bool printDateInFooter = false;
 };

@@ -9,6 +9,7 @@
 namespace {
 constexpr double kMargin = 36.0;
 const int kWrap = Qt::TextWordWrap;
+const int kHeadWrap = Qt::TextWrapAnywhere;
 
 QFont ReportFont(int pixels, bool bold)
 {
@@ -36,49 +37,88 @@ ReportRenderer::ReportRenderer(ReportDefinition definition) : m_def(std::move(de
     m.footTop = m.bottom - m.lineH;
     if (m_def.columns.isEmpty()) m_def.columns << ReportColumn{};
     computeWidths();
+    // A heading wider than its column wraps: the heading band grows.
+    const QFontMetricsF head(m_headFont);
+    for (int c = 0; c < m_def.columns.size(); ++c) {
+        const QRectF r = head.boundingRect(QRectF(0, 0, m_widths[c] - 4, 1e6), kHeadWrap, m_def.columns[c].heading);
+        m.headH = std::max(m.headH, r.height() + 6);
+    }
 }
 
 QVector<double> ReportRenderer::columnWidths() const { return m_widths; }
 
-// Columns that do not wrap get the width their texts need (measured over
-// the first rows); wrapping columns share what is left by weight.
+// Every column gets the width its values need (measured over the first
+// rows; memo columns and headings may wrap, so they need only their widest
+// character). Room left over widens the columns whose headings would wrap,
+// then goes to the memo columns (else to all) by weight. When the values do
+// not fit, the text columns give way, never below their widest character;
+// keys and amounts give way only when nothing else can.
 void ReportRenderer::computeWidths()
 {
     const int n = int(m_def.columns.size());
     const QFontMetricsF body(m_bodyFont), head(m_headFont);
-    QVector<double> natural(n, 0.0);
     const int sample = int(std::min<qsizetype>(m_def.rows.size(), 500));
+    QVector<double> need(n, 0.0), heading(n, 0.0), floor(n, 0.0);
+    const auto widestChar = [](const QFontMetricsF &fm, const QString &t) {
+        double w = 0;
+        for (const QChar c : t) w = std::max(w, fm.horizontalAdvance(c));
+        return w;
+    };
     for (int c = 0; c < n; ++c) {
-        natural[c] = head.horizontalAdvance(m_def.columns[c].heading) + 8;
-        if (m_def.columns[c].memo) continue;
-        for (int r = 0; r < sample; ++r)
-            if (c < m_def.rows[r].size()) natural[c] = std::max(natural[c], body.horizontalAdvance(m_def.rows[r][c]) + 8);
+        const ReportColumn &col = m_def.columns[c];
+        heading[c] = head.horizontalAdvance(col.heading) + 8;
+        floor[c] = std::max(widestChar(head, col.heading), body.horizontalAdvance(QStringLiteral("00"))) + 8;
+        need[c] = floor[c];
+        for (int r = 0; r < sample; ++r) {
+            if (c >= m_def.rows[r].size()) continue;
+            const QString &t = m_def.rows[r][c];
+            need[c] = std::max(need[c], (col.memo ? widestChar(body, t) * 4 : body.horizontalAdvance(t)) + 8);
+        }
+        if (col.memo) need[c] = std::min(need[c], m.width * 0.25);
     }
-    double weightSum = 0, memoWeight = 0, fixed = 0;
-    for (int c = 0; c < n; ++c) {
-        const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
-        weightSum += w;
-        if (m_def.columns[c].memo) memoWeight += w;
-        else fixed += std::min(natural[c], m.width * 0.4);
-    }
-    m_widths.fill(0.0, n);
-    if (memoWeight > 0 && fixed < m.width * 0.8) {
-        const double rest = m.width - fixed;
-        for (int c = 0; c < n; ++c) {
-            const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
-            m_widths[c] = m_def.columns[c].memo ? rest * w / memoWeight : std::min(natural[c], m.width * 0.4);
+    m_widths = need;
+    double total = 0;
+    for (double w : m_widths) total += w;
+    if (total > m.width) {
+        // Too wide: the text columns give way, then the keys and amounts.
+        const auto kept = [&](int c) { return m_def.columns[c].key || m_def.columns[c].alignRight; };
+        for (const bool keys : {false, true}) {
+            double over = total - m.width, room = 0;
+            for (int c = 0; c < n; ++c)
+                if (kept(c) == keys) room += m_widths[c] - floor[c];
+            if (over <= 0 || room <= 0) continue;
+            const double cut = std::min(1.0, over / room);
+            for (int c = 0; c < n; ++c)
+                if (kept(c) == keys) {
+                    const double d = (m_widths[c] - floor[c]) * cut;
+                    m_widths[c] -= d;
+                    total -= d;
+                }
         }
         return;
     }
-    // No wrapping column (or too little room): by weight, each at least its
-    // needed width where the page allows.
-    double total = 0;
-    for (int c = 0; c < n; ++c) {
-        const double w = m_def.columns[c].weight > 0 ? m_def.columns[c].weight : 1.0;
-        m_widths[c] = std::max(m.width * w / weightSum, std::min(natural[c], m.width * 0.4));
-        total += m_widths[c];
+    // Headings whole where there is room.
+    double spare = m.width - total, want = 0;
+    for (int c = 0; c < n; ++c) want += std::max(0.0, heading[c] - m_widths[c]);
+    if (want > 0) {
+        const double share = std::min(1.0, spare / want);
+        for (int c = 0; c < n; ++c) {
+            const double d = std::max(0.0, heading[c] - m_widths[c]) * share;
+            m_widths[c] += d;
+            spare -= d;
+        }
     }
-    for (double &w : m_widths) w *= m.width / total;
+    // The rest to the memo columns, else to every column, by weight.
+    bool anyMemo = false;
+    for (const ReportColumn &col : m_def.columns) anyMemo = anyMemo || col.memo;
+    double weights = 0;
+    for (const ReportColumn &col : m_def.columns)
+        if (col.memo || !anyMemo) weights += col.weight > 0 ? col.weight : 1.0;
+    if (spare > 0 && weights > 0)
+        for (int c = 0; c < n; ++c) {
+            const ReportColumn &col = m_def.columns[c];
+            if (col.memo || !anyMemo) m_widths[c] += spare * (col.weight > 0 ? col.weight : 1.0) / weights;
+        }
 }
 
 double ReportRenderer::rowHeight(int row) const
@@ -137,7 +177,8 @@ int ReportRenderer::estimatedPages() const
     return std::max<qsizetype>(1, (m_def.rows.size() + perPage - 1) / perPage);
 }
 
-void ReportRenderer::paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w) const
+void ReportRenderer::paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w,
+                              bool headings) const
 {
     double x = m.left;
     for (int c = 0; c < m_def.columns.size(); ++c) {
@@ -145,7 +186,9 @@ void ReportRenderer::paintRow(QPainter &p, const QStringList &cells, double y, d
         const QRectF cell(x + 2, y + 2, w[c] - 4, h - 4);
         const ReportColumn &col = m_def.columns[c];
         int flags = (col.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-        if (col.memo) {
+        if (headings) {
+            p.drawText(cell, flags | kHeadWrap, text);
+        } else if (col.memo) {
             p.drawText(cell, flags | kWrap, text);
         } else {
             const QString shown = QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, cell.width());
@@ -168,15 +211,15 @@ void ReportRenderer::paintPage(QPainter &p, int index)
     const QRectF titleRect(m.left, m.top, m.width, m.titleH - 6);
     p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter, m_def.title);
     p.setFont(m_bodyFont);
-    p.drawText(titleRect, Qt::AlignRight | Qt::AlignBottom,
-               QStringLiteral("打印日期：") + m_def.printDate.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString printDate = QStringLiteral("打印日期：") + m_def.printDate.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!m_def.printDateInFooter) p.drawText(titleRect, Qt::AlignRight | Qt::AlignBottom, printDate);
 
     // Column headings.
     double y = m.top + m.titleH;
     p.setFont(m_headFont);
     QStringList headings;
     for (const ReportColumn &c : m_def.columns) headings << c.heading;
-    paintRow(p, headings, y, m.headH, w);
+    paintRow(p, headings, y, m.headH, w, true);
     p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
     y += m.headH;
     p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
@@ -199,6 +242,8 @@ void ReportRenderer::paintPage(QPainter &p, int index)
     p.setFont(m_bodyFont);
     p.drawText(QRectF(m.left, m.footTop, m.width, m.lineH), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("第%1页").arg(index + 1));
+    if (m_def.printDateInFooter)
+        p.drawText(QRectF(m.left, m.footTop, m.width, m.lineH), Qt::AlignRight | Qt::AlignVCenter, printDate);
     p.restore();
 }
 

@@ -41,13 +41,16 @@ public:
     bool print(QPagedPaintDevice &device, int from, int to);
     // Writes every page to a PDF file; false and *error on failure.
     bool writePdf(const QString &path, QString *error = nullptr);
+    // The columns' widths in points.
+    QVector<double> columnWidthsForTest() const { return m_widths; }
 
 private:
     struct Metrics { double left, top, width, bottom, titleH, headH, lineH, footTop; };
     double rowHeight(int row) const;
     QVector<double> columnWidths() const;
     void computeWidths();
-    void paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w) const;
+    void paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w,
+                  bool headings = false) const;
 
     ReportDefinition m_def;
     QFont m_titleFont, m_headFont, m_bodyFont;

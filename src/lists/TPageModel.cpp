@@ -1,6 +1,8 @@
 #include "lists/TPageModel.h"
 
+#include "db/Database.h"
 #include "db/Money.h"
+#include "lists/Dataset.h"
 
 TPageModel::TPageModel(TPageShow *pages, QObject *parent) : QAbstractTableModel(parent), m_pages(pages) {}
 
@@ -39,6 +41,48 @@ void TPageModel::mapColumns()
     m_shown << ListColumn{key, key, 0};
     m_keyColumn = int(m_shown.size()) - 1;
     for (const ListColumn &c : m_shown) m_source << find(c.field);
+    m_kinds.clear();
+    for (const ListColumn &c : m_shown) m_kinds << ColumnKind(m_table, c.field);
+}
+
+int TPageModel::ColumnKind(const QString &table, const QString &field)
+{
+    ColType t;
+    if (!DatasetQuery::SchemaColumnType(Dialect::bareName(table), Dialect::bareName(field), &t)) return -1;
+    return int(t);
+}
+
+QString TPageModel::CellText(const QVariant &v, const QString &field, int kind)
+{
+    if (!v.isValid() || v.isNull() || kind < 0) return CellText(v, field);
+    switch (ColType(kind)) {
+    case ColType::Boolean: return Database::toBool(v) ? QStringLiteral("是") : QStringLiteral("否");
+    case ColType::Integer:
+    case ColType::Key: {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        if (ok && d == double(qint64(d))) return QString::number(qint64(d));
+        return v.toString();
+    }
+    case ColType::DateTime: {
+        const QDateTime dt = Database::toDateTime(v);
+        if (!dt.isValid()) return v.toString();
+        if (field.endsWith(QStringLiteral("日期")) && dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (v.metaType().id() == QMetaType::QString) return v.toString();
+        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case ColType::Money: {
+        bool ok = false;
+        const Money m = Money::fromString(v.toString(), &ok);
+        return ok ? m.toString() : v.toString();
+    }
+    case ColType::Real: {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        return ok ? QString::number(d, 'g', 15) : v.toString();
+    }
+    default: return CellText(v, field);
+    }
 }
 
 int TPageModel::rowCount(const QModelIndex &parent) const
@@ -77,7 +121,8 @@ QVariant TPageModel::data(const QModelIndex &index, int role) const
     const int src = m_source[index.column()];
     if (src < 0) return {};
     const QVariant &v = m_pages->Page.rows[index.row()][src];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return CellText(v, m_shown[index.column()].field);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return CellText(v, m_shown[index.column()].field, m_kinds.value(index.column(), -1));
     if (role == Qt::UserRole) return v;
     if (role == Qt::TextAlignmentRole && TPageShow::IsMoneyColumn(m_shown[index.column()].field))
         return int(Qt::AlignRight | Qt::AlignVCenter);

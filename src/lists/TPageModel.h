@@ -40,6 +40,16 @@ public:
     // A cell value as lists and reports show it: dates "yyyy-MM-dd
     // hh:mm:ss", money columns "0.00", Booleans "是"/"否".
     static QString CellText(const QVariant &value, const QString &field);
+    // The same knowing the column's kind in the schema (kind < 0: not
+    // known), as both engines give it: Booleans "是"/"否" whatever the
+    // driver returns, whole numbers without decimals ("充值次数" 1, not
+    // "1.00"), a date column ("…日期") at midnight "yyyy-MM-dd".
+    static QString CellText(const QVariant &value, const QString &field, int kind);
+    // The schema kind (a ColType) of a column of the table (or of any table
+    // that has one of that name); -1 when none has.
+    static int ColumnKind(const QString &table, const QString &field);
+    // The table whose schema gives the columns' kinds.
+    void setTable(const QString &table) { m_table = table; }
 
 private:
     void mapColumns();
@@ -48,5 +58,7 @@ private:
     QVector<ListColumn> m_columns;      // as asked
     QVector<ListColumn> m_shown;        // what the model shows (key last)
     QVector<int> m_source;              // page column of each shown column (-1 none)
+    QVector<int> m_kinds;               // schema kind of each shown column (-1 not known)
+    QString m_table;
     int m_keyColumn = -1;
 };

@@ -638,9 +638,15 @@ void TPageShow::AfterRowDeleted()
         return;
     }
     if (LastKey < MaxKey) {
-        // The rows that follow the deleted ones, under the same page number.
-        --CurrentPage;
-        ShowNextPage();
+        // The rows that follow the deleted ones, under the same page number
+        // (on the first page too: it stays page 1).
+        const int page = std::max(CurrentPage, 1);
+        split();
+        Statement s;
+        RowSet r = run([&] { return pageStatement(keySql() + QStringLiteral(">?"), {LastKey}, false, m_pageSize); }, &s);
+        takePage(std::move(r), s);
+        CurrentPage = holdsKey(MinKey) ? 1 : std::min(page, std::max(PageCount, 1));
+        updateButtons();
     } else if (FirstKey > MinKey) {
         // The last page is gone: the one before it.
         PageCount = std::max(1, PageCount - 1);

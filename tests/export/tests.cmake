@@ -19,3 +19,4 @@ if(TARGET tst_exportadd_xls)
   target_compile_definitions(tst_exportadd_xls PRIVATE ZV_EXPORT_READBACK="${CMAKE_CURRENT_LIST_DIR}/readback.py"
     ZV_EXPORT_MAKEXLS="${CMAKE_CURRENT_LIST_DIR}/makexls.py" ZV_EXPORT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 endif()
+zv_add_test(tst_showinexplorer WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_showinexplorer.cpp)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -84,7 +85,35 @@ void fillLog(Database &db, int rows)
 class TstExcelItem : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+    void initTestCase()
+    {
+        qInfo("engine: %s", qPrintable(TestEngineName()));
+        // No session bus: an export opens the file's folder (the file
+        // manager's own call is tested in tst_showinexplorer).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zvpos-test-bus");
+    }
+
+    // Every name shows whole, long ones too ("是否根据积分自动升级" beside
+    // "是否有期限限制"), three to a line where the list is wide enough.
+    void wholeNames()
+    {
+        const QStringList captions{QStringLiteral("编号"), QStringLiteral("是否根据积分自动升级"), QStringLiteral("是否有期限限制"),
+                                   QStringLiteral("介绍人姓名"), QStringLiteral("备注")};
+        TfrmExcelItem d(captions, nullptr, QStringLiteral("会员档案"), QStringLiteral("会员档案"));
+        show(d);
+        const QFontMetrics fm = d.ItemList->fontMetrics();
+        for (int i = 0; i < d.ItemList->count(); ++i) {
+            QListWidgetItem *item = d.ItemList->item(i);
+            const QRect r = d.ItemList->visualItemRect(item);
+            QVERIFY2(r.width() >= fm.horizontalAdvance(item->text()) + d.ItemList->style()->pixelMetric(QStyle::PM_IndicatorWidth),
+                     qPrintable(item->text()));
+            QVERIFY(d.ItemList->viewport()->rect().contains(r.topLeft()));
+            QVERIFY(r.right() <= d.ItemList->viewport()->width());
+        }
+        // Three to a line.
+        QCOMPARE(d.ItemList->visualItemRect(d.ItemList->item(2)).top(), d.ItemList->visualItemRect(d.ItemList->item(0)).top());
+        d.reject();
+    }
 
     // Ticking with the keyboard; nothing ticked is refused and the dialog
     // stays; Esc leaves with "CLOSE".
@@ -171,7 +200,7 @@ private slots:
 
     // The whole command on the log list: chooser, save dialog with the
     // .xls filter and a name typed without extension, the file read back,
-    // the format remembered in the INI file, the file handed to the desktop.
+    // the format remembered in the INI file, the file's folder shown.
     void exportLogList()
     {
         if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
@@ -221,7 +250,8 @@ private slots:
         QCOMPARE(defaultName, QStringLiteral("操作日志(%1)").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         const QString target = dir.filePath(QStringLiteral("log-export.xls"));
         QCOMPARE(written, target);
-        QCOMPARE(opened, QStringList{target});
+        // No file manager on the (absent) session bus: the folder opens.
+        QCOMPARE(opened, QStringList{QDir(dir.path()).absolutePath()});
         QCOMPARE(dm.Zelvorin1.DefaultExcelFormat, QStringLiteral("xls"));
         QCOMPARE(dm.Zelvorin1.IniReadString(QStringLiteral("PARAM"), QStringLiteral("默认EXCEL格式")), QStringLiteral("xls"));
 
@@ -235,6 +265,54 @@ private slots:
         QCOMPARE(rows[3].toArray()[0].toArray()[0].toString(), QStringLiteral("d"));
         QCOMPARE(rows[3].toArray()[0].toArray()[1].toString(), QStringLiteral("2024-05-01 09:00:02"));
         QCOMPARE(rows[3].toArray()[2].toArray()[1].toString(), QStringLiteral("[登录],操作员:管理员,第3次"));
+    }
+
+    // The save dialog opens in the program home's "Files" folder the first
+    // time, then in the folder the operator exported to last (kept in the
+    // INI file per operator).
+    void saveDialogStartsInLastFolder()
+    {
+        TestDb t(TestDb::Content::Schema);
+        fillLog(t.db(), 2);
+        TestHome home;
+        TDM dm;
+        SetDM(&dm);
+        dm.Zelvorin1.setAppPath(home.path());
+        dm.Zelvorin1.setIniFilePath(home.iniPath());
+        dm.OperatorName = QStringLiteral("甲");
+        Shell::SetOpenHook([](const QString &) { return true; });
+        MessageCapture messages;
+        QWidget owner;
+        owner.resize(800, 600);
+        show(owner);
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("monthly")));
+        const auto exportTo = [&](const QString &target) {
+            QString started;
+            whenShown("TfrmExcelItem", [&](QWidget *w) {
+                QTest::keyClick(static_cast<TfrmExcelItem *>(w)->ItemList, Qt::Key_Return);
+                whenShown("QFileDialog", [&](QWidget *w2) {
+                    auto *fd = static_cast<QFileDialog *>(w2);
+                    started = QDir(fd->directory()).absolutePath();
+                    saveAs(fd, QStringLiteral("CSV 文件(以逗号分隔)(*.csv)"), target);
+                });
+            });
+            exportLog(&owner, t.db());
+            return started;
+        };
+        const QString files = QDir(home.path()).absoluteFilePath(QStringLiteral("Files"));
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("monthly/one"))), files);
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("two"))), QDir(dir.filePath(QStringLiteral("monthly"))).absolutePath());
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("three"))), QDir(dir.path()).absolutePath());
+        // Another operator starts in "Files"; the first one's folder is kept.
+        dm.OperatorName = QStringLiteral("乙");
+        QCOMPARE(exportTo(dir.filePath(QStringLiteral("four"))), files);
+        dm.OperatorName = QStringLiteral("甲");
+        QCOMPARE(dm.Zelvorin1.IniReadString(QStringLiteral("PARAM"), QStringLiteral("最近导出文件夹_甲")), QDir(dir.path()).absolutePath());
+        Shell::SetOpenHook({});
+        SetDM(nullptr);
+        QCOMPARE(messages.texts(), QStringList{});
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("four.csv"))));
     }
 
     // "导出到已存在的EXCEL文件中" (Ctrl+O in the chooser): the list goes into a
@@ -303,7 +381,8 @@ private slots:
         QVERIFY(sawChooser);
         QVERIFY(sawDialog);
         QCOMPARE(written, target);
-        QCOMPARE(opened, QStringList{target});
+        // No file manager on the (absent) session bus: the folder opens.
+        QCOMPARE(opened, QStringList{QDir(dir.path()).absolutePath()});
         QCOMPARE(messages.texts(QStringLiteral("question")), QStringList{});
         const QJsonObject r = ReadBack(kind, target);
         if (exists) {

@@ -344,7 +344,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(buf, c.numberText(buf)), expected);
     }
 
-    // CSV bytes, both encodings: RFC 4180 quoting, formula guard, amounts
+    // CSV bytes, both encodings: RFC 4180 quoting, formula guard (a signed
+    // number keeps its text), amounts
     // "0.00", dates as the list shows them, CR LF.
     void csv_data()
     {
@@ -370,7 +371,7 @@ private slots:
             "销售单号,销售时间,商品编号,商品条形码,商品名称,单价,数量,合计金额,是否赠送\r\n"
             "NO.0010011,2024-03-05 14:30:15,00123,6901234567892,可口可乐 330ml,3.50,2,7.00,否\r\n"
             "NO.0010012,2024-03-06,00456,6920000000017,\"名称,带\"\"引号\"\"\n换行\",12.35,1.5,18.52,是\r\n"
-            "NO.0010013,,'=1+2,'-5,'@home,,,-3.00,\r\n");
+            "NO.0010013,,'=1+2,-5,'@home,,,-3.00,\r\n");
         QByteArray expected;
         if (utf8) expected = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
         else expected = QStringEncoder("GB18030").encode(text);
@@ -404,7 +405,41 @@ private slots:
         QCOMPARE(CsvWriter::Field(QStringLiteral(" 登录 "), true, true), QStringLiteral("\"登录\""));
         QCOMPARE(CsvWriter::Field(QStringLiteral("a\"b"), true, false), QStringLiteral("\"a\"\"b\""));
         QCOMPARE(CsvWriter::Field(QStringLiteral("-1"), false, false), QStringLiteral("-1"));
-        QCOMPARE(CsvWriter::Field(QStringLiteral("+86 123"), true, false), QStringLiteral("'+86 123"));
+    }
+
+    // Only what a spreadsheet would run as a formula gets the apostrophe;
+    // signed numbers and phone numbers keep their text; taking the guard
+    // off gives back exactly the text written, apostrophes of its own too.
+    void csvFormulaGuard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("phone") << "+86 138 0000 0000" << "+86 138 0000 0000";
+        QTest::newRow("phone with hyphens") << "+86-10-1234" << "+86-10-1234";
+        QTest::newRow("negative") << "-5" << "-5";
+        QTest::newRow("negative decimal") << "-3.5" << "-3.5";
+        QTest::newRow("sign alone") << "-" << "-";
+        QTest::newRow("plain") << "可乐" << "可乐";
+        QTest::newRow("hyphen inside") << "A-1" << "A-1";
+        QTest::newRow("formula") << "=1+2" << "'=1+2";
+        QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+        QTest::newRow("plus formula") << "+A1*2" << "'+A1*2";
+        QTest::newRow("minus command") << "-2+3+cmd|' /C calc'!A0" << "'-2+3+cmd|' /C calc'!A0";
+        QTest::newRow("minus word") << "-abc" << "'-abc";
+        QTest::newRow("sign then blank") << "- 5" << "'- 5";
+        QTest::newRow("own apostrophe") << "'abc" << "'abc";
+        QTest::newRow("own apostrophe before formula") << "'=1" << "''=1";
+        QTest::newRow("own apostrophe before number") << "'-5" << "'-5";
+        QTest::newRow("apostrophes only") << "''" << "''";
+    }
+    void csvFormulaGuard()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(CsvWriter::Field(text, true, false), written);
+        QCOMPARE(CsvWriter::RemoveFormulaGuard(written), text);
+        // Numbers are never guarded.
+        QCOMPARE(CsvWriter::Field(text, false, false), text);
     }
 
     // A list longer than a format holds is refused before anything is

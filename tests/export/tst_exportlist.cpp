@@ -9,6 +9,8 @@
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WindowRegistry.h"
 #include "db/BatchInsert.h"
+#include "goods/GoodsArchive.h"
+#include "goods/ui/TfrmSpRec.h"
 #include "lists/TPageModel.h"
 #include "lists/ui/ExportListCommand.h"
 #include "lists/ui/TListWindow.h"
@@ -25,6 +27,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <functional>
@@ -89,7 +92,12 @@ void clickHeading(TListWindow *w, const QString &field)
 class TstExportList : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qInfo("engine: %s", qPrintable(TestEngineName())); }
+    void initTestCase()
+    {
+        qInfo("engine: %s", qPrintable(TestEngineName()));
+        // No session bus: an export opens the file's folder.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zvpos-test-bus");
+    }
     void cleanup() { TListWindow::SetExcelHandler({}); }
 
     // The whole list in the order the operator sees: the statement's own
@@ -149,7 +157,7 @@ private slots:
         // The key column is not offered; the picture column would not be either.
         QCOMPARE(captions, (QStringList{QStringLiteral("操作时间"), QStringLiteral("操作员"), QStringLiteral("收银机"),
                                         QStringLiteral("事件")}));
-        QVERIFY(fx.opened.contains(target));
+        QVERIFY(fx.opened.contains(QDir(dir.path()).absolutePath()));
 
         const QJsonObject r = ReadBack(kind, target);
         QCOMPARE(r["sheets"].toArray(), QJsonArray{w->ReportTitle()});
@@ -167,6 +175,96 @@ private slots:
             QCOMPARE(rows[1].toArray()[0].toArray()[1].toString(), QStringLiteral("2024-03-01 08:26:00"));
             QCOMPARE(rows[1].toArray()[3].toArray()[1].toString(), QStringLiteral("[商品销售],单号:NO.0026;总额:25.50"));
         }
+        w->close();
+    }
+
+    // An operator without "查看进货价及利润" exports the goods list: the
+    // column chooser does not offer the purchase price and no file holds it,
+    // in any format; the columns the operator sees are all there.
+    void goodsListWithoutCostRight_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx") << "Excel 工作簿(*.xlsx)" << "xlsx";
+        QTest::newRow("xls") << "Excel 97-2003 工作簿(*.xls)" << "xls";
+        QTest::newRow("csv") << "CSV 文件(以逗号分隔)(*.csv)" << "csv";
+        QTest::newRow("csv utf-8") << "CSV UTF-8 文件(以逗号分隔)(*.csv)" << "csv_utf8";
+    }
+    void goodsListWithoutCostRight()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, kind);
+        const bool csv = kind.startsWith(QLatin1String("csv"));
+        if (!csv && ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+        MainFixture fx;
+        QVERIFY(fx.started());
+        for (const char *no : {"G1", "G2"}) {
+            GoodsRecord r = GoodsArchive::NewRecord(fx.dm);
+            r.编号 = QString::fromLatin1(no);
+            r.名称 = QStringLiteral("可乐");
+            r.类型 = QStringLiteral("饮料");
+            r.进货价 = QStringLiteral("7.77");
+            r.零售价 = QStringLiteral("9.50");
+            GoodsArchive::Save(fx.dm, r);
+        }
+        fx.grantOnly({QStringLiteral("商品档案_读写"), QStringLiteral("商品档案_浏览")});
+        MessageCapture messages(true);
+        InstallListExport();
+        TfrmMain main;
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(main.RunCommand(QStringLiteral("商品档案")));
+        auto *w = qobject_cast<TfrmSpRec *>(main.registry().window(QStringLiteral("TfrmSpRec")));
+        QVERIFY(w);
+        QAction *excel = w->commandAction(QStringLiteral("Excel"));
+        QVERIFY(excel && excel->isEnabled());
+
+        QTemporaryDir dir;
+        QStringList captions;
+        whenShown("TfrmExcelItem", [&](QWidget *c) {
+            auto *chooser = static_cast<TfrmExcelItem *>(c);
+            for (int i = 0; i < chooser->ItemList->count(); ++i) captions << chooser->ItemList->item(i)->text();
+            QTest::keyClick(chooser->ItemList, Qt::Key_Return);
+            whenShown("QFileDialog", [&](QWidget *d) {
+                auto *fd = static_cast<QFileDialog *>(d);
+                fd->selectNameFilter(filter);
+                auto *edit = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                edit->clear();
+                QTest::keyClicks(edit, dir.filePath(QStringLiteral("goods")));
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+        });
+        QTest::mouseClick(w->toolBar()->widgetForAction(excel), Qt::LeftButton);
+        const QString target = dir.filePath(QStringLiteral("goods.") + (csv ? QStringLiteral("csv") : kind));
+        QTRY_VERIFY(QFileInfo::exists(target));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(messages.texts(), QStringList{});
+        QVERIFY(!captions.contains(QStringLiteral("进货价")));
+        QVERIFY(captions.contains(QStringLiteral("零售价")) && captions.contains(QStringLiteral("名称")));
+
+        QStringList header;
+        QStringList cells;
+        if (csv) {
+            const QByteArray bytes = readFile(target);
+            QString text = kind == QLatin1String("csv_utf8") ? QString::fromUtf8(bytes)
+                                                             : QStringDecoder("GB18030").decode(bytes);
+            const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 3);
+            header = lines[0].split(QLatin1Char(','));
+            for (const QString &l : lines.mid(1)) cells += l.split(QLatin1Char(','));
+        } else {
+            const QJsonObject r = ReadBack(kind, target);
+            const QJsonArray rows = r["rows"].toArray();
+            QCOMPARE(rows.size(), 3);
+            for (const QJsonValue &c : rows[0].toArray()) header << c.toArray()[1].toString();
+            for (int i = 1; i < rows.size(); ++i)
+                for (const QJsonValue &c : rows[i].toArray()) cells << c.toArray()[1].toVariant().toString();
+        }
+        QCOMPARE(header.size(), captions.size());
+        QVERIFY(header.contains(QStringLiteral("零售价")));
+        QVERIFY(!header.contains(QStringLiteral("进货价")));
+        QVERIFY(cells.contains(QStringLiteral("9.5")) || cells.contains(QStringLiteral("9.50")));
+        QVERIFY(!cells.contains(QStringLiteral("7.77")));
         w->close();
     }
 

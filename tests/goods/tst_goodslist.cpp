@@ -5,7 +5,11 @@
 #include "core/CommandTable.h"
 #include "goods/GoodsCategories.h"
 #include "goods/ui/TfrmSpClass.h"
+#include "goods/ui/TfrmBarPrint.h"
+#include "goods/ui/TfrmLabelPreview.h"
 #include "goods/ui/TfrmSpRec.h"
+#include "lists/PdfText.h"
+#include "lists/ReportRenderer.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
@@ -14,7 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QProcess>
 #include <QTableView>
+#include <QTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -99,6 +107,9 @@ private slots:
     void cancelSelectedRows();
     void restoreInRestoreMode();
     void browseOnlyRights();
+    void queryCommand();
+    void printedCodesWhole();
+    void labelsFollowTheGrid();
     void staysOnPageAfterCancelOrRestore_data();
     void staysOnPageAfterCancelOrRestore();
     void treeFollowsCategoryWindow();
@@ -262,6 +273,129 @@ void TestGoodsList::browseOnlyRights()
     w->cancelAction()->trigger();
     QVERIFY(mc.entries.isEmpty());
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\" WHERE \"是否注销\"=?"), {true}).toInt(), 1);
+}
+
+// The window's own " 查询 ": a condition the database refuses gives the
+// query message and keeps the rows; a good one narrows the list. Without
+// the purchase price right the dialog is not asked about that column.
+void TestGoodsList::queryCommand()
+{
+    ListFixture f;
+    f.setRight(QStringLiteral("查看进货价及利润"), false);
+    QString answer;
+    QString askedTable;
+    TListWindow::SetQueryDialog([&](QWidget *, const QString &table) {
+        askedTable = table;
+        return answer;
+    });
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    QVERIFY(w->setup().queryExcluded.contains(QStringLiteral("进货价")));
+    MessageCapture mc(true);
+    answer = QStringLiteral("N:(\"名称\" like");
+    w->commandAction(QStringLiteral("查询"))->trigger();
+    QCOMPARE(askedTable, QStringLiteral("商品档案"));
+    QCOMPARE(mc.texts(QStringLiteral("error")), QStringList{QStringLiteral("您所入的查询信息有误,请您重新输入")});
+    QCOMPARE(numbers(*w), (QStringList{"G1", "G2", "G3"}));
+    answer = QStringLiteral("N:\"名称\" like '%乐%'");
+    w->commandAction(QStringLiteral("查询"))->trigger();
+    QCOMPARE(numbers(*w), QStringList{"G1"});
+    TListWindow::SetQueryDialog({});
+}
+
+// The printed goods list, read back from its PDF: every number and bar
+// code whole on its row, not cut to "00010000…".
+void TestGoodsList::printedCodesWhole()
+{
+    ListFixture f;
+    for (int i = 1; i <= 30; ++i) {
+        GoodsRecord r = GoodsArchive::NewRecord(f.dm);
+        r.编号 = QStringLiteral("000100%1").arg(i, 5, 10, QLatin1Char('0'));
+        r.条形码 = QStringLiteral("69244362%1").arg(41000 + i);
+        r.名称 = QStringLiteral("可口可乐零度碳酸饮料330ml罐装整箱二十四罐%1").arg(i);
+        r.类型 = QStringLiteral("饮料");
+        r.零售价 = QStringLiteral("3.5");
+        GoodsArchive::Save(f.dm, r);
+    }
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("goods.pdf"));
+    QVERIFY(ReportRenderer(w->reportDefinition(w->AllRows())).writePdf(path));
+    const QStringList lines = PdfLayoutLines(path);
+    for (int i = 1; i <= 30; ++i) {
+        const int at = PdfLineOf(lines, QStringLiteral("000100%1").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY2(at >= 0, qPrintable(QString::number(i)));
+        QVERIFY2(lines[at].contains(QStringLiteral("69244362%1").arg(41000 + i)), qPrintable(lines[at]));
+    }
+    QVERIFY(!lines.join(QString()).contains(QChar(0x2026)));
+}
+
+namespace {
+// Runs f on the first visible window of type W once it shows.
+template <typename W, typename F>
+void whenShown(F f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<W *>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                f(t);
+                return;
+            }
+    });
+    timer->start();
+}
+} // namespace
+
+// "打印标签" prints the rows in the grid's order: sorted by a clicked
+// heading (descending after a second click), not by the list's statement.
+void TestGoodsList::labelsFollowTheGrid()
+{
+    ListFixture f;
+    // Names whose order is neither the codes' nor their reverse.
+    for (const auto &[no, name] : {std::pair{"G1", "b可乐"}, std::pair{"G2", "c面包"}, std::pair{"G3", "a雪碧"}})
+        f.dm.db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"名称\"=? WHERE \"编号\"=?"),
+                       {QString::fromUtf8(name), QString::fromUtf8(no)});
+    auto w = openList(QStringLiteral("商品档案"));
+    QVERIFY(w);
+    QHeaderView *h = w->grid()->horizontalHeader();
+    int section = -1;
+    for (int c = 0; c < w->model()->columnCount(); ++c)
+        if (w->model()->fieldOf(c) == QStringLiteral("名称")) section = c;
+    QVERIFY(section >= 0);
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2));
+    QVERIFY(w->sortDescending());
+    QStringList gridNames;
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        gridNames << w->model()->index(r, section).data().toString();
+    QCOMPARE(gridNames, (QStringList{"c面包", "b可乐", "a雪碧"}));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    bool shown = false;
+    whenShown<TfrmBarPrint>([&](TfrmBarPrint *d) {
+        whenShown<TfrmLabelPreview>([&](TfrmLabelPreview *p) {
+            shown = true;
+            p->exportPdf(pdf);
+            p->accept();
+        });
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    w->printLabelsAction()->trigger();
+    QVERIFY(shown);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QList<qsizetype> at;
+    for (const QString &n : gridNames) at << text.indexOf(n);
+    QVERIFY2(at[0] >= 0 && at[0] < at[1] && at[1] < at[2], qPrintable(text));
 }
 
 void TestGoodsList::staysOnPageAfterCancelOrRestore_data()

@@ -23,3 +23,22 @@ inline QString Squeezed(const QString &text)
         if (!c.isSpace()) r += c;
     return r;
 }
+
+// The lines of a PDF's text as laid out on the page (pdftotext -layout):
+// texts on one line of the page share a line.
+inline QStringList PdfLayoutLines(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                          QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+// The first line (of PdfLayoutLines) holding `what`; -1 when none does.
+inline int PdfLineOf(const QStringList &lines, const QString &what)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(what)) return i;
+    return -1;
+}

@@ -512,6 +512,10 @@ private slots:
         QList<int> expected;
         for (int i = 120; i >= 1; --i) expected << i;
         QCOMPARE(numbers, expected);
+        // The print date stands in the page footer, beside the page number.
+        const QStringList lines = PdfLayoutLines(path);
+        QVERIFY(PdfLineOf(lines, QStringLiteral("第1页")) > PdfLineOf(lines, QStringLiteral("事件")));
+        QCOMPARE(PdfLineOf(lines, QStringLiteral("打印日期：")), PdfLineOf(lines, QStringLiteral("第1页")));
     }
 
     void previewAsksBeforeLayingOutManyPages()

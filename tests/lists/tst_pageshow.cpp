@@ -520,6 +520,12 @@ private slots:
         QCOMPARE(p.CurrentPage, 1);
         QCOMPARE(Keys(p).size(), 99);
         QVERIFY(!Keys(p).contains(50));
+        // Every row of the first page: the rows that follow, as page 1.
+        for (const qint64 k : Keys(p)) drop(p, k);
+        QCOMPARE(p.CurrentPage, 1);
+        QCOMPARE(Keys(p), QList<qint64>{202});
+        QCOMPARE(p.PageCount, 1);
+        QVERIFY(!p.PriorEnabled && !p.NextEnabled);
     }
 
     void pictureColumnIsNotRead()

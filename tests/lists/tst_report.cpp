@@ -71,6 +71,73 @@ private slots:
         QVERIFY(!Squeezed(text.first()).contains(QStringLiteral("合计总记录数")) || pages == 1);
     }
 
+    // Codes are printed whole: the goods report's columns (and a crowded
+    // report of many columns, where the other columns give way) size to
+    // their values, an empty column takes only what its heading needs, and
+    // a heading wider than its column wraps instead of being cut.
+    void keyValuesPrintedWhole_data()
+    {
+        QTest::addColumn<int>("extraColumns");
+        QTest::newRow("goods report") << 0;
+        QTest::newRow("crowded") << 6;
+    }
+    void keyValuesPrintedWhole()
+    {
+        QFETCH(int, extraColumns);
+        ReportDefinition d;
+        d.title = QStringLiteral("商品信息");
+        d.columns = {{QStringLiteral("编号"), 110, false, false, true}, {QStringLiteral("名称"), 200},
+                     {QStringLiteral("条形码"), 130, false, false, true}, {QStringLiteral("辅助条码"), 110, false, false, true},
+                     {QStringLiteral("类型"), 80}, {QStringLiteral("零售价"), 70, false, true},
+                     {QStringLiteral("最低售价"), 70, false, true}, {QStringLiteral("库存数量"), 70}};
+        for (int i = 0; i < extraColumns; ++i) d.columns << ReportColumn{QStringLiteral("是否参与积分%1").arg(i), 80};
+        for (int i = 1; i <= 40; ++i) {
+            QStringList row{QStringLiteral("000100%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("可口可乐零度碳酸饮料%1").arg(i),
+                            QStringLiteral("69244362%1").arg(41000 + i), QString(), QStringLiteral("饮料"),
+                            QStringLiteral("3.50"), QStringLiteral("3.00"), QString::number(i * 7)};
+            for (int c = 0; c < extraColumns; ++c) row << QStringLiteral("是");
+            d.rows << row;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("goods.pdf"));
+        ReportRenderer r(d);
+        QVERIFY(r.writePdf(path));
+        if (const QString shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !shots.isEmpty())
+            r.pageImage(0, 1.5).save(shots + QStringLiteral("/report-goods-%1.png").arg(extraColumns));
+        const QString text = PdfPages(path).join(QString());
+        for (int i = 1; i <= 40; ++i) {
+            QVERIFY2(text.contains(QStringLiteral("000100%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
+            QVERIFY2(text.contains(QStringLiteral("69244362%1").arg(41000 + i)), qPrintable(QString::number(i)));
+        }
+        if (extraColumns == 0) QVERIFY(!text.contains(QChar(0x2026)));   // nothing cut off with "…"
+        // The empty column is no wider than its heading needs.
+        if (extraColumns == 0) QVERIFY(r.columnWidthsForTest()[3] < r.columnWidthsForTest()[1]);
+        else QVERIFY(text.contains(QStringLiteral("3.50")));
+        const QString squeezed = Squeezed(text);
+        if (extraColumns == 0)
+            for (const char *h : {"编号", "条形码", "辅助条码", "最低售价", "库存数量"}) QVERIFY(squeezed.contains(QString::fromUtf8(h)));
+    }
+
+    // The log report puts the print date in the page footer, on the line of
+    // "第1页"; other reports in the title band above the headings.
+    void printDateInFooter()
+    {
+        ReportDefinition d = Sample(3);
+        d.totals.clear();
+        QTemporaryDir dir;
+        const auto lineOf = [](const QString &path, const QString &what) { return PdfLineOf(PdfLayoutLines(path), what); };
+        d.printDateInFooter = true;
+        const QString footed = dir.filePath(QStringLiteral("footed.pdf"));
+        QVERIFY(ReportRenderer(d).writePdf(footed));
+        QCOMPARE(Squeezed(PdfPages(footed).value(0)).count(QStringLiteral("打印日期：2024-03-05")), 1);
+        QVERIFY(lineOf(footed, QStringLiteral("行0003")) >= 0);
+        QCOMPARE(lineOf(footed, QStringLiteral("打印日期：")), lineOf(footed, QStringLiteral("第1页")));
+        d.printDateInFooter = false;
+        const QString titled = dir.filePath(QStringLiteral("titled.pdf"));
+        QVERIFY(ReportRenderer(d).writePdf(titled));
+        QVERIFY(lineOf(titled, QStringLiteral("打印日期：")) < lineOf(titled, QStringLiteral("行0001")));
+    }
+
     void emptyReportHasOnePage()
     {
         ReportRenderer r(Sample(0));

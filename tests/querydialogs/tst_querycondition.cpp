@@ -546,6 +546,36 @@ private slots:
         QCOMPARE(got, values);
     }
 
+    // The data module's look-up list maps "类型" to the member types; the
+    // goods archive's "类型" picks from the goods types instead.
+    void pickListFollowsTheTable_data()
+    {
+        QTest::addColumn<QString>("searched");
+        QTest::addColumn<bool>("statement");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("goods") << "商品档案" << false << "商品类型";
+        QTest::newRow("goods, quoted") << "\"商品档案\"" << false << "商品类型";
+        QTest::newRow("members") << "会员档案" << false << "会员类型";
+    }
+    void pickListFollowsTheTable()
+    {
+        QFETCH(QString, searched);
+        QFETCH(bool, statement);
+        QFETCH(QString, table);
+        TestDb full(TestDb::Content::Schema);
+        TDM dm;
+        const PickSource source = ChoosePickSource(full.db(), dm.LookupFields, QStringLiteral("类型"), searched, statement);
+        QCOMPARE(source.table, table);
+        QCOMPARE(source.value, QStringLiteral("类型名称"));
+        full.db().exec(QStringLiteral("INSERT INTO %1 (\"类型名称\") VALUES (?)").arg(Dialect::quoteIdent(table)),
+                       {QStringLiteral("甲类")});
+        const SqlFragment sql = PickListSql(full.db().dialect(), source, {}, QString());
+        QSqlQuery q = full.db().exec(sql.sql, sql.params);
+        QStringList got;
+        while (q.next()) got << q.value(int(source.columns.indexOf(source.value))).toString();
+        QVERIFY(got.contains(QStringLiteral("甲类")));
+    }
+
     void columnsOfTable()
     {
         const auto cols = ReadColumns(db(), kTable, false, QString(), {QStringLiteral("id")},

@@ -24,3 +24,10 @@ void TfrmLogInfoRec::openRecord(qint64 id, bool)
     TfrmLogInfo info(id, this);
     info.exec();
 }
+
+ReportDefinition TfrmLogInfoRec::reportDefinition(const RowSet &rows) const
+{
+    ReportDefinition def = TListWindow::reportDefinition(rows);
+    def.printDateInFooter = true;
+    return def;
+}

@@ -8,6 +8,8 @@ class TfrmLogInfoRec : public TListWindow {
 public:
     explicit TfrmLogInfoRec(QWidget *parent = nullptr);
     static ListWindowSetup Setup();
+    // "操作日志信息" with the print date in the page footer.
+    ReportDefinition reportDefinition(const RowSet &rows) const override;
 
 protected:
     void openRecord(qint64 id, bool readOnly) override;

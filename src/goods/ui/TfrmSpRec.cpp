@@ -48,9 +48,11 @@ ListWindowSetup TfrmSpRec::Setup()
         {"是否注销", 70}};
     for (const auto &c : cols) {
         const QString f = QString::fromUtf8(c.field);
-        if (f == QStringLiteral("进货价") && !purchase) continue;
         s.columns << ListColumn{f, f, c.width, f == QStringLiteral("简介")};
     }
+    // Without the right the purchase price is neither shown, queried,
+    // printed nor exported.
+    if (!purchase) s.withheldColumns << QStringLiteral("进货价");
     // The totals over the whole condition, from one aggregate statement.
     s.sums = GoodsArchive::ListSums(purchase);
     s.sumCaptions = GoodsArchive::ListSumCaptions(purchase);
@@ -84,12 +86,6 @@ TfrmSpRec::TfrmSpRec(QWidget *parent)
     connect(m_printLabels, &QAction::triggered, this, &TfrmSpRec::printLabelsCommand);
     connect(m_designLabels, &QAction::triggered, this, &TfrmSpRec::designLabelsCommand);
     connect(m_treeToggle, &QAction::triggered, this, &TfrmSpRec::toggleTree);
-
-    // Queries leave out the purchase price for those who may not see it.
-    if (QAction *query = commandAction(QStringLiteral("查询"))) {
-        disconnect(query, nullptr, this, nullptr);
-        connect(query, &QAction::triggered, this, &TfrmSpRec::runQuery);
-    }
 
     // The type tree left of the grid.
     m_tree = new QTreeWidget(this);
@@ -178,18 +174,6 @@ void TfrmSpRec::toggleTree()
     m_treeToggle->setText(show ? QStringLiteral("隐藏树形栏") : QStringLiteral("显示树形栏"));
 }
 
-void TfrmSpRec::runQuery()
-{
-    QueryDialogOptions o;
-    o.source = setup().table;
-    if (!seesPurchasePrice()) o.excludedColumns << QStringLiteral("进货价");
-    const QString answer = RunQueryDialog(this, o);
-    if (answer.trimmed().isEmpty()) return;
-    const SqlFragment given(answer.mid(2));
-    if (given.isEmpty()) return;
-    reload(answer.startsWith(QLatin1String("N:")) ? given : SqlFragment::andOf(given, condition()));
-}
-
 void TfrmSpRec::applyCommand(const CommandRequest &request)
 {
     for (const QString &b : request.hiddenButtons) {
@@ -228,6 +212,12 @@ void TfrmSpRec::openRecord(qint64 id, bool readOnly)
     QAction *modify = commandAction(QStringLiteral("修改"));
     dlg.setSaveAllowed(!readOnly && (id < 0 || (modify && modify->isEnabled())));
     dlg.exec();
+    if (DM().PostState == QLatin1String("P") && id < 0) {
+        // The list shows every goods row with the new one selected: the
+        // tree's root is picked.
+        if (dlg.savedId() > 0) setAddedKey(dlg.savedId());
+        if (QTreeWidgetItem *root = m_tree->topLevelItem(0)) m_tree->setCurrentItem(root);
+    }
     // After " 新增 " the type list may have grown meanwhile.
     if (DM().PostState == QLatin1String("P")) updateGoodsStates();
 }
@@ -269,7 +259,15 @@ void TfrmSpRec::setCancelled(bool cancelled)
 void TfrmSpRec::printLabelsCommand()
 {
     if (pages().AllCount <= 0) return;
-    TfrmBarPrint::PrintLabels(this, SqlFragment::andOf(setup().fixedCondition, condition()), setup().order);
+    // The labels follow the grid: the heading it is sorted by (empty values
+    // first, as the export orders them), else the list's own order; rows
+    // alike by key.
+    QString order = setup().order.trimmed().isEmpty() ? QStringLiteral("\"编号\"") : setup().order;
+    if (!sortField().isEmpty())
+        order = Dialect::quoteIdent(Dialect::bareName(sortField()))
+                + (sortDescending() ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    order += QStringLiteral(",\"ID\"");
+    TfrmBarPrint::PrintLabels(this, SqlFragment::andOf(setup().fixedCondition, condition()), order);
 }
 
 void TfrmSpRec::designLabelsCommand()
@@ -282,13 +280,14 @@ ReportDefinition TfrmSpRec::reportDefinition(const RowSet &rows) const
 {
     ReportDefinition def;
     def.title = QStringLiteral("商品信息");
-    const struct { const char *field; double width; bool money; } cols[] = {
-        {"编号", 110, false}, {"名称", 200, false}, {"条形码", 130, false}, {"辅助条码", 110, false},
-        {"类型", 80, false}, {"零售价", 70, true}, {"最低售价", 70, true}, {"库存数量", 70, false}};
+    // The codes are printed whole; the columns take the width their values need.
+    const struct { const char *field; double width; bool money; bool key; } cols[] = {
+        {"编号", 110, false, true}, {"名称", 200, false, false}, {"条形码", 130, false, true}, {"辅助条码", 110, false, true},
+        {"类型", 80, false, false}, {"零售价", 70, true, false}, {"最低售价", 70, true, false}, {"库存数量", 70, false, false}};
     QVector<int> source;
     for (const auto &c : cols) {
         const QString f = QString::fromUtf8(c.field);
-        def.columns << ReportColumn{f, c.width, false, c.money};
+        def.columns << ReportColumn{f, c.width, false, c.money || f == QStringLiteral("库存数量"), c.key};
         source << rows.indexOf(f);
     }
     for (const auto &row : rows.rows) {

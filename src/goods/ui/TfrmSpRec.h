@@ -52,7 +52,6 @@ private:
     // A lookup list changed in its editor: the tree shows the goods types of
     // now and the rows on screen the renamed types, origins and suppliers.
     void categoriesChanged(GoodsCategory category);
-    void runQuery();
 
     QTreeWidget *m_tree;
     QAction *m_cancel, *m_restore, *m_label, *m_printLabels, *m_designLabels, *m_treeToggle;

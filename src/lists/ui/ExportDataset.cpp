@@ -1,6 +1,7 @@
 #include "ExportDataset.h"
 
 #include "TfrmExcelItem.h"
+#include "ShowInExplorer.h"
 #include "TfrmExportProgress.h"
 #include "core/MessageService.h"
 #include "core/Shell.h"
@@ -12,18 +13,45 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 namespace {
 
+// The operator's last export folder is kept per operator in the INI file
+// (and for the run when there is none).
+QString folderKey() { return QStringLiteral("最近导出文件夹_") + (HasDM() ? DM().OperatorName.trimmed() : QString()); }
+QHash<QString, QString> &keptFolders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+// The save dialog opens in the operator's last export folder; the first
+// time in the program home's "Files" folder (made when missing).
 QString startFolder()
 {
     if (HasDM()) {
-        const QString files = DM().Zelvorin1.Sys_AppPath() + QStringLiteral("Files");
-        if (QFileInfo(files).isDir()) return files;
+        TZelvorin &z = DM().Zelvorin1;
+        QString last = keptFolders().value(folderKey());
+        if (last.isEmpty() && z.IniFileExists()) last = z.IniReadString(QStringLiteral("PARAM"), folderKey());
+        if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+        if (!z.Sys_AppPath().isEmpty()) {
+            const QString files = z.Sys_AppPath() + QStringLiteral("Files");
+            if (QFileInfo(files).isDir() || QDir().mkpath(files)) return files;
+        }
     }
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
+void rememberFolder(const QString &target)
+{
+    if (!HasDM()) return;
+    const QString folder = QFileInfo(target).absolutePath();
+    keptFolders().insert(folderKey(), folder);
+    TZelvorin &z = DM().Zelvorin1;
+    if (z.IniFileExists()) z.IniWriteString(QStringLiteral("PARAM"), folderKey(), folder);
 }
 
 void rememberFormat(const QString &word)
@@ -82,6 +110,7 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
         const Export::Filter &filter = filters[chosen];
         const QString target = Export::ApplyExtension(dialog.selectedFiles().first(), filter.extension);
         rememberFormat(filter.formatWord);
+        rememberFolder(target);
         if (existingMode && !QFileInfo::exists(target)) {
             Messages().information(ExistingFileMissingMessage());
             existingMode = false;
@@ -115,8 +144,8 @@ QString ExportDataset(QWidget *parent, Dataset &dataset, int firstColumn, bool c
         progress.hide();
         if (outcome.status == ExportOutcome::Written) {
             written = target;
-            // The desktop's spreadsheet program shows what was written.
-            Shell::OpenDocument(target);
+            // The file manager shows the file written, selected.
+            ShowInExplorer(target);
         }
     });
     return written;

@@ -12,13 +12,15 @@ void ExportListWindow(TListWindow &window)
     std::unique_ptr<DatasetQuery> data;
     if (!zvui::Guarded([&] {
             data = DatasetQuery::ForList(window.pages(), Dialect::bareName(window.setup().table), window.sortField(),
-                                         window.sortDescending());
+                                         window.sortDescending(), window.setup().withheldColumns);
         }))
         return;
-    // Windows pass the key column in the excluded list.
-    const QString key = Dialect::bareName(window.pages().MainID);
-    ExportDataset(&window, *data, 0, true, key, window.ReportTitle(), -1, window.pages().AdoConnection,
-                  Dialect::bareName(window.setup().table));
+    // The key column and what the operator may not see are excluded: they
+    // are neither offered by the column chooser nor written.
+    QStringList excluded{Dialect::bareName(window.pages().MainID)};
+    excluded += window.setup().withheldColumns;
+    ExportDataset(&window, *data, 0, true, excluded.join(QLatin1Char(',')), window.ReportTitle(), -1,
+                  window.pages().AdoConnection, Dialect::bareName(window.setup().table));
 }
 
 void InstallListExport() { TListWindow::SetExcelHandler(&ExportListWindow); }

@@ -3,12 +3,20 @@
 #include "core/MessageService.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
+#include "db/Money.h"
 #include "db/ZvError.h"
+#include "framework/FormServices.h"
 #include "lists/ListRows.h"
+#include "lists/ui/GroupPanel.h"
 #include "lists/ui/RunQueryDialog.h"
 #include "lists/ui/TfrmReportPreview.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,10 +74,15 @@ void TListWindow::SetExcelHandler(ExcelHandlerFn handler) { ExcelHandler() = std
 
 TListWindow::TListWindow(const ListWindowSetup &setup, QWidget *parent) : QWidget(parent), m_setup(setup)
 {
+    // What the operator may not see is neither shown nor queried.
+    m_setup.columns.removeIf([this](const ListColumn &c) { return withholds(c.field); });
+    for (const QString &c : m_setup.withheldColumns)
+        if (!m_setup.queryExcluded.contains(c)) m_setup.queryExcluded << c;
     setObjectName(setup.objectName);
     setWindowTitle(setup.caption);
     m_model = new TPageModel(&m_pages, this);
-    m_model->setColumns(setup.columns);
+    m_model->setTable(m_setup.table);
+    m_model->setColumns(m_setup.columns);
     m_pages.ResetPaging();
     build();
     updateStates();
@@ -125,7 +138,31 @@ void TListWindow::build()
         m_grid->horizontalHeader()->setSortIndicatorShown(true);
         m_grid->horizontalHeader()->setSortIndicator(section, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
     });
+    // The grouping panel above the grid: a heading dragged there groups
+    // the rows shown by that column.
+    m_groupPanel = new GroupPanel(this);
+    m_groupPanel->setHandler([this](const QString &field) { groupBy(field); });
+    layout->addWidget(m_groupPanel);
+    m_grid->horizontalHeader()->viewport()->installEventFilter(this);
     layout->addWidget(m_grid, 1);
+    // The grouped rows, laid over the grid while a column is grouped.
+    m_groupView = new QTreeWidget(m_grid);
+    m_groupView->setObjectName(QStringLiteral("GroupView"));
+    m_groupView->setAlternatingRowColors(true);
+    m_groupView->hide();
+    m_grid->installEventFilter(this);
+    connect(m_groupView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item && item->parent()) selectKey(item->data(0, Qt::UserRole).toLongLong());
+    });
+    connect(m_groupView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && item->parent()) rowActivated();
+    });
+    // The footer: the sums of the money columns over the rows shown.
+    m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("ListFooter"));
+    m_footer->setContentsMargins(8, 2, 8, 2);
+    m_footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_footer);
 
     m_panel = new QWidget(this);
     auto *panel = new QHBoxLayout(m_panel);
@@ -221,6 +258,14 @@ void TListWindow::load(const SqlFragment &condition)
     showPage();
 }
 
+bool TListWindow::withholds(const QString &column) const
+{
+    const QString bare = Dialect::bareName(column.trimmed());
+    for (const QString &c : m_setup.withheldColumns)
+        if (c.compare(bare, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 bool TListWindow::refreshPage()
 {
     const qint64 key = currentKey();
@@ -283,12 +328,149 @@ void TListWindow::showPage()
     if (!m_sortField.isEmpty()) m_pages.SortPageBy(m_sortField, m_sortDescending);
     m_model->pageChanged();
     m_grid->setColumnHidden(m_model->keyColumn(), true);
+    // Each column as wide as its heading and the values of the page need
+    // (at least the window's width for it, at most a third of a wide
+    // screen); long texts (memo columns) keep their width.
     const auto &cols = m_model->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].width > 0) m_grid->setColumnWidth(i, cols[i].width);
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int i = 0; i < cols.size(); ++i) {
+        int w = cols[i].width;
+        if (!cols[i].memo) w = std::max(w, std::min(600, std::max(header->sectionSizeHint(i),
+                                                                   static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(i))));
+        if (w > 0) m_grid->setColumnWidth(i, w);
+    }
     if (m_model->rowCount() > 0) m_grid->selectRow(0);
     refreshTotals();
+    fillFooter();
+    fillGroups();
     updateStates();
+}
+
+QVector<int> TListWindow::moneyColumns() const
+{
+    QVector<int> r;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (c == m_model->keyColumn()) continue;
+        const QString field = m_model->fieldOf(c);
+        const int kind = TPageModel::ColumnKind(m_setup.table, field);
+        if (kind == int(ColType::Money) || (kind < 0 && TPageShow::IsMoneyColumn(field))) r << c;
+    }
+    return r;
+}
+
+namespace {
+// The sum of a money column over some page rows, "0.00".
+QString SumOf(const TPageShow &pages, const QString &field, const QList<int> &rows)
+{
+    Money sum;
+    for (const int r : rows) sum = sum + Money::fromVariant(pages.Page.value(r, field));
+    return sum.toString();
+}
+} // namespace
+
+void TListWindow::fillFooter()
+{
+    const QVector<int> money = moneyColumns();
+    m_footer->setVisible(!money.isEmpty());
+    if (money.isEmpty()) return;
+    QList<int> rows;
+    for (int r = 0; r < m_pages.Page.rows.size(); ++r) rows << r;
+    QStringList parts{QStringLiteral("本页合计:")};
+    for (const int c : money)
+        parts << m_model->headerData(c, Qt::Horizontal).toString() + QStringLiteral(":") + SumOf(m_pages, m_model->fieldOf(c), rows);
+    m_footer->setText(parts.join(QStringLiteral("  ")));
+}
+
+void TListWindow::groupBy(const QString &field)
+{
+    int column = -1;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (c != m_model->keyColumn() && m_model->fieldOf(c) == field) column = c;
+    m_groupField = column >= 0 ? field : QString();
+    m_groupPanel->showGrouped(column >= 0 ? m_model->headerData(column, Qt::Horizontal).toString() : QString());
+    fillGroups();
+}
+
+void TListWindow::fillGroups()
+{
+    m_groupView->clear();
+    if (m_groupField.isEmpty()) {
+        m_groupView->hide();
+        return;
+    }
+    const int shownColumns = m_model->columnCount() - 1;   // (the key is last)
+    QStringList headings;
+    for (int c = 0; c < shownColumns; ++c) headings << m_model->headerData(c, Qt::Horizontal).toString();
+    m_groupView->setColumnCount(shownColumns);
+    m_groupView->setHeaderLabels(headings);
+    int groupColumn = 0;
+    for (int c = 0; c < shownColumns; ++c)
+        if (m_model->fieldOf(c) == m_groupField) groupColumn = c;
+    // The groups in the order of their first row in the grid.
+    QStringList values;
+    QHash<QString, QList<int>> rows;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QString v = m_model->index(r, groupColumn).data().toString();
+        if (!rows.contains(v)) values << v;
+        rows[v] << m_model->pageRow(r);
+    }
+    const QVector<int> money = moneyColumns();
+    const QString heading = m_model->headerData(groupColumn, Qt::Horizontal).toString();
+    for (const QString &v : values) {
+        auto *group = new QTreeWidgetItem(m_groupView);
+        group->setText(0, QStringLiteral("%1: %2 (%3条)").arg(heading, v.isEmpty() ? QStringLiteral("(空)") : v).arg(rows[v].size()));
+        for (const int c : money) {
+            if (c >= shownColumns) continue;
+            group->setText(c, SumOf(m_pages, m_model->fieldOf(c), rows[v]));
+            group->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        QFont bold = group->font(0);
+        bold.setBold(true);
+        for (int c = 0; c < shownColumns; ++c) group->setFont(c, bold);
+        group->setFirstColumnSpanned(false);
+        for (const int r : rows[v]) {
+            auto *item = new QTreeWidgetItem(group);
+            for (int c = 0; c < shownColumns; ++c) item->setText(c, m_model->index(r, c).data().toString());
+            item->setData(0, Qt::UserRole, m_pages.keyOf(r));
+        }
+        group->setExpanded(true);
+    }
+    for (int c = 0; c < shownColumns; ++c) m_groupView->setColumnWidth(c, std::max(m_grid->columnWidth(c), c == 0 ? 220 : 0));
+    m_groupView->setGeometry(m_grid->rect());
+    m_groupView->show();
+    m_groupView->raise();
+}
+
+bool TListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::Resize) {
+        m_groupView->setGeometry(m_grid->rect());
+    } else if (watched == m_grid->horizontalHeader()->viewport()) {
+        // A heading pulled up out of the header onto the grouping panel.
+        QHeaderView *header = m_grid->horizontalHeader();
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            m_dragSection = e->button() == Qt::LeftButton ? header->logicalIndexAt(e->position().toPoint()) : -1;
+            m_dragStart = e->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && m_dragSection >= 0) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if ((e->buttons() & Qt::LeftButton) && e->position().toPoint().y() < 0
+                && (e->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+                const QString field = m_model->fieldOf(m_dragSection);
+                m_dragSection = -1;
+                auto *drag = new QDrag(header);
+                auto *mime = new QMimeData;
+                mime->setData(GroupPanel::MimeType(), field.toUtf8());
+                mime->setText(m_model->headerData(header->logicalIndexAt(m_dragStart), Qt::Horizontal).toString());
+                drag->setMimeData(mime);
+                drag->exec(Qt::MoveAction);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dragSection = -1;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TListWindow::refreshTotals()
@@ -368,6 +550,7 @@ QString TListWindow::deleteLogText(int pageRow) const
 void TListWindow::newCommand()
 {
     if (!canWrite()) return;
+    m_addedKey = -1;
     DM().PostState = QStringLiteral("C");
     openRecord(-1, false);
     afterRecordWindow(true, -1);
@@ -400,11 +583,18 @@ void TListWindow::afterRecordWindow(bool adding, qint64 id)
     if (DM().PostState != QLatin1String("P")) return;
     DM().PostState = QStringLiteral("C");
     if (adding) {
-        if (!reload(m_condition)) return;
+        // Every row (the window's own condition kept), on the last page,
+        // where the new row is: it is selected wherever the grid's sort puts it.
+        if (!reload(SqlFragment())) return;
         lastPage();
-        if (m_model->rowCount() > 0) m_grid->selectRow(m_model->rowCount() - 1);
+        const qint64 key = m_addedKey >= 0 && m_pages.rowOfKey(m_addedKey) >= 0 ? m_addedKey : m_pages.LastKey;
+        if (m_pages.rowOfKey(key) >= 0) selectKey(key);
+        else if (m_model->rowCount() > 0) m_grid->selectRow(m_model->rowCount() - 1);
     } else {
-        if (pageAction([](TPageShow &p) { p.ReopenPage(); })) selectKey(id);
+        // The page again, its totals counted again; a row that left the
+        // condition leaves the page as after a deletion.
+        refreshPage();
+        selectKey(id);
     }
 }
 
@@ -448,19 +638,20 @@ ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
     if (cols.isEmpty()) {
         const QString key = Dialect::bareName(m_pages.MainID);
         for (const QString &c : rows.columns)
-            if (c.compare(key, Qt::CaseInsensitive) != 0) cols << ListColumn{c, c};
+            if (c.compare(key, Qt::CaseInsensitive) != 0 && !withholds(c)) cols << ListColumn{c, c};
     }
-    QVector<int> source;
+    QVector<int> source, kinds;
     for (const ListColumn &c : cols) {
+        kinds << TPageModel::ColumnKind(m_setup.table, c.field);
         def.columns << ReportColumn{c.heading.isEmpty() ? c.field : c.heading, double(std::max(c.width, 30)), c.memo,
-                                    TPageShow::IsMoneyColumn(c.field)};
+                                    TPageShow::IsMoneyColumn(c.field), zv::IsCodeColumn(c.field)};
         source << rows.indexOf(c.field);
     }
     def.rows.reserve(rows.rows.size());
     for (const auto &row : rows.rows) {
         QStringList cells;
         for (int i = 0; i < cols.size(); ++i)
-            cells << (source[i] >= 0 ? TPageModel::CellText(row[source[i]], cols[i].field) : QString());
+            cells << (source[i] >= 0 ? TPageModel::CellText(row[source[i]], cols[i].field, kinds[i]) : QString());
         def.rows << cells;
     }
     if (!m_setup.sumCaptions.isEmpty()) {

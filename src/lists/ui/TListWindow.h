@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <functional>
 
+class GroupPanel;
 class QAction;
 class QLabel;
+class QTreeWidget;
 class QPushButton;
 class QStatusBar;
 class QTableView;
@@ -31,6 +33,10 @@ struct ListWindowSetup {
     QString reportTitle;           // the caption when empty
     QString selectList;            // the columns read ("*" when empty); names the key column too
     QStringList queryExcluded;     // columns the query dialog does not offer (besides "ID")
+    // Columns the operator may not see for lack of a right (the goods'
+    // "进货价" without "查看进货价及利润"): never shown, queried, printed,
+    // exported or offered by the column chooser.
+    QStringList withheldColumns;
 };
 
 // The window every list of the system is built on: a tool bar (" 查询 ",
@@ -95,6 +101,8 @@ public:
     const SqlFragment &condition() const { return m_condition; }
     // The report of the given rows.
     virtual ReportDefinition reportDefinition(const RowSet &rows) const;
+    // Whether a column is withheld from this operator (see ListWindowSetup).
+    bool withholds(const QString &column) const;
 
     // --- For the windows built on it and for tests ---------------------------
     const TPageShow &pages() const { return m_pages; }
@@ -107,6 +115,16 @@ public:
     QLabel *pageCountLabel() const { return m_pageCountLabel; }
     QLabel *currentPageLabel() const { return m_currentPageLabel; }
     QStatusBar *statusBar() const { return m_status; }
+    // The grouping panel above the grid, the grouped view of the page (shown
+    // over the grid while a column is grouped) and the footer below it.
+    GroupPanel *groupPanel() const { return m_groupPanel; }
+    QTreeWidget *groupView() const { return m_groupView; }
+    QLabel *footer() const { return m_footer; }
+    // Groups the rows shown by a column (a heading dropped on the panel);
+    // "" ends the grouping. Each group shows its value, its row count and
+    // the sums of the money columns; its rows below it.
+    void groupBy(const QString &field);
+    const QString &groupField() const { return m_groupField; }
     // The status bar's texts, left to right.
     QStringList statusTexts() const;
     // The key of the grid's current row (-1 when none).
@@ -124,8 +142,12 @@ protected:
     virtual QString deleteLogText(int pageRow) const;
     // A window's own refusal of a deletion (message shown); true allows it.
     virtual bool allowDelete(int pageRow) { return true; }
+    // Called from openRecord by record windows that know the key of the row
+    // they added; after " 新增 " that row is selected (else the newest row).
+    void setAddedKey(qint64 key) { m_addedKey = key; }
 
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -137,6 +159,10 @@ private:
     void selectKey(qint64 key);
     void rowActivated();
     void afterRecordWindow(bool adding, qint64 id);
+    // The money columns shown (model columns).
+    QVector<int> moneyColumns() const;
+    void fillFooter();
+    void fillGroups();
 
     ListWindowSetup m_setup;
     TPageShow m_pages;
@@ -154,4 +180,11 @@ private:
     QVector<QLabel *> m_statusLabels;
     QString m_sortField;            // the heading clicked last, if any
     bool m_sortDescending = false;
+    qint64 m_addedKey = -1;
+    GroupPanel *m_groupPanel = nullptr;
+    QTreeWidget *m_groupView = nullptr;
+    QLabel *m_footer = nullptr;
+    QString m_groupField;
+    int m_dragSection = -1;
+    QPoint m_dragStart;
 };

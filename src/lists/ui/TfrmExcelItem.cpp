@@ -71,6 +71,8 @@ TfrmExcelItem::TfrmExcelItem(const QStringList &captions, ExportTemplates *templ
         item->setCheckState(Qt::Checked);
     }
     if (ItemList->count()) ItemList->setCurrentRow(0);
+    // Three whole names side by side where the screen allows.
+    ItemList->setMinimumWidth(std::min(3 * itemWidth() + ItemList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16, 960));
     ItemList->viewport()->installEventFilter(this);
     auto *itemLayout = new QVBoxLayout(itemGroup);
     itemLayout->addWidget(ItemList);
@@ -121,11 +123,27 @@ bool TfrmExcelItem::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+int TfrmExcelItem::itemWidth() const
+{
+    // The widest name with its tick box: no name is cut.
+    int widest = 0;
+    for (int i = 0; i < ItemList->count(); ++i)
+        widest = std::max(widest, ItemList->fontMetrics().horizontalAdvance(ItemList->item(i)->text()));
+    return widest + ItemList->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 20;
+}
+
 void TfrmExcelItem::fitGrid()
 {
-    // Room for a vertical scroll bar, which the layout keeps free.
-    const int w = std::max(60, (ItemList->viewport()->width() - ItemList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8) / 3);
-    ItemList->setGridSize(QSize(w, ItemList->fontMetrics().height() + 8));
+    // Room for a vertical scroll bar, which the layout keeps free. A name
+    // wider than a third of the list takes the room it needs (fewer names
+    // then share a line).
+    const int third = (ItemList->viewport()->width() - ItemList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8) / 3;
+    const int w = std::max({60, third, itemWidth()});
+    const QSize cell(w, ItemList->fontMetrics().height() + 8);
+    // Each name is laid out in the whole cell (the list would otherwise
+    // size every item as the first and cut the longer names).
+    for (int i = 0; i < ItemList->count(); ++i) ItemList->item(i)->setSizeHint(cell - QSize(2, 0));
+    ItemList->setGridSize(cell);
 }
 
 QStringList TfrmExcelItem::checkedColumns() const

@@ -59,6 +59,7 @@ private:
     void applyTemplate(const QString &name);
     void saveTemplate();
     void deleteTemplate();
+    int itemWidth() const;
     void fitGrid();
 
     ExportTemplates *m_templates;

@@ -124,6 +124,11 @@ void TfrmMemRec::openRecord(qint64 id, bool readOnly)
     // Deleted by another workstation meanwhile: the dialog has said so.
     if (info.missing()) return;
     info.exec();
+    // After " 新增 " every member shows, the new one selected.
+    if (id < 0 && DM().PostState == QLatin1String("P")) {
+        if (info.lastSavedId() > 0) setAddedKey(info.lastSavedId());
+        if (QTreeWidgetItem *root = m_tree->topLevelItem(0)) m_tree->setCurrentItem(root);
+    }
 }
 
 bool TfrmMemRec::allowDelete(int pageRow)
