@@ -96,6 +96,7 @@ struct Fixture {
         if (!QTest::qWaitForWindowExposed(main.get())) return nullptr;
         if (!main->RunCommand(QStringLiteral("销售管理"))) return nullptr;
         TfrmSale *w = sale();
+        settle();
         if (w && !QTest::qWaitFor([w] { return w->goodsBox()->hasFocus(); })) return nullptr;
         return w;
     }
@@ -1018,6 +1019,156 @@ private slots:
         QCOMPARE(w->lineModel()->rowCount(), 1);
         QCOMPARE(cell(w, 0, "商品编号"), QStringLiteral("B"));
         QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    // Whenever the sale window becomes active again, the keys go to the goods
+    // box: a bar code typed at scanner speed makes one line of quantity 1,
+    // wherever the focus was when the window was left.
+    void scannerReachesGoodsBoxWhenActivated_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("tool-bar button") << "toolbar";
+        QTest::newRow("click on the title") << "title";
+        QTest::newRow("another window closed") << "closed";
+        QTest::newRow("menu command") << "menu";
+    }
+    void scannerReachesGoodsBoxWhenActivated()
+    {
+        QFETCH(QString, path);
+        Fixture f(kSellerRights + QStringList{QStringLiteral("商品档案_读写")});
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("6963937808955"), QStringLiteral("1.50"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        // The cashier was in the quantity box when another window opened.
+        QTest::keyClick(w->goodsBox(), Qt::Key_F4);
+        QCOMPARE(focused(), w->quantityBox());
+        QVERIFY(f.main->RunCommand(QStringLiteral("商品档案")));
+        QMdiSubWindow *goods = f.main->registry().subWindow(QStringLiteral("TfrmSpRec"));
+        QVERIFY(goods);
+        QCOMPARE(f.main->clientArea()->activeSubWindow(), goods);
+        QMdiSubWindow *saleSub = f.main->registry().subWindow(QStringLiteral("TfrmSale"));
+        if (path == QLatin1String("toolbar")) {
+            QTest::mouseClick(f.main->toolButton(QStringLiteral("销售管理")), Qt::LeftButton);
+        } else if (path == QLatin1String("title")) {
+            // Out from under the goods window, then a click on its title.
+            saleSub->move(goods->geometry().bottomLeft() + QPoint(0, -20));
+            goods->resize(goods->width(), goods->height() / 2);
+            QTest::mouseClick(saleSub, Qt::LeftButton, {}, QPoint(saleSub->width() / 2, 8));
+        } else if (path == QLatin1String("closed")) {
+            goods->close();
+        } else {
+            QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        }
+        settle();
+        QTRY_COMPARE(f.main->clientArea()->activeSubWindow(), saleSub);
+        QWidget *keys = focused();
+        QVERIFY(keys);
+        QCOMPARE(keys, w->goodsBox());
+        TypeText(keys, QStringLiteral("6963937808955"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(cell(w, 0, "数量"), QStringLiteral("1"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("1.50"));
+        if (QMdiSubWindow *g = f.main->registry().subWindow(QStringLiteral("TfrmSpRec"))) g->close();
+    }
+
+    // The quantity box selects its whole text when it gets the focus, by key
+    // or by a click: what is typed replaces the "1".
+    void quantityBoxSelectsItsTextOnFocus()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QTest::mouseClick(w->quantityBox(), Qt::LeftButton, {}, QPoint(4, w->quantityBox()->height() / 2));
+        QTRY_COMPARE(focused(), w->quantityBox());
+        QTRY_COMPARE(w->quantityBox()->selectedText(), QStringLiteral("1"));
+        QTest::keyClicks(w->quantityBox(), "3");
+        QCOMPARE(w->quantityBox()->text(), QStringLiteral("3"));
+        QTest::keyClick(w->quantityBox(), Qt::Key_F3);
+        QCOMPARE(focused(), w->goodsBox());
+        QTest::keyClicks(w->goodsBox(), "901");
+        QTest::keyClick(w->goodsBox(), Qt::Key_Return);
+        QCOMPARE(cell(w, 0, "数量"), QStringLiteral("3"));
+        QTest::keyClick(w->goodsBox(), Qt::Key_F4);
+        QCOMPARE(w->quantityBox()->selectedText(), QStringLiteral("1"));
+    }
+
+    // A child window opened over the sale window gives the keyboard back when
+    // it closes, with the sale window in the state it had; the graphic menu
+    // stays beneath it.
+    void closingAChildGivesTheSaleWindowBack_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("Ctrl+F1, maximised") << "ctrlf1" << true;
+        QTest::newRow("Ctrl+F1, normal") << "ctrlf1" << false;
+        QTest::newRow("系统参数 取消, maximised") << "param" << true;
+        QTest::newRow("系统参数 取消, normal") << "param" << false;
+        QTest::newRow("tool-bar 商品档案, maximised") << "goods" << true;
+        QTest::newRow("tool-bar 商品档案, normal") << "goods" << false;
+    }
+    void closingAChildGivesTheSaleWindowBack()
+    {
+        QFETCH(QString, child);
+        QFETCH(bool, maximised);
+        Fixture f(kSellerRights + QStringList{QStringLiteral("商品档案_读写"), QStringLiteral("系统参数设置")});
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.main = std::make_unique<TfrmMain>();
+        f.main->resize(1280, 860);
+        f.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+        f.main->ApplyGraphicMenuSetting(true);
+        QMdiSubWindow *menu = f.main->registry().subWindow(QStringLiteral("TfrmLoad"));
+        QVERIFY(menu);
+        QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        TfrmSale *w = f.sale();
+        QVERIFY(w);
+        QMdiSubWindow *saleSub = f.main->registry().subWindow(QStringLiteral("TfrmSale"));
+        if (maximised) saleSub->showMaximized();
+        else saleSub->showNormal();
+        settle();
+        QTRY_COMPARE(focused(), w->goodsBox());
+        const QRect normalPlace = saleSub->geometry();
+        QCOMPARE(saleSub->isMaximized(), maximised);
+
+        QString cls;
+        if (child == QLatin1String("ctrlf1")) {
+            QTest::keyClick(w->goodsBox(), Qt::Key_F1, Qt::ControlModifier);
+            cls = QStringLiteral("TfrmSpRec");
+        } else if (child == QLatin1String("param")) {
+            QVERIFY(f.main->RunCommand(QStringLiteral("系统参数")));
+            cls = QStringLiteral("TfrmParam");
+        } else {
+            QTest::mouseClick(f.main->toolButton(QStringLiteral("商品档案")), Qt::LeftButton);
+            cls = QStringLiteral("TfrmSpRec");
+        }
+        QMdiSubWindow *sub = f.main->registry().subWindow(cls);
+        QVERIFY(sub);
+        QTRY_COMPARE(f.main->clientArea()->activeSubWindow(), sub);
+        QCOMPARE(saleSub->isMaximized(), maximised);
+        if (child == QLatin1String("param")) {
+            auto *cancel = sub->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sub, Qt::Key_Escape);
+            if (f.main->registry().window(cls)) sub->close();
+        }
+        settle();
+        QTRY_VERIFY(!f.main->registry().window(cls));
+        QTRY_COMPARE(f.main->clientArea()->activeSubWindow(), saleSub);
+        QCOMPARE(saleSub->isMaximized(), maximised);
+        if (!maximised) QCOMPARE(saleSub->geometry(), normalPlace);
+        QVERIFY(!menu->isMaximized());
+        const QList<QMdiSubWindow *> stack = f.main->clientArea()->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stack.last(), saleSub);
+        QTRY_COMPARE(focused(), w->goodsBox());
+        TypeText(focused(), QStringLiteral("901"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
     }
 
     void drawerAndLockScreen()

@@ -97,6 +97,8 @@ TfrmParam::TfrmParam(QWidget *parent) : QWidget(parent)
     m_pages->addTab(new PageScroller(devicePage()), QStringLiteral("||>>外设参数<<||"));
     m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_ok->setObjectName(QStringLiteral("BtnOk"));
+    m_cancel->setObjectName(QStringLiteral("BtnCancel"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);

@@ -17,6 +17,7 @@
 #include "sales/ui/SaleFlows.h"
 #include "sales/ui/SaleLineModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -26,10 +27,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,6 +151,17 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
             m_price->clear();
         }
         focusGoods();
+    });
+
+    // The quantity box is typed over, never appended to: it selects its
+    // whole text when it gets the focus (also by a click, whose press
+    // places the cursor after the focus arrived).
+    connect(qApp, &QApplication::focusChanged, m_quantity, [this](QWidget *, QWidget *now) {
+        if (now != m_quantity) return;
+        m_quantity->selectAll();
+        QTimer::singleShot(0, m_quantity, [this] {
+            if (m_quantity->hasFocus()) m_quantity->selectAll();
+        });
     });
 
     if (m_registry) connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmSale::refreshCommandStates);
@@ -517,9 +531,23 @@ bool TfrmSale::event(QEvent *event)
 {
     // The frame it is given in the main window shows no border icons either.
     if (event->type() == QEvent::ParentChange)
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, &TfrmSale::frameStateChanged, Qt::UniqueConnection);
+        }
     return QWidget::event(event);
+}
+
+void TfrmSale::frameStateChanged(Qt::WindowStates before, Qt::WindowStates now)
+{
+    if (!(now & Qt::WindowActive) || (before & Qt::WindowActive)) return;
+    focusGoods();
+    // The frame gives the focus back to its last widget after it says so.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea()
+            && sub->mdiArea()->activeSubWindow() == sub)
+            focusGoods();
+    });
 }
 
 void TfrmSale::showEvent(QShowEvent *event)

@@ -96,6 +96,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+private slots:
+    // The frame in the main window became the active child: the goods box
+    // takes the keyboard, whatever had it when the window was left.
+    void frameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
+
 private:
     struct SaleCommand {
         QKeySequence key;
