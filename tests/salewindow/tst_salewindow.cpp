@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -1169,6 +1170,241 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Return);
         QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
         QCOMPARE(w->lineModel()->rowCount(), 1);
+    }
+
+    // A quantity a till cannot mean is refused at entry: nothing is added or
+    // changed, the quantity box takes the keyboard again.
+    void quantityRefusedAtEntry_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        const QString notPositive = QStringLiteral("销售数量必须大于0,请您重新输入");
+        QTest::newRow("0") << "0" << notPositive;
+        QTest::newRow("0.00") << "0.00" << notPositive;
+        QTest::newRow("-3") << "-3" << notPositive;
+        QTest::newRow("-0.5") << "-0.5" << notPositive;
+        QTest::newRow("a bar code as quantity") << "16963937808955" << TfrmSale::AmountOutOfRange();
+        QTest::newRow("1e15") << "1000000000000000" << TfrmSale::AmountOutOfRange();
+        QTest::newRow("amount past the range") << "999999999999" << TfrmSale::AmountOutOfRange();
+    }
+    void quantityRefusedAtEntry()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("20.73"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        // A new line with that quantity.
+        enter(w->quantityBox(), quantity);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("0.00"));
+        QCOMPARE(focused(), w->quantityBox());
+        // The last line's quantity changed to it.
+        f.messages.clear();
+        enter(w->quantityBox(), QStringLiteral("2"));
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        enter(w->quantityBox(), quantity);
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(cell(w, 0, "数量"), QStringLiteral("2"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("41.46"));
+        QCOMPARE(focused(), w->quantityBox());
+        // A goods item waiting for its typed price takes the same check.
+        f.messages.clear();
+        QTest::keyClick(w->goodsBox(), Qt::Key_F6);
+        QVERIFY(w->priceCheck()->isChecked());
+        QTest::keyClick(w->goodsBox(), Qt::Key_F4);
+        TypeText(w->quantityBox(), QStringLiteral("1"));
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QCOMPARE(focused(), w->priceBox());
+        QTest::keyClick(w->priceBox(), Qt::Key_F4);
+        TypeText(w->quantityBox(), quantity);
+        enter(w->priceBox(), QStringLiteral("3.00"));
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("41.46"));
+    }
+
+    // Every shown column of the sale list is as wide as its content: the
+    // goods number, the name and the amounts in full.
+    void saleGridShowsWholeFigures()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("00010000001"), QStringLiteral("农夫山泉天然饮用水大瓶装家庭用五升"), QStringLiteral("6963937808955"),
+                   QStringLiteral("50499.49"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->quantityBox(), QStringLiteral("99999"));
+        enter(w->goodsBox(), QStringLiteral("6963937808955"));
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(cell(w, 0, "合计金额"), QStringLiteral("5049898500.51"));
+        QTableView *grid = w->grid();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c)) continue;
+            const QString what = grid->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(c) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c), qPrintable(what));
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c), qPrintable(what));
+        }
+        SaveScreenshot(w, QStringLiteral("sale-grid-%1").arg(TestEngineName()));
+    }
+
+    // Keys that arrive while the settlement dialog closes and the sale is
+    // posted are dropped: a second F7 or Enter does nothing to the new
+    // receipt. Enter on an empty goods box does nothing either.
+    void keysDuringSettlementAreDropped_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F7") << int(Qt::Key_F7);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("F5") << int(Qt::Key_F5);
+    }
+    void keysDuringSettlementAreDropped()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        WhenShown<TfrmSaleJZ>([&](TfrmSaleJZ *d) {
+            // The same key pressed twice: the second arrives while the
+            // dialog closes and the sale is posted.
+            QCoreApplication::postEvent(w->goodsBox(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            QCoreApplication::postEvent(w->goodsBox(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(w->goodsBox(), Qt::Key_F10);
+        settle();
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 1);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QVERIFY(!w->rateCheck()->isChecked());
+        QVERIFY(!w->giftCheck()->isChecked());
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QTRY_COMPARE(focused(), w->goodsBox());
+        // Keys after that act as usual.
+        QTest::keyClick(w->goodsBox(), Qt::Key_F7);
+        QVERIFY(w->rateCheck()->isChecked());
+    }
+    void enterOnEmptyGoodsBoxDoesNothing()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("3.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        bool listShown = false;
+        WhenShown<TfrmInfoSel>([&](TfrmInfoSel *d) {
+            listShown = true;
+            d->reject();
+        });
+        for (const QString &typed : {QString(), QStringLiteral("   ")}) {
+            enter(w->goodsBox(), typed);
+            settle();
+            QVERIFY(f.messages.entries.isEmpty());
+            QCOMPARE(w->lineModel()->rowCount(), 0);
+            QCOMPARE(focused(), w->goodsBox());
+        }
+        QVERIFY(!listShown);
+    }
+
+    // Recalling a held receipt starts the entry afresh: the gift, price and
+    // rate boxes unticked, so the next goods go in at their own price.
+    void recallUnticksTheBoxes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("gift") << int(Qt::Key_F5);
+        QTest::newRow("price") << int(Qt::Key_F6);
+        QTest::newRow("rate") << int(Qt::Key_F7);
+    }
+    void recallUnticksTheBoxes()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("1.25"));
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("3.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        f.messages.answers.enqueue(true);
+        QTest::keyClick(w->goodsBox(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QTest::keyClick(w->goodsBox(), Qt::Key(key));
+        QVERIFY(w->giftCheck()->isChecked() || w->priceCheck()->isChecked() || w->rateCheck()->isChecked());
+        WhenShown<TfrmSaleUp>([](TfrmSaleUp *d) { QTest::mouseClick(d->okButton(), Qt::LeftButton); });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QVERIFY(!w->giftCheck()->isChecked());
+        QVERIFY(!w->priceCheck()->isChecked());
+        QVERIFY(!w->rateCheck()->isChecked());
+        QVERIFY(w->priceBox()->text().isEmpty());
+        QVERIFY(w->rateBox()->text().isEmpty());
+        QCOMPARE(w->quantityBox()->text(), QStringLiteral("1"));
+        QTRY_COMPARE(focused(), w->goodsBox());
+        enter(w->goodsBox(), QStringLiteral("902"));
+        QCOMPARE(w->lineModel()->rowCount(), 2);
+        QCOMPARE(cell(w, 1, "合计金额"), QStringLiteral("3.00"));
+        QCOMPARE(cell(w, 1, "是否赠送"), cell(w, 0, "是否赠送"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("4.25"));
+    }
+
+    // A cancelled goods item scanned by its code says so; a code that also
+    // matches goods on sale is sold as before.
+    void cancelledGoodsSaySo()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.addGoods(QStringLiteral("C"), QStringLiteral("丙"), QStringLiteral("903"), QStringLiteral("2.00"));
+        f.db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"是否注销\"=? WHERE \"编号\"='C'"), {true});
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("903"));
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:该商品已经被注销，不能再被销售")});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        f.messages.clear();
+        enter(w->goodsBox(), QStringLiteral("904"));
+        QCOMPARE(shown(f.messages),
+                 QStringList{QStringLiteral("error:该商品并不存在或是该商品已经被注销不能再销售,请您重新输入")});
+        f.messages.clear();
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+    }
+
+    // The database out of reach when the window opens: its message once,
+    // and once it is back the sales carry their receipt number.
+    void failedOpeningKeepsTheReceiptNumber()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.db().exec(QStringLiteral("ALTER TABLE \"会员档案\" RENAME TO \"会员档案_x\""));
+        f.main = std::make_unique<TfrmMain>();
+        f.main->resize(1280, 860);
+        f.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+        QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        TfrmSale *w = f.sale();
+        QVERIFY(w);
+        settle();
+        f.db().exec(QStringLiteral("ALTER TABLE \"会员档案_x\" RENAME TO \"会员档案\""));
+        QCOMPARE(f.messages.entries.size(), 1);
+        QVERIFY(f.messages.entries[0].text.startsWith(QStringLiteral("数据库操作失败")));
+        QVERIFY(!w->receipt().number.isEmpty());
+        QCOMPARE(w->shownValue(QStringLiteral("单　号：")), w->receipt().number);
+        f.messages.clear();
+        QTest::keyClick(w->goodsBox(), Qt::Key_Home);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        WhenShown<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::mouseClick(d->okButton(), Qt::LeftButton); });
+        QTest::keyClick(w->goodsBox(), Qt::Key_F10);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\" WHERE \"单号\" IS NULL OR \"单号\"=''")).toInt(), 0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" WHERE \"销售单号\" IS NULL OR \"销售单号\"=''"))
+                     .toInt(), 0);
+        QVERIFY(!w->receipt().number.isEmpty());
     }
 
     void drawerAndLockScreen()

@@ -14,12 +14,14 @@
 #include "lists/ui/TfrmInfoSel.h"
 #include "members/ui/TfrmMemList.h"
 #include "sales/SalePosting.h"
+#include "sales/SalePricing.h"
 #include "sales/ui/SaleFlows.h"
 #include "sales/ui/SaleLineModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +39,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The largest amount a line or a receipt may reach: the money columns and
+// the sums over many receipts keep room above it. A quantity from a
+// thousand billion up is no quantity a till can mean (a bar code typed into
+// the quantity box).
+constexpr Money kMaxAmount = Money::fromFen(999'999'999'999'999);
+constexpr double kMaxQuantity = 1e12;
 
 const QString kNoRight = QStringLiteral("您没有这个权限!");
 
@@ -88,8 +97,10 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
     m_grid->setAlternatingRowColors(true);
     for (const QString &hidden : SaleLineModel::HiddenCaptions()) m_grid->setColumnHidden(SaleLineModel::Column(hidden), true);
     const int widths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
-    for (int c = 0; c < SaleLineModel::Captions().size(); ++c)
+    for (int c = 0; c < SaleLineModel::Captions().size(); ++c) {
+        m_baseWidths.append(widths[c]);
         if (widths[c] > 0) m_grid->setColumnWidth(c, widths[c]);
+    }
 
     buildCommands();
 
@@ -487,6 +498,10 @@ TfrmSale::SaleCommand *TfrmSale::commandForKey(const QKeyEvent *event)
 
 bool TfrmSale::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_droppingKeys
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+            || event->type() == QEvent::ShortcutOverride))
+        return true;
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (SaleCommand *c = commandForKey(key)) {
@@ -520,6 +535,7 @@ bool TfrmSale::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmSale::keyPressEvent(QKeyEvent *event)
 {
+    if (m_droppingKeys) return;
     if (SaleCommand *c = commandForKey(event)) {
         runCommand(*c);
         return;
@@ -618,8 +634,15 @@ void TfrmSale::guarded(const std::function<void()> &action)
 {
     const SaleReceipt before = m_receipt;
     if (zvui::GuardAction(this, action)) return;
-    // An unexpected failure leaves the receipt as it was before the key.
+    // An unexpected failure leaves the receipt as it was before the key;
+    // a receipt never stays without its number (a failure while the window
+    // opened left none).
     m_receipt = before;
+    if (m_receipt.number.isEmpty() && HasDM()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_receipt.startTime = now;
+        m_receipt.number = SaleReceipt::ReceiptNumber(DM().OperatorNo, DM().PosNo, now);
+    }
     redrawReceipt();
 }
 
@@ -652,6 +675,75 @@ void TfrmSale::focusField(SaleField field)
 }
 
 void TfrmSale::focusGoods() { focusField(SaleField::Goods); }
+
+bool TfrmSale::quantityAccepted()
+{
+    double q = 0;
+    if (!SalePricing::ParseNumber(m_quantity->text(), &q)) return true;
+    if (q <= 0) {
+        refuse(QuantityNotPositive(), SaleField::Quantity);
+        return false;
+    }
+    if (q >= kMaxQuantity) {
+        refuse(AmountOutOfRange(), SaleField::Quantity);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmSale::amountsFit()
+{
+    const auto fits = [](const Money &m) { return m <= kMaxAmount && -m <= kMaxAmount; };
+    bool ok = fits(m_receipt.totalAmount);
+    for (const SaleLine &l : m_receipt.lines) ok = ok && fits(l.合计金额) && fits(l.原合计金额) && fits(l.折让金额);
+    if (ok) return true;
+    m_receipt = m_beforeEntry;
+    redrawReceipt();
+    refuse(AmountOutOfRange(), SaleField::Quantity);
+    return false;
+}
+
+void TfrmSale::fitColumns()
+{
+    // Each shown column as wide as its title and its widest cell, never
+    // narrower than its first width.
+    m_grid->horizontalHeader()->setUpdatesEnabled(false);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_grid->isColumnHidden(c)) continue;
+        const int wanted = std::max({m_baseWidths.value(c), static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(c),
+                                     m_grid->horizontalHeader()->sectionSizeHint(c)});
+        if (m_grid->columnWidth(c) != wanted) m_grid->setColumnWidth(c, wanted);
+    }
+    m_grid->horizontalHeader()->setUpdatesEnabled(true);
+}
+
+void TfrmSale::resetEntry()
+{
+    m_goods->clear();
+    m_price->clear();
+    m_rate->clear();
+    m_member->clear();
+    m_quantity->setText(QStringLiteral("1"));
+    m_giftCheck->setChecked(false);
+    m_priceCheck->setChecked(false);
+    m_rateCheck->setChecked(false);
+    if (HasDM()) {
+        const TDM &dm = DM();
+        m_giftCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定赠送")));
+        m_priceCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定单价")));
+        m_rateCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定折率")));
+    }
+}
+
+void TfrmSale::dropPendingKeys()
+{
+    // A second press of the key that closed the settlement dialog, or keys
+    // typed while the sale was posted, would act on the new receipt.
+    m_droppingKeys = true;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_droppingKeys = false;
+}
 
 void TfrmSale::setLabelValue(const QString &caption, const QString &value)
 {
@@ -702,6 +794,7 @@ void TfrmSale::ShowLastReceipt(const Money &total, const Money &cash, const Mone
 void TfrmSale::redrawReceipt()
 {
     m_model->reset();
+    fitColumns();
     if (m_receipt.hasLines()) m_grid->selectRow(int(m_receipt.lines.size()) - 1);
     showTotals();
     showMember();
@@ -732,20 +825,11 @@ void TfrmSale::NewReceipt()
     TDM &dm = DM();
     m_receipt.NewReceipt(dm.OperatorNo, dm.PosNo);
     m_model->reset();
+    fitColumns();
     showMember();
-    m_goods->clear();
-    m_price->clear();
-    m_rate->clear();
-    m_member->clear();
-    m_quantity->setText(QStringLiteral("1"));
     showTotals();
     showHeader();
-    m_giftCheck->setChecked(false);
-    m_priceCheck->setChecked(false);
-    m_rateCheck->setChecked(false);
-    m_giftCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定赠送")));
-    m_priceCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定单价")));
-    m_rateCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定折率")));
+    resetEntry();
     SelectNoCardMember();
     focusGoods();
 }
@@ -827,7 +911,9 @@ void TfrmSale::handleGoods(const SaleLookup::GoodsResult &result)
 
 void TfrmSale::lineAppended()
 {
+    if (!amountsFit()) return;
     m_model->lineAppended();
+    fitColumns();
     const int last = int(m_receipt.lines.size()) - 1;
     m_grid->selectRow(last);
     m_grid->scrollToBottom();
@@ -840,18 +926,29 @@ void TfrmSale::lineAppended()
 
 void TfrmSale::LookupGoods()
 {
+    // Enter on an empty goods box does nothing.
+    if (m_goods->text().trimmed().isEmpty()) {
+        focusGoods();
+        return;
+    }
+    if (!quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     handleGoods(SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text()));
 }
 
 void TfrmSale::ChangeLastQuantity()
 {
     if (!m_receipt.hasLines()) return;
+    if (!quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     const SaleResult r = m_receipt.ChangeLastQuantity(m_quantity->text());
     if (!r.ok()) {
         refuse(r.message, r.focus);
         return;
     }
+    if (!amountsFit()) return;
     m_model->lastLineChanged();
+    fitColumns();
     showTotals();
     m_quantity->setText(QStringLiteral("1"));
     focusGoods();
@@ -861,6 +958,8 @@ void TfrmSale::RepriceLastLine()
 {
     // A goods item waiting for its rate is not priced here.
     if (!m_priceCheck->isChecked() && m_receipt.pending) return;
+    if (m_receipt.pending && !quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     const int before = int(m_receipt.lines.size());
     showLineEntry(m_receipt.RepriceLastLine(m_price->text(), m_quantity->text()), before);
 }
@@ -868,6 +967,8 @@ void TfrmSale::RepriceLastLine()
 void TfrmSale::RerateLastLine()
 {
     if (!m_rateCheck->isChecked() && m_receipt.pending) return;
+    if (m_receipt.pending && !quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     const int before = int(m_receipt.lines.size());
     showLineEntry(m_receipt.RerateLastLine(m_rate->text(), m_quantity->text()), before);
 }
@@ -885,7 +986,9 @@ void TfrmSale::showLineEntry(const SaleResult &r, int linesBefore)
         return;
     }
     if (r.changed) {
+        if (!amountsFit()) return;
         m_model->lastLineChanged();
+        fitColumns();
         showTotals();
     }
     focusGoods();
@@ -991,11 +1094,13 @@ void TfrmSale::settle()
     const std::optional<SalePosting::Result> posted = SaleFlows::SettleReceipt(
         this, context, m_receipt, [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); });
     if (!posted) {
+        dropPendingKeys();
         focusGoods();
         return;
     }
     NewReceipt();
     ShowLastReceipt(posted->total, posted->cash, posted->card, posted->change);
+    dropPendingKeys();
     focusGoods();
 }
 
@@ -1012,11 +1117,8 @@ void TfrmSale::holdReceipt()
 void TfrmSale::recallReceipt()
 {
     if (SaleFlows::RecallReceipt(this, SaleContext::FromDM(DM()), m_receipt)) {
-        m_goods->clear();
-        m_price->clear();
-        m_rate->clear();
-        m_member->clear();
-        m_quantity->setText(QStringLiteral("1"));
+        // The recalled receipt starts a fresh entry, as a new receipt does.
+        resetEntry();
         redrawReceipt();
     }
     focusGoods();
