@@ -4,6 +4,7 @@
 // card with password and debt, line removal and quantity, the questions, the
 // command panel and the customer display.
 #include "core/ui/TfrmInput.h"
+#include "core/ui/TfrmSysExit.h"
 #include "core/ui/TfrmSysHandup.h"
 #include "devices/CashDrawer.h"
 #include "devices/MsrSimulator.h"
@@ -1405,6 +1406,67 @@ private slots:
         QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" WHERE \"销售单号\" IS NULL OR \"销售单号\"=''"))
                      .toInt(), 0);
         QVERIFY(!w->receipt().number.isEmpty());
+    }
+
+    // Leaving the program with a receipt in progress asks first, with the
+    // question Esc asks in the sale window; No keeps the program and the
+    // receipt, Yes leaves without asking again.
+    void leavingWithAReceiptAsks_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("直接退出, No") << "BtnExit" << false;
+        QTest::newRow("直接退出, Yes") << "BtnExit" << true;
+        QTest::newRow("切换用户, No") << "BtnSwitch" << false;
+        QTest::newRow("切换用户, Yes") << "BtnSwitch" << true;
+    }
+    void leavingWithAReceiptAsks()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, answer);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        // The main window's close goes to the exit dialog.
+        QVERIFY(!f.main->close());
+        settle();
+        auto *dlg = qobject_cast<TfrmSysExit *>(f.main->registry().window(QStringLiteral("TfrmSysExit")));
+        QVERIFY(dlg);
+        f.messages.answers.enqueue(answer);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(button), Qt::LeftButton);
+        settle();
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("question:") + TfrmSale::CloseQuestion()});
+        const bool restart = button == QLatin1String("BtnSwitch");
+        QCOMPARE(f.fx.ends, answer && !restart ? 1 : 0);
+        QCOMPARE(f.fx.restarts.size(), answer && restart ? 1 : 0);
+        QVERIFY(!f.main->registry().window(QStringLiteral("TfrmSysExit")));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        if (!answer) {
+            QTRY_COMPARE(focused(), w->goodsBox());
+        } else {
+            // The window closes without a second question.
+            f.messages.clear();
+            f.main->registry().subWindow(QStringLiteral("TfrmSale"))->close();
+            settle();
+            QVERIFY(f.messages.entries.isEmpty());
+            QVERIFY(!f.sale());
+        }
+    }
+    void leavingWithoutAReceiptDoesNotAsk()
+    {
+        Fixture f;
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QVERIFY(!f.main->close());
+        settle();
+        auto *dlg = qobject_cast<TfrmSysExit *>(f.main->registry().window(QStringLiteral("TfrmSysExit")));
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->BtnExit, Qt::LeftButton);
+        settle();
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(f.fx.ends, 1);
     }
 
     void drawerAndLockScreen()

@@ -392,7 +392,21 @@ void TfrmMain::CarryOutExitChoice(const QString &result)
 
 void TfrmMain::StartShiftChange()
 {
-    if (Messages().question(QStringLiteral("您是否确定要开始交班？(Y/N)"))) RestartProgram();
+    if (Messages().question(QStringLiteral("您是否确定要开始交班？(Y/N)")) && ConfirmLeaving()) RestartProgram();
+}
+
+bool TfrmMain::ConfirmLeaving()
+{
+    for (QMdiSubWindow *sub : m_client->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        QWidget *w = sub->widget();
+        if (!w || w->metaObject()->indexOfMethod("mayLeave()") < 0) continue;
+        bool mayLeave = true;
+        QMetaObject::invokeMethod(w, "mayLeave", Qt::DirectConnection, Q_RETURN_ARG(bool, mayLeave));
+        if (mayLeave) continue;
+        m_client->setActiveSubWindow(sub);
+        return false;
+    }
+    return true;
 }
 
 void TfrmMain::EndProgram()

@@ -592,6 +592,17 @@ void TfrmSale::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+bool TfrmSale::mayLeave()
+{
+    if (!m_receipt.hasLines() || m_closeConfirmed) return true;
+    if (!Messages().question(CloseQuestion())) {
+        focusGoods();
+        return false;
+    }
+    m_closeConfirmed = true;
+    return true;
+}
+
 QWidget *TfrmSale::dragTarget()
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) return sub;

@@ -45,8 +45,10 @@ public:
     static QString QuantityNotPositive() { return QStringLiteral("销售数量必须大于0,请您重新输入"); }
     static QString AmountOutOfRange() { return QStringLiteral("销售金额超出范围,请您重新输入"); }
 
-    // True while a receipt has lines: leaving the program asks first.
-    bool receiptInProgress() const { return m_receipt.hasLines(); }
+    // Asked before the program ends: with a receipt in progress, the
+    // question Esc asks; true lets the program go (the window then closes
+    // without asking again).
+    Q_INVOKABLE bool mayLeave();
 
     // The operations of the window.
     void NewReceipt();
