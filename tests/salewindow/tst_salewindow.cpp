@@ -13,6 +13,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "db/PasswordHash.h"
 #include "devices/PseudoTerminal.h"
+#include "goods/ui/TfrmSpInfo.h"
 #include "goods/ui/TfrmSpRec.h"
 #include "lists/ui/TfrmInfoSel.h"
 #include "login/LoginFixture.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -1467,6 +1469,57 @@ private slots:
         settle();
         QVERIFY(f.messages.entries.isEmpty());
         QCOMPARE(f.fx.ends, 1);
+    }
+
+    // Ctrl+F1 shows the goods list read-only also when the goods window is
+    // already open for editing: no 新增/修改/删除/注销/恢复, records open
+    // without saving.
+    void ctrlF1SwitchesAnOpenGoodsWindowToReadOnly()
+    {
+        Fixture f(kSellerRights + QStringList{QStringLiteral("商品档案_读写")});
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QVERIFY(f.main->RunCommand(QStringLiteral("商品档案")));
+        auto *goods = qobject_cast<TfrmSpRec *>(f.main->registry().window(QStringLiteral("TfrmSpRec")));
+        QVERIFY(goods);
+        const QStringList editing = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除")};
+        for (const QString &c : editing) QVERIFY2(goods->commandAction(c)->isVisible(), qPrintable(c));
+        // Back to the sale window, Ctrl+F1.
+        QTest::mouseClick(f.main->toolButton(QStringLiteral("销售管理")), Qt::LeftButton);
+        settle();
+        QTRY_COMPARE(focused(), w->goodsBox());
+        QTest::keyClick(w->goodsBox(), Qt::Key_F1, Qt::ControlModifier);
+        settle();
+        QCOMPARE(f.main->registry().window(QStringLiteral("TfrmSpRec")), goods);
+        QCOMPARE(f.main->clientArea()->activeSubWindow(), f.main->registry().subWindow(QStringLiteral("TfrmSpRec")));
+        for (const QString &c : editing) {
+            QAction *a = goods->commandAction(c);
+            QVERIFY2(!a->isVisible() && !a->isEnabled(), qPrintable(c));
+        }
+        for (QAction *a : goods->toolBar()->actions()) {
+            const QString t = a->text().trimmed();
+            if (t == QStringLiteral("注销") || t == QStringLiteral("恢复")) QVERIFY2(!a->isVisible(), qPrintable(t));
+        }
+        // A record opened from the list cannot be saved.
+        bool saveOffered = true, shownRecord = false;
+        QVERIFY(goods->model()->rowCount() > 0);
+        int shownColumn = 0;
+        while (goods->grid()->isColumnHidden(shownColumn)) ++shownColumn;
+        const QRect cellRect = goods->grid()->visualRect(goods->model()->index(0, shownColumn));
+        QVERIFY(!cellRect.isEmpty());
+        QTest::mouseClick(goods->grid()->viewport(), Qt::LeftButton, {}, cellRect.center());
+        WhenShown<TfrmSpInfo>([&](TfrmSpInfo *d) {
+            shownRecord = true;
+            saveOffered = d->saveButton()->isVisible() && d->saveButton()->isEnabled();
+            d->reject();
+        });
+        QTest::mouseDClick(goods->grid()->viewport(), Qt::LeftButton, {}, cellRect.center());
+        settle();
+        QVERIFY(shownRecord);
+        QVERIFY(!saveOffered);
+        f.main->registry().subWindow(QStringLiteral("TfrmSpRec"))->close();
+        settle();
     }
 
     void drawerAndLockScreen()

@@ -197,6 +197,7 @@ void TfrmSpRec::applyCommand(const CommandRequest &request)
         if (c == QStringLiteral("注销")) m_cancelHidden = true;
         if (c == QStringLiteral("恢复")) m_restoreHidden = true;
         if (c == QStringLiteral("标签")) m_labelHidden = true;
+        if (c == QStringLiteral("修改")) m_readOnlyView = true;
     }
     m_cancel->setVisible(!m_cancelHidden);
     m_restore->setVisible(!m_restoreHidden);
@@ -224,7 +225,7 @@ void TfrmSpRec::openRecord(qint64 id, bool readOnly)
 {
     TfrmSpInfo dlg(id < 0 ? 0 : id, this);
     QAction *modify = commandAction(QStringLiteral("修改"));
-    dlg.setSaveAllowed(!readOnly && (id < 0 || (modify && modify->isEnabled())));
+    dlg.setSaveAllowed(!readOnly && !m_readOnlyView && (id < 0 || (modify && modify->isVisible() && modify->isEnabled())));
     dlg.exec();
     // After " 新增 " the type list may have grown meanwhile.
     if (DM().PostState == QLatin1String("P")) updateGoodsStates();

@@ -1087,6 +1087,8 @@ void TfrmSale::openGoodsArchive()
     CommandRequest request;
     if (report) request = CommandTable::Request(*report);
     request.mode = OpenMode::Report;
+    // An open goods window is switched to the read-only list too.
+    request.reapplyWhenOpen = true;
     request.hiddenButtons = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("注销"),
                              QStringLiteral("恢复")};
     m_registry->open(QStringLiteral("TfrmSpRec"), Placement::List, &request);
