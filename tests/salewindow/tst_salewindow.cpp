@@ -1522,6 +1522,37 @@ private slots:
         settle();
     }
 
+    // The selection list sizes its columns to what the cashier must read:
+    // numbers, names and bar codes in full; the room left goes to the name,
+    // not to the stock.
+    void selectionListShowsWholeValues()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("00010000001"), QStringLiteral("可乐 农夫山泉天然饮用水家庭装五升"), QStringLiteral("6963937808955"),
+                   QStringLiteral("3.00"));
+        f.addGoods(QStringLiteral("00010000002"), QStringLiteral("可乐大瓶"), QStringLiteral("6901234567892"), QStringLiteral("6.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        bool seen = false;
+        WhenShown<TfrmInfoSel>([&](TfrmInfoSel *d) {
+            seen = true;
+            QTableWidget *g = d->grid();
+            QCOMPARE(g->rowCount(), 2);
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const QString what = g->horizontalHeaderItem(c)->text();
+                QVERIFY2(g->columnWidth(c) >= static_cast<QAbstractItemView *>(g)->sizeHintForColumn(c), qPrintable(what));
+                QVERIFY2(g->columnWidth(c) >= g->horizontalHeader()->sectionSizeHint(c), qPrintable(what));
+            }
+            const int stock = g->columnCount() - 1;
+            QCOMPARE(g->columnWidth(stock),
+                     std::max(static_cast<QAbstractItemView *>(g)->sizeHintForColumn(stock), g->horizontalHeader()->sectionSizeHint(stock)));
+            SaveScreenshot(d, QStringLiteral("infosel-%1").arg(TestEngineName()));
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        enter(w->goodsBox(), QStringLiteral("可乐"));
+        QVERIFY(seen);
+    }
+
     void drawerAndLockScreen()
     {
         Fixture f;
