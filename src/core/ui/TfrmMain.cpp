@@ -167,6 +167,13 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
         if (QMdiSubWindow *sub = m_registry->subWindow(QStringLiteral("TfrmLoad")))
             sub->move(WindowRegistry::CentredPosition(m_client->viewport()->size(), sub->size()));
     });
+    // Saved parameters show their POS number at once.
+    connect(m_registry, &WindowRegistry::windowOpened, this, [this](const QString &, QWidget *w) {
+        if (auto *param = qobject_cast<TfrmParam *>(w))
+            connect(param, &TfrmParam::saved, this, [this] {
+                if (HasDM()) m_panels[3]->setText(QStringLiteral("收银台：") + DM().PosNo);
+            });
+    });
     connect(m_registry, &WindowRegistry::windowClosed, this, [this](const QString &cls) {
         if (cls == QLatin1String("TfrmLoad") && m_graphicBox) m_graphicBox->setChecked(false);
     });
