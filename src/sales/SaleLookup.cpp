@@ -170,6 +170,7 @@ GoodsResult checkEntry(const SaleReceipt &receipt, const GoodsEntry &entry, bool
 }
 
 const QString kNoGoods = QStringLiteral("该商品并不存在或是该商品已经被注销不能再销售,请您重新输入");
+const QString kCancelledGoods = QStringLiteral("该商品已经被注销，不能再被销售");
 } // namespace
 
 GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &input, const GoodsEntry &entry, const QString &rateBox)
@@ -185,7 +186,14 @@ GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &input, con
     // Two rows tell one match from several; the selection list runs the
     // statement itself.
     const RowSet rs = dm.db().fetch(f.sql + QStringLiteral(" LIMIT 2"), f.params);
-    if (rs.rows.isEmpty()) return refuseGoods(kNoGoods, SaleField::Goods);
+    if (rs.rows.isEmpty()) {
+        // The only goods the code finds are cancelled: say so.
+        SqlFragment c = dm.BuildGoodsSearchSql(t, 2);
+        c.sql += QStringLiteral(" AND \"是否注销\"=? ORDER BY \"编号\" LIMIT 2");
+        c.params << true;
+        if (dm.db().fetch(c.sql, c.params).rows.size() == 1) return refuseGoods(kCancelledGoods, SaleField::Goods);
+        return refuseGoods(kNoGoods, SaleField::Goods);
+    }
     if (rs.rows.size() > 1) {
         GoodsResult r;
         r.kind = GoodsResult::Kind::Several;

@@ -98,6 +98,32 @@ private slots:
         QVERIFY(!main->registry().window(QStringLiteral("TfrmSysHandup")));
     }
 
+    // The lock dialog has no close, minimise or maximise box: no window
+    // manager frame at all, its own title strip instead; dragging the strip
+    // moves it.
+    void lockDialogHasNoWindowBoxes()
+    {
+        TfrmSysHandup *dlg = openLock();
+        QVERIFY(dlg);
+        const Qt::WindowFlags f = dlg->windowFlags();
+        QVERIFY(f & Qt::FramelessWindowHint);
+        QVERIFY(!(f & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                       | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
+        QVERIFY(dlg->Caption->isVisible());
+        QCOMPARE(dlg->Caption->text(), QStringLiteral("离开挂起"));
+        QCOMPARE(dlg->Caption->y(), 1);
+        const QPoint before = dlg->pos();
+        const QPoint grip = dlg->Caption->rect().center();
+        QTest::mousePress(dlg->Caption, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)), QPointF(dlg->Caption->mapToGlobal(grip + QPoint(30, 20))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg->Caption, &move);
+        QTest::mouseRelease(dlg->Caption, Qt::LeftButton, {}, grip + QPoint(30, 20));
+        QCOMPARE(dlg->pos(), before + QPoint(30, 20));
+        QTest::mouseClick(dlg->BtnCancel, Qt::LeftButton);
+        settle();
+    }
+
     void lockAndUnlock()
     {
         TfrmSysHandup *dlg = openLock();

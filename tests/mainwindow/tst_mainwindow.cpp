@@ -8,6 +8,9 @@
 #include "core/ui/TfrmAbout.h"
 #include "core/ui/TfrmBackPic.h"
 #include "core/ui/TfrmDefineImeSet.h"
+#include "core/ui/TfrmInput.h"
+#include "core/ui/TfrmParam.h"
+#include "core/ui/WidgetMessageService.h"
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/TfrmMain.h"
 #include "core/ui/TfrmSysExit.h"
@@ -573,6 +576,67 @@ private slots:
         main->ApplyGraphicMenuSetting(false);
         QVERIFY(!main->graphicMenu());
         QVERIFY(!main->graphicMenuBox()->isChecked());
+    }
+
+    // Saved parameters show the new POS number in the status bar at once.
+    void statusBarShowsTheSavedPosNumber()
+    {
+        fx->grantOnly({QStringLiteral("系统参数设置")});
+        MessageCapture capture;
+        auto main = newMain();
+        main->ShowLoginStatus(QStringLiteral("当前管理员："), QStringLiteral("当前日期："));
+        const QString before = fx->dm.PosNo;
+        const QString posNo = before == QStringLiteral("007") ? QStringLiteral("008") : QStringLiteral("007");
+        QVERIFY(main->RunCommand(QStringLiteral("系统参数")));
+        auto *param = qobject_cast<TfrmParam *>(main->registry().window(QStringLiteral("TfrmParam")));
+        QVERIFY(param);
+        QLineEdit *e = param->edit(QStringLiteral("PosNo"));
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, posNo);
+        QTest::mouseClick(param->okButton(), Qt::LeftButton);
+        QCOMPARE(capture.texts(), QStringList{QStringLiteral("系统参数保存完毕")});
+        QCOMPARE(main->statusPanel(3)->text(), QStringLiteral("收银台：") + posNo);
+        // Back as it was for the other tests.
+        e->selectAll();
+        QTest::keyClicks(e, before);
+        QTest::mouseClick(param->okButton(), Qt::LeftButton);
+        QCOMPARE(main->statusPanel(3)->text(), QStringLiteral("收银台：") + before);
+        CloseEverything(*main);
+    }
+
+    // A message box is never narrower than its title, so the title bar shows
+    // it whole ("系统参数保存完毕" is shorter than the program's name).
+    void messageBoxShowsItsWholeTitle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short text") << "系统参数保存完毕";
+        QTest::newRow("one character") << "好";
+        QTest::newRow("long text") << "该商品的最低售价为:12.00元,不能低于最低售价销售,请您重新输入单价,然后按回车键确认";
+    }
+    void messageBoxShowsItsWholeTitle()
+    {
+        QFETCH(QString, text);
+        QMessageBox box(QMessageBox::Information, WidgetMessageService::DefaultTitle(), text);
+        box.addButton(QMessageBox::Ok);
+        WidgetMessageService::FitTitle(box);
+        box.show();
+        const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        const int title = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle());
+        QVERIFY2(box.width() >= title + WidgetMessageService::kTitleBarRoom, qPrintable(QString::number(box.width())));
+        box.close();
+    }
+
+    // The password prompt is fixed in size: no resize strip below its
+    // buttons, nothing but the field and the buttons.
+    void passwordPromptIsFixedInSize()
+    {
+        TfrmInput prompt([](const QString &) { return false; });
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QCOMPARE(prompt.minimumSize(), prompt.maximumSize());
+        QCOMPARE(prompt.size(), prompt.sizeHint());
+        prompt.close();
     }
 
     void statusBar()

@@ -170,7 +170,7 @@ private slots:
         Retype(w->edit(QStringLiteral("是否给会员介绍人积分_积分值")), introducer);
         Retype(w->edit(QStringLiteral("小票打印份数")), QStringLiteral("2"));
         Retype(w->edit(QStringLiteral("小票标题1")), QStringLiteral("  泽沃超市 "));
-        Retype(w->edit(QStringLiteral("Pagesize")), QStringLiteral(""));
+        Retype(w->edit(QStringLiteral("Pagesize")), QStringLiteral("50"));
         Click(w->findChild<QRadioButton *>(QStringLiteral("促销打折_会员打折方式2")));
         Toggle(w->check(QStringLiteral("当前是否促销")));
         const bool promoBefore = f.dm.Param.当前是否促销;
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(row("是否给会员介绍人积分_积分值").toDouble(), introducer.toDouble());
         QCOMPARE(row("小票打印份数").toInt(), 2);
         QCOMPARE(row("小票标题1").toString(), QStringLiteral("泽沃超市"));
-        QCOMPARE(row("Pagesize").toInt(), 0);
+        QCOMPARE(row("Pagesize").toInt(), 50);
         QCOMPARE(row("促销打折_会员打折方式").toInt(), 2);
         QCOMPARE(Database::toBool(row("当前是否促销")), !promoBefore);
         QCOMPARE(Ini(f, QStringLiteral("收银台"), QStringLiteral("编号")), storedPos);
@@ -247,6 +247,45 @@ private slots:
         QCOMPARE(w->pages()->currentIndex(), page);
         QVERIFY(e->hasFocus());
         QCOMPARE(e->selectedText(), QStringLiteral("2a"));
+        delete w;
+    }
+
+    // A page size is a whole number of one row or more: anything else names
+    // the field and nothing is written.
+    void pageSizeMustBeAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("0") << "0";
+        QTest::newRow("empty") << "";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("fraction") << "1.5";
+        QTest::newRow("letters") << "abc";
+    }
+    void pageSizeMustBeAWholeNumber()
+    {
+        QFETCH(QString, typed);
+        DmFixture f;
+        MessageCapture mc;
+        const QByteArray iniBefore = FileBytes(f.home.iniPath());
+        const QVariant before = f.scalar(QStringLiteral("SELECT \"Pagesize\" FROM \"系统参数\""));
+        TfrmParam *w = openWindow();
+        Retype(w->edit(QStringLiteral("小票标题1")), QStringLiteral("新标题"));
+        QLineEdit *e = w->edit(QStringLiteral("Pagesize"));
+        Retype(e, typed);
+        w->pages()->setCurrentIndex(1);
+        Click(w->okButton());
+        QCOMPARE(Got(mc), QStringList{QStringLiteral("error:") + TfrmParam::PageSizeMessage()});
+        QVERIFY(TfrmParam::PageSizeMessage().contains(QStringLiteral("每页显示记录数")));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT \"Pagesize\" FROM \"系统参数\"")), before);
+        QCOMPARE(FileBytes(f.home.iniPath()), iniBefore);
+        QCOMPARE(w->pages()->currentIndex(), 0);
+        QVERIFY(e->hasFocus());
+        mc.clear();
+        Retype(e, QStringLiteral("30"));
+        Click(w->okButton());
+        QCOMPARE(Got(mc), QStringList{QStringLiteral("information:系统参数保存完毕")});
+        QCOMPARE(f.scalar(QStringLiteral("SELECT \"Pagesize\" FROM \"系统参数\"")).toInt(), 30);
+        QCOMPARE(f.dm.Param.Pagesize, 30);
         delete w;
     }
 

@@ -162,7 +162,7 @@ private slots:
         QTest::newRow("injection finds nothing") << "' or 1=1 --" << false << refused << none << "" << "";
         QTest::newRow("a lone quote finds only names holding one") << "'" << false << added << "" << "22.50" << "Kellogg's 玉米片";
         QTest::newRow("unknown") << "9999999999999" << false << refused << none << "" << "";
-        QTest::newRow("cancelled goods are not found") << "6901234567946" << false << refused << none << "" << "";
+        QTest::newRow("cancelled goods say so") << "6901234567946" << false << refused << "该商品已经被注销，不能再被销售" << "" << "";
         QTest::newRow("stock 0") << "6901234567939" << false << refused << "该商品的库存数量为0，不能再销售" << "" << "";
     }
     void lookupGoods()

@@ -4,6 +4,7 @@
 // card with password and debt, line removal and quantity, the questions, the
 // command panel and the customer display.
 #include "core/ui/TfrmInput.h"
+#include "core/ui/TfrmSysExit.h"
 #include "core/ui/TfrmSysHandup.h"
 #include "devices/CashDrawer.h"
 #include "devices/MsrSimulator.h"
@@ -12,6 +13,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "db/PasswordHash.h"
 #include "devices/PseudoTerminal.h"
+#include "goods/ui/TfrmSpInfo.h"
 #include "goods/ui/TfrmSpRec.h"
 #include "lists/ui/TfrmInfoSel.h"
 #include "login/LoginFixture.h"
@@ -24,6 +26,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -96,6 +100,7 @@ struct Fixture {
         if (!QTest::qWaitForWindowExposed(main.get())) return nullptr;
         if (!main->RunCommand(QStringLiteral("销售管理"))) return nullptr;
         TfrmSale *w = sale();
+        settle();
         if (w && !QTest::qWaitFor([w] { return w->goodsBox()->hasFocus(); })) return nullptr;
         return w;
     }
@@ -1018,6 +1023,534 @@ private slots:
         QCOMPARE(w->lineModel()->rowCount(), 1);
         QCOMPARE(cell(w, 0, "商品编号"), QStringLiteral("B"));
         QTRY_COMPARE(focused(), w->goodsBox());
+    }
+
+    // Whenever the sale window becomes active again, the keys go to the goods
+    // box: a bar code typed at scanner speed makes one line of quantity 1,
+    // wherever the focus was when the window was left.
+    void scannerReachesGoodsBoxWhenActivated_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("tool-bar button") << "toolbar";
+        QTest::newRow("click on the title") << "title";
+        QTest::newRow("another window closed") << "closed";
+        QTest::newRow("menu command") << "menu";
+    }
+    void scannerReachesGoodsBoxWhenActivated()
+    {
+        QFETCH(QString, path);
+        Fixture f(kSellerRights + QStringList{QStringLiteral("商品档案_读写")});
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("6963937808955"), QStringLiteral("1.50"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        // The cashier was in the quantity box when another window opened.
+        QTest::keyClick(w->goodsBox(), Qt::Key_F4);
+        QCOMPARE(focused(), w->quantityBox());
+        QVERIFY(f.main->RunCommand(QStringLiteral("商品档案")));
+        QMdiSubWindow *goods = f.main->registry().subWindow(QStringLiteral("TfrmSpRec"));
+        QVERIFY(goods);
+        QCOMPARE(f.main->clientArea()->activeSubWindow(), goods);
+        QMdiSubWindow *saleSub = f.main->registry().subWindow(QStringLiteral("TfrmSale"));
+        if (path == QLatin1String("toolbar")) {
+            QTest::mouseClick(f.main->toolButton(QStringLiteral("销售管理")), Qt::LeftButton);
+        } else if (path == QLatin1String("title")) {
+            // Out from under the goods window, then a click on its title.
+            saleSub->move(goods->geometry().bottomLeft() + QPoint(0, -20));
+            goods->resize(goods->width(), goods->height() / 2);
+            QTest::mouseClick(saleSub, Qt::LeftButton, {}, QPoint(saleSub->width() / 2, 8));
+        } else if (path == QLatin1String("closed")) {
+            goods->close();
+        } else {
+            QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        }
+        settle();
+        QTRY_COMPARE(f.main->clientArea()->activeSubWindow(), saleSub);
+        QWidget *keys = focused();
+        QVERIFY(keys);
+        QCOMPARE(keys, w->goodsBox());
+        TypeText(keys, QStringLiteral("6963937808955"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(cell(w, 0, "数量"), QStringLiteral("1"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("1.50"));
+        if (QMdiSubWindow *g = f.main->registry().subWindow(QStringLiteral("TfrmSpRec"))) g->close();
+    }
+
+    // The quantity box selects its whole text when it gets the focus, by key
+    // or by a click: what is typed replaces the "1".
+    void quantityBoxSelectsItsTextOnFocus()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QTest::mouseClick(w->quantityBox(), Qt::LeftButton, {}, QPoint(4, w->quantityBox()->height() / 2));
+        QTRY_COMPARE(focused(), w->quantityBox());
+        QTRY_COMPARE(w->quantityBox()->selectedText(), QStringLiteral("1"));
+        QTest::keyClicks(w->quantityBox(), "3");
+        QCOMPARE(w->quantityBox()->text(), QStringLiteral("3"));
+        QTest::keyClick(w->quantityBox(), Qt::Key_F3);
+        QCOMPARE(focused(), w->goodsBox());
+        QTest::keyClicks(w->goodsBox(), "901");
+        QTest::keyClick(w->goodsBox(), Qt::Key_Return);
+        QCOMPARE(cell(w, 0, "数量"), QStringLiteral("3"));
+        QTest::keyClick(w->goodsBox(), Qt::Key_F4);
+        QCOMPARE(w->quantityBox()->selectedText(), QStringLiteral("1"));
+    }
+
+    // A child window opened over the sale window gives the keyboard back when
+    // it closes, with the sale window in the state it had; the graphic menu
+    // stays beneath it.
+    void closingAChildGivesTheSaleWindowBack_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("Ctrl+F1, maximised") << "ctrlf1" << true;
+        QTest::newRow("Ctrl+F1, normal") << "ctrlf1" << false;
+        QTest::newRow("系统参数 取消, maximised") << "param" << true;
+        QTest::newRow("系统参数 取消, normal") << "param" << false;
+        QTest::newRow("tool-bar 商品档案, maximised") << "goods" << true;
+        QTest::newRow("tool-bar 商品档案, normal") << "goods" << false;
+    }
+    void closingAChildGivesTheSaleWindowBack()
+    {
+        QFETCH(QString, child);
+        QFETCH(bool, maximised);
+        Fixture f(kSellerRights + QStringList{QStringLiteral("商品档案_读写"), QStringLiteral("系统参数设置")});
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.main = std::make_unique<TfrmMain>();
+        f.main->resize(1280, 860);
+        f.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+        f.main->ApplyGraphicMenuSetting(true);
+        QMdiSubWindow *menu = f.main->registry().subWindow(QStringLiteral("TfrmLoad"));
+        QVERIFY(menu);
+        QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        TfrmSale *w = f.sale();
+        QVERIFY(w);
+        QMdiSubWindow *saleSub = f.main->registry().subWindow(QStringLiteral("TfrmSale"));
+        if (maximised) saleSub->showMaximized();
+        else saleSub->showNormal();
+        settle();
+        QTRY_COMPARE(focused(), w->goodsBox());
+        const QRect normalPlace = saleSub->geometry();
+        QCOMPARE(saleSub->isMaximized(), maximised);
+
+        QString cls;
+        if (child == QLatin1String("ctrlf1")) {
+            QTest::keyClick(w->goodsBox(), Qt::Key_F1, Qt::ControlModifier);
+            cls = QStringLiteral("TfrmSpRec");
+        } else if (child == QLatin1String("param")) {
+            QVERIFY(f.main->RunCommand(QStringLiteral("系统参数")));
+            cls = QStringLiteral("TfrmParam");
+        } else {
+            QTest::mouseClick(f.main->toolButton(QStringLiteral("商品档案")), Qt::LeftButton);
+            cls = QStringLiteral("TfrmSpRec");
+        }
+        QMdiSubWindow *sub = f.main->registry().subWindow(cls);
+        QVERIFY(sub);
+        QTRY_COMPARE(f.main->clientArea()->activeSubWindow(), sub);
+        QCOMPARE(saleSub->isMaximized(), maximised);
+        if (child == QLatin1String("param")) {
+            auto *cancel = sub->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sub, Qt::Key_Escape);
+            if (f.main->registry().window(cls)) sub->close();
+        }
+        settle();
+        QTRY_VERIFY(!f.main->registry().window(cls));
+        QTRY_COMPARE(f.main->clientArea()->activeSubWindow(), saleSub);
+        QCOMPARE(saleSub->isMaximized(), maximised);
+        if (!maximised) QCOMPARE(saleSub->geometry(), normalPlace);
+        QVERIFY(!menu->isMaximized());
+        const QList<QMdiSubWindow *> stack = f.main->clientArea()->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stack.last(), saleSub);
+        QTRY_COMPARE(focused(), w->goodsBox());
+        TypeText(focused(), QStringLiteral("901"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+    }
+
+    // A quantity a till cannot mean is refused at entry: nothing is added or
+    // changed, the quantity box takes the keyboard again.
+    void quantityRefusedAtEntry_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        const QString notPositive = QStringLiteral("销售数量必须大于0,请您重新输入");
+        QTest::newRow("0") << "0" << notPositive;
+        QTest::newRow("0.00") << "0.00" << notPositive;
+        QTest::newRow("-3") << "-3" << notPositive;
+        QTest::newRow("-0.5") << "-0.5" << notPositive;
+        QTest::newRow("a bar code as quantity") << "16963937808955" << TfrmSale::AmountOutOfRange();
+        QTest::newRow("1e15") << "1000000000000000" << TfrmSale::AmountOutOfRange();
+        QTest::newRow("amount past the range") << "999999999999" << TfrmSale::AmountOutOfRange();
+    }
+    void quantityRefusedAtEntry()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("20.73"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        // A new line with that quantity.
+        enter(w->quantityBox(), quantity);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("0.00"));
+        QCOMPARE(focused(), w->quantityBox());
+        // The last line's quantity changed to it.
+        f.messages.clear();
+        enter(w->quantityBox(), QStringLiteral("2"));
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        enter(w->quantityBox(), quantity);
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(cell(w, 0, "数量"), QStringLiteral("2"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("41.46"));
+        QCOMPARE(focused(), w->quantityBox());
+        // A goods item waiting for its typed price takes the same check.
+        f.messages.clear();
+        QTest::keyClick(w->goodsBox(), Qt::Key_F6);
+        QVERIFY(w->priceCheck()->isChecked());
+        QTest::keyClick(w->goodsBox(), Qt::Key_F4);
+        TypeText(w->quantityBox(), QStringLiteral("1"));
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QCOMPARE(focused(), w->priceBox());
+        QTest::keyClick(w->priceBox(), Qt::Key_F4);
+        TypeText(w->quantityBox(), quantity);
+        enter(w->priceBox(), QStringLiteral("3.00"));
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:") + message});
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("41.46"));
+    }
+
+    // Every shown column of the sale list is as wide as its content: the
+    // goods number, the name and the amounts in full.
+    void saleGridShowsWholeFigures()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("00010000001"), QStringLiteral("农夫山泉天然饮用水大瓶装家庭用五升"), QStringLiteral("6963937808955"),
+                   QStringLiteral("50499.49"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->quantityBox(), QStringLiteral("99999"));
+        enter(w->goodsBox(), QStringLiteral("6963937808955"));
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(cell(w, 0, "合计金额"), QStringLiteral("5049898500.51"));
+        QTableView *grid = w->grid();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c)) continue;
+            const QString what = grid->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(c) >= static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c), qPrintable(what));
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c), qPrintable(what));
+        }
+        SaveScreenshot(w, QStringLiteral("sale-grid-%1").arg(TestEngineName()));
+    }
+
+    // Keys that arrive while the settlement dialog closes and the sale is
+    // posted are dropped: a second F7 or Enter does nothing to the new
+    // receipt. Enter on an empty goods box does nothing either.
+    void keysDuringSettlementAreDropped_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F7") << int(Qt::Key_F7);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("F5") << int(Qt::Key_F5);
+    }
+    void keysDuringSettlementAreDropped()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        WhenShown<TfrmSaleJZ>([&](TfrmSaleJZ *d) {
+            // The same key pressed twice: the second arrives while the
+            // dialog closes and the sale is posted.
+            QCoreApplication::postEvent(w->goodsBox(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+            QCoreApplication::postEvent(w->goodsBox(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(w->goodsBox(), Qt::Key_F10);
+        settle();
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 1);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QVERIFY(!w->rateCheck()->isChecked());
+        QVERIFY(!w->giftCheck()->isChecked());
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QTRY_COMPARE(focused(), w->goodsBox());
+        // Keys after that act as usual.
+        QTest::keyClick(w->goodsBox(), Qt::Key_F7);
+        QVERIFY(w->rateCheck()->isChecked());
+    }
+    void enterOnEmptyGoodsBoxDoesNothing()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("3.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        bool listShown = false;
+        WhenShown<TfrmInfoSel>([&](TfrmInfoSel *d) {
+            listShown = true;
+            d->reject();
+        });
+        for (const QString &typed : {QString(), QStringLiteral("   ")}) {
+            enter(w->goodsBox(), typed);
+            settle();
+            QVERIFY(f.messages.entries.isEmpty());
+            QCOMPARE(w->lineModel()->rowCount(), 0);
+            QCOMPARE(focused(), w->goodsBox());
+        }
+        QVERIFY(!listShown);
+    }
+
+    // Recalling a held receipt starts the entry afresh: the gift, price and
+    // rate boxes unticked, so the next goods go in at their own price.
+    void recallUnticksTheBoxes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("gift") << int(Qt::Key_F5);
+        QTest::newRow("price") << int(Qt::Key_F6);
+        QTest::newRow("rate") << int(Qt::Key_F7);
+    }
+    void recallUnticksTheBoxes()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("1.25"));
+        f.addGoods(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("902"), QStringLiteral("3.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        f.messages.answers.enqueue(true);
+        QTest::keyClick(w->goodsBox(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QTest::keyClick(w->goodsBox(), Qt::Key(key));
+        QVERIFY(w->giftCheck()->isChecked() || w->priceCheck()->isChecked() || w->rateCheck()->isChecked());
+        WhenShown<TfrmSaleUp>([](TfrmSaleUp *d) { QTest::mouseClick(d->okButton(), Qt::LeftButton); });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        QVERIFY(!w->giftCheck()->isChecked());
+        QVERIFY(!w->priceCheck()->isChecked());
+        QVERIFY(!w->rateCheck()->isChecked());
+        QVERIFY(w->priceBox()->text().isEmpty());
+        QVERIFY(w->rateBox()->text().isEmpty());
+        QCOMPARE(w->quantityBox()->text(), QStringLiteral("1"));
+        QTRY_COMPARE(focused(), w->goodsBox());
+        enter(w->goodsBox(), QStringLiteral("902"));
+        QCOMPARE(w->lineModel()->rowCount(), 2);
+        QCOMPARE(cell(w, 1, "合计金额"), QStringLiteral("3.00"));
+        QCOMPARE(cell(w, 1, "是否赠送"), cell(w, 0, "是否赠送"));
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("4.25"));
+    }
+
+    // A cancelled goods item scanned by its code says so; a code that also
+    // matches goods on sale is sold as before.
+    void cancelledGoodsSaySo()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.addGoods(QStringLiteral("C"), QStringLiteral("丙"), QStringLiteral("903"), QStringLiteral("2.00"));
+        f.db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"是否注销\"=? WHERE \"编号\"='C'"), {true});
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("903"));
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("error:该商品已经被注销，不能再被销售")});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        f.messages.clear();
+        enter(w->goodsBox(), QStringLiteral("904"));
+        QCOMPARE(shown(f.messages),
+                 QStringList{QStringLiteral("error:该商品并不存在或是该商品已经被注销不能再销售,请您重新输入")});
+        f.messages.clear();
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+    }
+
+    // The database out of reach when the window opens: its message once,
+    // and once it is back the sales carry their receipt number.
+    void failedOpeningKeepsTheReceiptNumber()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        f.db().exec(QStringLiteral("ALTER TABLE \"会员档案\" RENAME TO \"会员档案_x\""));
+        f.main = std::make_unique<TfrmMain>();
+        f.main->resize(1280, 860);
+        f.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+        QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        TfrmSale *w = f.sale();
+        QVERIFY(w);
+        settle();
+        f.db().exec(QStringLiteral("ALTER TABLE \"会员档案_x\" RENAME TO \"会员档案\""));
+        QCOMPARE(f.messages.entries.size(), 1);
+        QVERIFY(f.messages.entries[0].text.startsWith(QStringLiteral("数据库操作失败")));
+        QVERIFY(!w->receipt().number.isEmpty());
+        QCOMPARE(w->shownValue(QStringLiteral("单　号：")), w->receipt().number);
+        f.messages.clear();
+        QTest::keyClick(w->goodsBox(), Qt::Key_Home);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        WhenShown<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::mouseClick(d->okButton(), Qt::LeftButton); });
+        QTest::keyClick(w->goodsBox(), Qt::Key_F10);
+        QVERIFY2(f.messages.entries.isEmpty(), qPrintable(shown(f.messages).join('\n')));
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\" WHERE \"单号\" IS NULL OR \"单号\"=''")).toInt(), 0);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 1);
+        QCOMPARE(f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" WHERE \"销售单号\" IS NULL OR \"销售单号\"=''"))
+                     .toInt(), 0);
+        QVERIFY(!w->receipt().number.isEmpty());
+    }
+
+    // Leaving the program with a receipt in progress asks first, with the
+    // question Esc asks in the sale window; No keeps the program and the
+    // receipt, Yes leaves without asking again.
+    void leavingWithAReceiptAsks_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("直接退出, No") << "BtnExit" << false;
+        QTest::newRow("直接退出, Yes") << "BtnExit" << true;
+        QTest::newRow("切换用户, No") << "BtnSwitch" << false;
+        QTest::newRow("切换用户, Yes") << "BtnSwitch" << true;
+    }
+    void leavingWithAReceiptAsks()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, answer);
+        Fixture f;
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        enter(w->goodsBox(), QStringLiteral("901"));
+        // The main window's close goes to the exit dialog.
+        QVERIFY(!f.main->close());
+        settle();
+        auto *dlg = qobject_cast<TfrmSysExit *>(f.main->registry().window(QStringLiteral("TfrmSysExit")));
+        QVERIFY(dlg);
+        f.messages.answers.enqueue(answer);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(button), Qt::LeftButton);
+        settle();
+        QCOMPARE(shown(f.messages), QStringList{QStringLiteral("question:") + TfrmSale::CloseQuestion()});
+        const bool restart = button == QLatin1String("BtnSwitch");
+        QCOMPARE(f.fx.ends, answer && !restart ? 1 : 0);
+        QCOMPARE(f.fx.restarts.size(), answer && restart ? 1 : 0);
+        QVERIFY(!f.main->registry().window(QStringLiteral("TfrmSysExit")));
+        QCOMPARE(w->lineModel()->rowCount(), 1);
+        if (!answer) {
+            QTRY_COMPARE(focused(), w->goodsBox());
+        } else {
+            // The window closes without a second question.
+            f.messages.clear();
+            f.main->registry().subWindow(QStringLiteral("TfrmSale"))->close();
+            settle();
+            QVERIFY(f.messages.entries.isEmpty());
+            QVERIFY(!f.sale());
+        }
+    }
+    void leavingWithoutAReceiptDoesNotAsk()
+    {
+        Fixture f;
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QVERIFY(!f.main->close());
+        settle();
+        auto *dlg = qobject_cast<TfrmSysExit *>(f.main->registry().window(QStringLiteral("TfrmSysExit")));
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->BtnExit, Qt::LeftButton);
+        settle();
+        QVERIFY(f.messages.entries.isEmpty());
+        QCOMPARE(f.fx.ends, 1);
+    }
+
+    // Ctrl+F1 shows the goods list read-only also when the goods window is
+    // already open for editing: no 新增/修改/删除/注销/恢复, records open
+    // without saving.
+    void ctrlF1SwitchesAnOpenGoodsWindowToReadOnly()
+    {
+        Fixture f(kSellerRights + QStringList{QStringLiteral("商品档案_读写")});
+        f.addGoods(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("901"), QStringLiteral("2.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        QVERIFY(f.main->RunCommand(QStringLiteral("商品档案")));
+        auto *goods = qobject_cast<TfrmSpRec *>(f.main->registry().window(QStringLiteral("TfrmSpRec")));
+        QVERIFY(goods);
+        const QStringList editing = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除")};
+        for (const QString &c : editing) QVERIFY2(goods->commandAction(c)->isVisible(), qPrintable(c));
+        // Back to the sale window, Ctrl+F1.
+        QTest::mouseClick(f.main->toolButton(QStringLiteral("销售管理")), Qt::LeftButton);
+        settle();
+        QTRY_COMPARE(focused(), w->goodsBox());
+        QTest::keyClick(w->goodsBox(), Qt::Key_F1, Qt::ControlModifier);
+        settle();
+        QCOMPARE(f.main->registry().window(QStringLiteral("TfrmSpRec")), goods);
+        QCOMPARE(f.main->clientArea()->activeSubWindow(), f.main->registry().subWindow(QStringLiteral("TfrmSpRec")));
+        for (const QString &c : editing) {
+            QAction *a = goods->commandAction(c);
+            QVERIFY2(!a->isVisible() && !a->isEnabled(), qPrintable(c));
+        }
+        for (QAction *a : goods->toolBar()->actions()) {
+            const QString t = a->text().trimmed();
+            if (t == QStringLiteral("注销") || t == QStringLiteral("恢复")) QVERIFY2(!a->isVisible(), qPrintable(t));
+        }
+        // A record opened from the list cannot be saved.
+        bool saveOffered = true, shownRecord = false;
+        QVERIFY(goods->model()->rowCount() > 0);
+        int shownColumn = 0;
+        while (goods->grid()->isColumnHidden(shownColumn)) ++shownColumn;
+        const QRect cellRect = goods->grid()->visualRect(goods->model()->index(0, shownColumn));
+        QVERIFY(!cellRect.isEmpty());
+        QTest::mouseClick(goods->grid()->viewport(), Qt::LeftButton, {}, cellRect.center());
+        WhenShown<TfrmSpInfo>([&](TfrmSpInfo *d) {
+            shownRecord = true;
+            saveOffered = d->saveButton()->isVisible() && d->saveButton()->isEnabled();
+            d->reject();
+        });
+        QTest::mouseDClick(goods->grid()->viewport(), Qt::LeftButton, {}, cellRect.center());
+        settle();
+        QVERIFY(shownRecord);
+        QVERIFY(!saveOffered);
+        f.main->registry().subWindow(QStringLiteral("TfrmSpRec"))->close();
+        settle();
+    }
+
+    // The selection list sizes its columns to what the cashier must read:
+    // numbers, names and bar codes in full; the room left goes to the name,
+    // not to the stock.
+    void selectionListShowsWholeValues()
+    {
+        Fixture f;
+        f.addGoods(QStringLiteral("00010000001"), QStringLiteral("可乐 农夫山泉天然饮用水家庭装五升"), QStringLiteral("6963937808955"),
+                   QStringLiteral("3.00"));
+        f.addGoods(QStringLiteral("00010000002"), QStringLiteral("可乐大瓶"), QStringLiteral("6901234567892"), QStringLiteral("6.00"));
+        TfrmSale *w = f.open();
+        QVERIFY(w);
+        bool seen = false;
+        WhenShown<TfrmInfoSel>([&](TfrmInfoSel *d) {
+            seen = true;
+            QTableWidget *g = d->grid();
+            QCOMPARE(g->rowCount(), 2);
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const QString what = g->horizontalHeaderItem(c)->text();
+                QVERIFY2(g->columnWidth(c) >= static_cast<QAbstractItemView *>(g)->sizeHintForColumn(c), qPrintable(what));
+                QVERIFY2(g->columnWidth(c) >= g->horizontalHeader()->sectionSizeHint(c), qPrintable(what));
+            }
+            const int stock = g->columnCount() - 1;
+            QCOMPARE(g->columnWidth(stock),
+                     std::max(static_cast<QAbstractItemView *>(g)->sizeHintForColumn(stock), g->horizontalHeader()->sectionSizeHint(stock)));
+            SaveScreenshot(d, QStringLiteral("infosel-%1").arg(TestEngineName()));
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        enter(w->goodsBox(), QStringLiteral("可乐"));
+        QVERIFY(seen);
     }
 
     void drawerAndLockScreen()

@@ -34,6 +34,7 @@ void RegisterCoreWindows(TfrmMain &main)
     reg.registerWindow(QStringLiteral("TfrmSysExit"), [m, &reg]() -> QWidget * {
         auto *w = new TfrmSysExit(m);
         w->setBackup(reg.exitBackup(), DM().HasRight(QStringLiteral("系统数据维护")));
+        w->setLeaveCheck([m] { return m->ConfirmLeaving(); });
         QObject::connect(w, &QDialog::finished, m, [m, w] { m->CarryOutExitChoice(w->exitResult()); });
         return w;
     });

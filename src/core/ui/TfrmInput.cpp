@@ -29,6 +29,9 @@ TfrmInput::TfrmInput(Check check, QWidget *parent) : QDialog(parent), m_check(st
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
+    // Fixed in size: the window manager draws no resize strip below the
+    // buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_ok, &QPushButton::clicked, this, &TfrmInput::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -168,6 +168,13 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
         if (QMdiSubWindow *sub = m_registry->subWindow(QStringLiteral("TfrmLoad")))
             sub->move(WindowRegistry::CentredPosition(m_client->viewport()->size(), sub->size()));
     });
+    // Saved parameters show their POS number at once.
+    connect(m_registry, &WindowRegistry::windowOpened, this, [this](const QString &, QWidget *w) {
+        if (auto *param = qobject_cast<TfrmParam *>(w))
+            connect(param, &TfrmParam::saved, this, [this] {
+                if (HasDM()) m_panels[3]->setText(QStringLiteral("收银台：") + DM().PosNo);
+            });
+    });
     connect(m_registry, &WindowRegistry::windowClosed, this, [this](const QString &cls) {
         if (cls == QLatin1String("TfrmLoad") && m_graphicBox) m_graphicBox->setChecked(false);
     });
@@ -396,7 +403,21 @@ void TfrmMain::CarryOutExitChoice(const QString &result)
 
 void TfrmMain::StartShiftChange()
 {
-    if (Messages().question(QStringLiteral("您是否确定要开始交班？(Y/N)"))) RestartProgram();
+    if (Messages().question(QStringLiteral("您是否确定要开始交班？(Y/N)")) && ConfirmLeaving()) RestartProgram();
+}
+
+bool TfrmMain::ConfirmLeaving()
+{
+    for (QMdiSubWindow *sub : m_client->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        QWidget *w = sub->widget();
+        if (!w || w->metaObject()->indexOfMethod("mayLeave()") < 0) continue;
+        bool mayLeave = true;
+        QMetaObject::invokeMethod(w, "mayLeave", Qt::DirectConnection, Q_RETURN_ARG(bool, mayLeave));
+        if (mayLeave) continue;
+        m_client->setActiveSubWindow(sub);
+        return false;
+    }
+    return true;
 }
 
 void TfrmMain::EndProgram()

@@ -97,6 +97,10 @@ public:
     void CarryOutExitChoice(const QString &result);
     // "开始交班": asks, then restarts the program for the next operator.
     void StartShiftChange();
+    // Asks every open child window that has work in progress (its
+    // invokable `bool mayLeave()`); false, with that window brought forward,
+    // when one of them keeps the program.
+    bool ConfirmLeaving();
     // Ends the program or restarts it (the close of the main window is then
     // let through).
     void EndProgram();

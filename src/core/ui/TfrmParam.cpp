@@ -97,6 +97,8 @@ TfrmParam::TfrmParam(QWidget *parent) : QWidget(parent)
     m_pages->addTab(new PageScroller(devicePage()), QStringLiteral("||>>外设参数<<||"));
     m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_ok->setObjectName(QStringLiteral("BtnOk"));
+    m_cancel->setObjectName(QStringLiteral("BtnCancel"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -556,6 +558,18 @@ ParameterForm TfrmParam::collect() const
 bool TfrmParam::SaveValues()
 {
     ParameterForm f = collect();
+    // A page size is a whole number of rows, at least one.
+    {
+        QLineEdit *page = edit(QStringLiteral("Pagesize"));
+        bool ok = false;
+        const int rows = page->text().trimmed().toInt(&ok);
+        if (!ok || rows <= 0) {
+            Messages().error(PageSizeMessage());
+            m_pages->setCurrentIndex(0);
+            zvui::FocusAndSelect(page);
+            return false;
+        }
+    }
     if (const auto fault = ParameterStore::Prepare(f)) {
         Messages().error(fault->message);
         QWidget *field = findChild<QWidget *>(fault->field);
@@ -568,8 +582,9 @@ bool TfrmParam::SaveValues()
         }
         return false;
     }
-    const bool saved = zvui::Guarded([&] { ParameterStore::Save(DM(), f); });
-    if (!saved) return false;
+    const bool stored = zvui::Guarded([&] { ParameterStore::Save(DM(), f); });
+    if (!stored) return false;
+    emit saved();
     Messages().information(QStringLiteral("系统参数保存完毕"));
     return true;
 }

@@ -34,6 +34,12 @@ public:
     void ShowValues();
     // "确定(&O)": saves; true when saved.
     bool SaveValues();
+    static QString PageSizeMessage() { return QStringLiteral("[分页方式]每页显示记录数必须是大于0的整数,请您重新输入"); }
+
+signals:
+    // The values were stored and the run uses them (the main window shows
+    // the new POS number).
+    void saved();
 
 private:
     ParameterForm collect() const;

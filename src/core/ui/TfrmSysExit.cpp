@@ -53,7 +53,9 @@ TfrmSysExit::TfrmSysExit(QWidget *parent)
     connect(BtnBackup, &QPushButton::clicked, this, [this] {
         // Only a backup that succeeded ends the program; otherwise the
         // dialog stays open.
-        if (m_backup && m_backup()) finish(QStringLiteral("CLOSE"));
+        if (!m_backup) return;
+        if (!mayLeave()) return;
+        if (m_backup()) finish(QStringLiteral("CLOSE"));
     });
     connect(BtnExit, &QPushButton::clicked, this, [this] { finish(QStringLiteral("CLOSE")); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { finish(QStringLiteral("CANCEL")); });
@@ -68,8 +70,17 @@ void TfrmSysExit::setBackup(Backup backup, bool mayBackup)
     BtnBackup->setToolTip(m_backup ? QString() : WindowRegistry::UnderConstruction());
 }
 
+bool TfrmSysExit::mayLeave()
+{
+    if (!m_leaveCheck || m_leaveCheck()) return true;
+    m_result = QStringLiteral("CANCEL");
+    reject();
+    return false;
+}
+
 void TfrmSysExit::finish(const QString &result)
 {
+    if (result != QLatin1String("CANCEL") && !mayLeave()) return;
     m_result = result;
     if (result == QLatin1String("CANCEL")) reject(); else accept();
 }

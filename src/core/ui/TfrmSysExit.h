@@ -19,6 +19,11 @@ public:
     // "备份并退出(&U)" is enabled when a backup is offered and the operator may
     // use it (right "系统数据维护").
     void setBackup(Backup backup, bool mayBackup);
+    // Asked before any choice that leaves the program (a receipt in
+    // progress asks the operator); false keeps the program: the dialog
+    // closes as "CANCEL".
+    using LeaveCheck = std::function<bool()>;
+    void setLeaveCheck(LeaveCheck check) { m_leaveCheck = std::move(check); }
     const QString &exitResult() const { return m_result; }
 
     QPushButton *BtnBackup;   // "备份并退出(&U)"
@@ -28,7 +33,9 @@ public:
 
 private:
     void finish(const QString &result);
+    bool mayLeave();
 
     Backup m_backup;
+    LeaveCheck m_leaveCheck;
     QString m_result;
 };

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,10 +25,22 @@ QLineEdit *passwordEdit(QWidget *parent)
 } // namespace
 
 TfrmSysHandup::TfrmSysHandup(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // No frame from the window manager: a window manager may draw close,
+    // minimise and maximise boxes on any framed window (and minimising a
+    // dialog there hides the whole program). The dialog draws its own
+    // title strip and border, and is moved by its title strip.
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("TfrmSysHandup"));
     setWindowTitle(QStringLiteral("离开挂起"));
+    setStyleSheet(QStringLiteral("TfrmSysHandup { border: 1px solid #4a6fa5; background: palette(window); }"));
+    Caption = new QLabel(windowTitle(), this);
+    Caption->setObjectName(QStringLiteral("Caption"));
+    Caption->setAlignment(Qt::AlignCenter);
+    Caption->setMinimumHeight(24);
+    Caption->setStyleSheet(QStringLiteral("QLabel { color: white; font-weight: bold; "
+                                          "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6f93c8, stop:1 #4a6fa5); }"));
+    Caption->installEventFilter(this);
 
     auto *Label1 = new QLabel(QStringLiteral("密　　码："), this);
     E1 = passwordEdit(this);
@@ -58,11 +71,16 @@ TfrmSysHandup::TfrmSysHandup(QWidget *parent)
     buttons->addWidget(BtnLock);
     buttons->addWidget(BtnCancel);
 
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(24, 16, 24, 16);
+    body->setSpacing(14);
+    body->addLayout(grid);
+    body->addLayout(buttons);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(14);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(Caption);
+    layout->addLayout(body);
     setFixedSize(sizeHint());
 
     connect(BtnLock, &QPushButton::clicked, this, &TfrmSysHandup::lockOrUnlock);
@@ -137,6 +155,31 @@ void TfrmSysHandup::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TfrmSysHandup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Caption) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton) {
+                m_dragging = true;
+                m_dragOffset = mouse->globalPosition().toPoint() - pos();
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_dragging) {
+                move(mouse->globalPosition().toPoint() - m_dragOffset);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease: m_dragging = false; break;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSysHandup::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPoint>
 
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,7 @@ public:
     QLabel *Label2;         // label of E2
     QPushButton *BtnLock;   // "挂起(&U)", while locked "解锁(&D)"
     QPushButton *BtnCancel; // "取消(&C)"
+    QLabel *Caption;        // the dialog's own title strip "离开挂起"
 
 public slots:
     void reject() override;
@@ -28,6 +30,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void lockOrUnlock();
@@ -37,4 +40,6 @@ private:
     bool m_locked = false;
     QString m_password;
     bool m_prepared = false;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
 };

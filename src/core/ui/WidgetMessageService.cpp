@@ -1,6 +1,9 @@
 #include "WidgetMessageService.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QPushButton>
 
 QMessageBox::StandardButton WidgetMessageService::show(QMessageBox::Icon icon, const QString &text,
@@ -24,7 +27,21 @@ QMessageBox::StandardButton WidgetMessageService::show(QMessageBox::Icon icon, c
         box.addButton(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.setDefaultButton(QMessageBox::Ok);
     }
+    FitTitle(box);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void WidgetMessageService::FitTitle(QMessageBox &box)
+{
+    // A short text would make the box narrower than its title, which the
+    // window manager then cuts: the box is at least as wide as the title
+    // with room for the title bar's buttons.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.sizeHint().width() >= wanted) return;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 void WidgetMessageService::error(const QString &text, const QString &title)

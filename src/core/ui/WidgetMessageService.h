@@ -15,6 +15,10 @@ public:
     // Installs one service for the whole run (idempotent).
     static void install();
     static QString DefaultTitle() { return QStringLiteral("泽沃商品销售管理系统"); }
+    // Widens a box whose text is shorter than its title, so that the title
+    // is shown whole; kTitleBarRoom is the title bar's buttons and margins.
+    static constexpr int kTitleBarRoom = 140;
+    static void FitTitle(QMessageBox &box);
 
 private:
     enum class Buttons { Ok, YesNo, OkCancel };

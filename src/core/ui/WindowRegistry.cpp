@@ -9,6 +9,46 @@
 WindowRegistry::WindowRegistry(QWidget *mainWindow, QMdiArea *area)
     : QObject(mainWindow), m_main(mainWindow), m_area(area)
 {
+    // Each child keeps its own state when another one becomes active (a
+    // maximised sale window stays maximised under a list opened over it),
+    // and a closed child hands over to the one active before it.
+    m_area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    m_area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    connect(m_area, &QMdiArea::subWindowActivated, this, &WindowRegistry::noteActivated);
+}
+
+void WindowRegistry::noteActivated(QMdiSubWindow *sub)
+{
+    if (!sub) return;
+    m_history.removeAll(sub);
+    m_history.removeAll(nullptr);
+    m_history.append(sub);
+}
+
+void WindowRegistry::childClosed(QMdiSubWindow *sub)
+{
+    const bool wasActive = !m_history.isEmpty() && m_history.last() == sub;
+    m_history.removeAll(sub);
+    m_history.removeAll(nullptr);
+    if (!wasActive) return;
+    QPointer<QMdiSubWindow> previous;
+    for (auto it = m_history.crbegin(); it != m_history.crend(); ++it)
+        if (*it && *it != sub && !(*it)->isHidden()) {
+            previous = *it;
+            break;
+        }
+    if (!previous) return;
+    // After the area has made its own choice: the window before it comes
+    // back on top, in its own state, with the keyboard.
+    QMetaObject::invokeMethod(
+        this,
+        [this, previous] {
+            if (!previous || previous->isHidden()) return;
+            if (previous->isMinimized()) previous->showNormal();
+            previous->raise();
+            if (m_area->activeSubWindow() != previous) m_area->setActiveSubWindow(previous);
+        },
+        Qt::QueuedConnection);
 }
 
 void WindowRegistry::registerWindow(const QString &windowClass, Factory factory)
@@ -104,7 +144,8 @@ void WindowRegistry::bringToFront(QWidget *w)
 {
     for (QMdiSubWindow *sub : m_area->subWindowList()) {
         if (sub->widget() != w) continue;
-        sub->showNormal();
+        // A minimised child comes back; a maximised one stays maximised.
+        if (sub->isMinimized()) sub->showNormal();
         m_area->setActiveSubWindow(sub);
         sub->raise();
         return;
@@ -148,6 +189,7 @@ QWidget *WindowRegistry::open(const QString &windowClass, Placement placement, c
         // A window that closes itself takes its frame with it (queued: the
         // frame may itself be the one deleting the window).
         connect(w, &QObject::destroyed, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
+        connect(w, &QObject::destroyed, this, [this, sub] { childClosed(sub); });
         if (!w->testAttribute(Qt::WA_Resized)) w->adjustSize();
         sub->adjustSize();
         const QSize client = m_area->viewport()->size();

@@ -76,6 +76,10 @@ signals:
 
 private:
     void bringToFront(QWidget *w);
+    // The child windows in the order they were last active, the active one
+    // last: a child that closes gives the keyboard back to the one before it.
+    void noteActivated(QMdiSubWindow *sub);
+    void childClosed(QMdiSubWindow *sub);
     void keepSizeAndPlace(QMdiSubWindow *sub, Placement placement);
 
     QWidget *m_main;
@@ -85,4 +89,5 @@ private:
     QueryDialog m_queryDialog;
     Backup m_exitBackup;
     QHash<QString, QPointer<QWidget>> m_open;
+    QList<QPointer<QMdiSubWindow>> m_history;
 };

@@ -181,6 +181,7 @@ void TfrmSpRec::applyCommand(const CommandRequest &request)
         if (c == QStringLiteral("注销")) m_cancelHidden = true;
         if (c == QStringLiteral("恢复")) m_restoreHidden = true;
         if (c == QStringLiteral("标签")) m_labelHidden = true;
+        if (c == QStringLiteral("修改")) m_readOnlyView = true;
     }
     m_cancel->setVisible(!m_cancelHidden);
     m_restore->setVisible(!m_restoreHidden);
@@ -210,7 +211,7 @@ void TfrmSpRec::openRecord(qint64 id, bool readOnly)
     // Deleted by another workstation meanwhile: the dialog has said so.
     if (dlg.missing()) return;
     QAction *modify = commandAction(QStringLiteral("修改"));
-    dlg.setSaveAllowed(!readOnly && (id < 0 || (modify && modify->isEnabled())));
+    dlg.setSaveAllowed(!readOnly && !m_readOnlyView && (id < 0 || (modify && modify->isVisible() && modify->isEnabled())));
     dlg.exec();
     if (DM().PostState == QLatin1String("P") && id < 0) {
         // The list shows every goods row with the new one selected: the

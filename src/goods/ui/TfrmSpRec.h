@@ -57,5 +57,7 @@ private:
     QAction *m_cancel, *m_restore, *m_label, *m_printLabels, *m_designLabels, *m_treeToggle;
     QMenu *m_labelMenu;
     bool m_cancelHidden = false, m_restoreHidden = false, m_labelHidden = false;
+    // Opened (or switched) read-only: records open without saving.
+    bool m_readOnlyView = false;
     bool m_treeFilled = false;
 };

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -41,7 +42,7 @@ TfrmInfoSel::TfrmInfoSel(bool multiSelect, QWidget *parent) : QDialog(parent), m
     m_grid->setSelectionMode(m_multi ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setDefaultSectionSize(84);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
     m_more = new QLabel(QStringLiteral("只列出了前%1种商品,请您输入更完整的商品信息").arg(kLimit), this);
     m_more->setVisible(false);
     m_choose = new QPushButton(QStringLiteral("选择(&O)"), this);
@@ -122,6 +123,7 @@ void TfrmInfoSel::fill(const SqlFragment &sql)
         }
         m_more->setVisible(more);
     });
+    fitColumns(isVisible());
     if (m_grid->rowCount() > 0) {
         m_grid->setCurrentCell(0, 0, m_multi ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_grid->setFocus(Qt::OtherFocusReason);
@@ -129,6 +131,40 @@ void TfrmInfoSel::fill(const SqlFragment &sql)
         m_goods->setFocus(Qt::OtherFocusReason);
         m_goods->selectAll();
     }
+}
+
+void TfrmInfoSel::fitColumns(bool growDialog)
+{
+    QHeaderView *header = m_grid->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        const int w = std::max(static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        m_grid->setColumnWidth(c, w);
+        total += w;
+    }
+    int room = m_grid->viewport()->width();
+    if (growDialog && total > room) {
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int wider = std::min(width() + total - room + 2, screen.width() - 40);
+        if (wider > width()) {
+            resize(wider, height());
+            if (x() + wider > screen.right()) move(std::max(screen.left(), screen.right() - wider), y());
+            room = m_grid->viewport()->width();
+        }
+    }
+    if (total < room) m_grid->setColumnWidth(1, m_grid->columnWidth(1) + room - total);
+}
+
+void TfrmInfoSel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitColumns(true);
+}
+
+void TfrmInfoSel::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns(false);
 }
 
 void TfrmInfoSel::choose()

@@ -42,8 +42,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Each column as wide as its title and its widest value (names in
+    // full); the room left goes to the name. The dialog grows, within the
+    // screen, when the columns need more than it has.
+    void fitColumns(bool growDialog);
     void choose();
     void fill(const SqlFragment &sql);
 

@@ -14,11 +14,14 @@
 #include "lists/ui/TfrmInfoSel.h"
 #include "members/ui/TfrmMemList.h"
 #include "sales/SalePosting.h"
+#include "sales/SalePricing.h"
 #include "sales/ui/SaleFlows.h"
 #include "sales/ui/SaleLineModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,14 +29,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The largest amount a line or a receipt may reach: the money columns and
+// the sums over many receipts keep room above it. A quantity from a
+// thousand billion up is no quantity a till can mean (a bar code typed into
+// the quantity box).
+constexpr Money kMaxAmount = Money::fromFen(999'999'999'999'999);
+constexpr double kMaxQuantity = 1e12;
 
 const QString kNoRight = QStringLiteral("您没有这个权限!");
 
@@ -85,8 +97,10 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
     m_grid->setAlternatingRowColors(true);
     for (const QString &hidden : SaleLineModel::HiddenCaptions()) m_grid->setColumnHidden(SaleLineModel::Column(hidden), true);
     const int widths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
-    for (int c = 0; c < SaleLineModel::Captions().size(); ++c)
+    for (int c = 0; c < SaleLineModel::Captions().size(); ++c) {
+        m_baseWidths.append(widths[c]);
         if (widths[c] > 0) m_grid->setColumnWidth(c, widths[c]);
+    }
 
     buildCommands();
 
@@ -148,6 +162,17 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
             m_price->clear();
         }
         focusGoods();
+    });
+
+    // The quantity box is typed over, never appended to: it selects its
+    // whole text when it gets the focus (also by a click, whose press
+    // places the cursor after the focus arrived).
+    connect(qApp, &QApplication::focusChanged, m_quantity, [this](QWidget *, QWidget *now) {
+        if (now != m_quantity) return;
+        m_quantity->selectAll();
+        QTimer::singleShot(0, m_quantity, [this] {
+            if (m_quantity->hasFocus()) m_quantity->selectAll();
+        });
     });
 
     if (m_registry) connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmSale::refreshCommandStates);
@@ -473,6 +498,10 @@ TfrmSale::SaleCommand *TfrmSale::commandForKey(const QKeyEvent *event)
 
 bool TfrmSale::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_droppingKeys
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+            || event->type() == QEvent::ShortcutOverride))
+        return true;
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (SaleCommand *c = commandForKey(key)) {
@@ -506,6 +535,7 @@ bool TfrmSale::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmSale::keyPressEvent(QKeyEvent *event)
 {
+    if (m_droppingKeys) return;
     if (SaleCommand *c = commandForKey(event)) {
         runCommand(*c);
         return;
@@ -517,9 +547,23 @@ bool TfrmSale::event(QEvent *event)
 {
     // The frame it is given in the main window shows no border icons either.
     if (event->type() == QEvent::ParentChange)
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, &TfrmSale::frameStateChanged, Qt::UniqueConnection);
+        }
     return QWidget::event(event);
+}
+
+void TfrmSale::frameStateChanged(Qt::WindowStates before, Qt::WindowStates now)
+{
+    if (!(now & Qt::WindowActive) || (before & Qt::WindowActive)) return;
+    focusGoods();
+    // The frame gives the focus back to its last widget after it says so.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea()
+            && sub->mdiArea()->activeSubWindow() == sub)
+            focusGoods();
+    });
 }
 
 void TfrmSale::showEvent(QShowEvent *event)
@@ -546,6 +590,17 @@ void TfrmSale::closeEvent(QCloseEvent *event)
         m_closeConfirmed = true;
     }
     event->accept();
+}
+
+bool TfrmSale::mayLeave()
+{
+    if (!m_receipt.hasLines() || m_closeConfirmed) return true;
+    if (!Messages().question(CloseQuestion())) {
+        focusGoods();
+        return false;
+    }
+    m_closeConfirmed = true;
+    return true;
 }
 
 QWidget *TfrmSale::dragTarget()
@@ -590,8 +645,15 @@ void TfrmSale::guarded(const std::function<void()> &action)
 {
     const SaleReceipt before = m_receipt;
     if (zvui::GuardAction(this, action)) return;
-    // An unexpected failure leaves the receipt as it was before the key.
+    // An unexpected failure leaves the receipt as it was before the key;
+    // a receipt never stays without its number (a failure while the window
+    // opened left none).
     m_receipt = before;
+    if (m_receipt.number.isEmpty() && HasDM()) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_receipt.startTime = now;
+        m_receipt.number = SaleReceipt::ReceiptNumber(DM().OperatorNo, DM().PosNo, now);
+    }
     redrawReceipt();
 }
 
@@ -624,6 +686,75 @@ void TfrmSale::focusField(SaleField field)
 }
 
 void TfrmSale::focusGoods() { focusField(SaleField::Goods); }
+
+bool TfrmSale::quantityAccepted()
+{
+    double q = 0;
+    if (!SalePricing::ParseNumber(m_quantity->text(), &q)) return true;
+    if (q <= 0) {
+        refuse(QuantityNotPositive(), SaleField::Quantity);
+        return false;
+    }
+    if (q >= kMaxQuantity) {
+        refuse(AmountOutOfRange(), SaleField::Quantity);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmSale::amountsFit()
+{
+    const auto fits = [](const Money &m) { return m <= kMaxAmount && -m <= kMaxAmount; };
+    bool ok = fits(m_receipt.totalAmount);
+    for (const SaleLine &l : m_receipt.lines) ok = ok && fits(l.合计金额) && fits(l.原合计金额) && fits(l.折让金额);
+    if (ok) return true;
+    m_receipt = m_beforeEntry;
+    redrawReceipt();
+    refuse(AmountOutOfRange(), SaleField::Quantity);
+    return false;
+}
+
+void TfrmSale::fitColumns()
+{
+    // Each shown column as wide as its title and its widest cell, never
+    // narrower than its first width.
+    m_grid->horizontalHeader()->setUpdatesEnabled(false);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_grid->isColumnHidden(c)) continue;
+        const int wanted = std::max({m_baseWidths.value(c), static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(c),
+                                     m_grid->horizontalHeader()->sectionSizeHint(c)});
+        if (m_grid->columnWidth(c) != wanted) m_grid->setColumnWidth(c, wanted);
+    }
+    m_grid->horizontalHeader()->setUpdatesEnabled(true);
+}
+
+void TfrmSale::resetEntry()
+{
+    m_goods->clear();
+    m_price->clear();
+    m_rate->clear();
+    m_member->clear();
+    m_quantity->setText(QStringLiteral("1"));
+    m_giftCheck->setChecked(false);
+    m_priceCheck->setChecked(false);
+    m_rateCheck->setChecked(false);
+    if (HasDM()) {
+        const TDM &dm = DM();
+        m_giftCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定赠送")));
+        m_priceCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定单价")));
+        m_rateCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定折率")));
+    }
+}
+
+void TfrmSale::dropPendingKeys()
+{
+    // A second press of the key that closed the settlement dialog, or keys
+    // typed while the sale was posted, would act on the new receipt.
+    m_droppingKeys = true;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_droppingKeys = false;
+}
 
 void TfrmSale::setLabelValue(const QString &caption, const QString &value)
 {
@@ -674,6 +805,7 @@ void TfrmSale::ShowLastReceipt(const Money &total, const Money &cash, const Mone
 void TfrmSale::redrawReceipt()
 {
     m_model->reset();
+    fitColumns();
     if (m_receipt.hasLines()) m_grid->selectRow(int(m_receipt.lines.size()) - 1);
     showTotals();
     showMember();
@@ -704,20 +836,11 @@ void TfrmSale::NewReceipt()
     TDM &dm = DM();
     m_receipt.NewReceipt(dm.OperatorNo, dm.PosNo);
     m_model->reset();
+    fitColumns();
     showMember();
-    m_goods->clear();
-    m_price->clear();
-    m_rate->clear();
-    m_member->clear();
-    m_quantity->setText(QStringLiteral("1"));
     showTotals();
     showHeader();
-    m_giftCheck->setChecked(false);
-    m_priceCheck->setChecked(false);
-    m_rateCheck->setChecked(false);
-    m_giftCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定赠送")));
-    m_priceCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定单价")));
-    m_rateCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定折率")));
+    resetEntry();
     SelectNoCardMember();
     focusGoods();
 }
@@ -799,7 +922,9 @@ void TfrmSale::handleGoods(const SaleLookup::GoodsResult &result)
 
 void TfrmSale::lineAppended()
 {
+    if (!amountsFit()) return;
     m_model->lineAppended();
+    fitColumns();
     const int last = int(m_receipt.lines.size()) - 1;
     m_grid->selectRow(last);
     m_grid->scrollToBottom();
@@ -812,18 +937,29 @@ void TfrmSale::lineAppended()
 
 void TfrmSale::LookupGoods()
 {
+    // Enter on an empty goods box does nothing.
+    if (m_goods->text().trimmed().isEmpty()) {
+        focusGoods();
+        return;
+    }
+    if (!quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     handleGoods(SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text()));
 }
 
 void TfrmSale::ChangeLastQuantity()
 {
     if (!m_receipt.hasLines()) return;
+    if (!quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     const SaleResult r = m_receipt.ChangeLastQuantity(m_quantity->text());
     if (!r.ok()) {
         refuse(r.message, r.focus);
         return;
     }
+    if (!amountsFit()) return;
     m_model->lastLineChanged();
+    fitColumns();
     showTotals();
     m_quantity->setText(QStringLiteral("1"));
     focusGoods();
@@ -833,6 +969,8 @@ void TfrmSale::RepriceLastLine()
 {
     // A goods item waiting for its rate is not priced here.
     if (!m_priceCheck->isChecked() && m_receipt.pending) return;
+    if (m_receipt.pending && !quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     const int before = int(m_receipt.lines.size());
     showLineEntry(m_receipt.RepriceLastLine(m_price->text(), m_quantity->text()), before);
 }
@@ -840,6 +978,8 @@ void TfrmSale::RepriceLastLine()
 void TfrmSale::RerateLastLine()
 {
     if (!m_rateCheck->isChecked() && m_receipt.pending) return;
+    if (m_receipt.pending && !quantityAccepted()) return;
+    m_beforeEntry = m_receipt;
     const int before = int(m_receipt.lines.size());
     showLineEntry(m_receipt.RerateLastLine(m_rate->text(), m_quantity->text()), before);
 }
@@ -857,7 +997,9 @@ void TfrmSale::showLineEntry(const SaleResult &r, int linesBefore)
         return;
     }
     if (r.changed) {
+        if (!amountsFit()) return;
         m_model->lastLineChanged();
+        fitColumns();
         showTotals();
     }
     focusGoods();
@@ -945,6 +1087,8 @@ void TfrmSale::openGoodsArchive()
     CommandRequest request;
     if (report) request = CommandTable::Request(*report);
     request.mode = OpenMode::Report;
+    // An open goods window is switched to the read-only list too.
+    request.reapplyWhenOpen = true;
     request.hiddenButtons = {QStringLiteral("新增"), QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("注销"),
                              QStringLiteral("恢复")};
     m_registry->open(QStringLiteral("TfrmSpRec"), Placement::List, &request);
@@ -963,11 +1107,13 @@ void TfrmSale::settle()
     const std::optional<SalePosting::Result> posted = SaleFlows::SettleReceipt(
         this, context, m_receipt, [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); });
     if (!posted) {
+        dropPendingKeys();
         focusGoods();
         return;
     }
     NewReceipt();
     ShowLastReceipt(posted->total, posted->cash, posted->card, posted->change);
+    dropPendingKeys();
     focusGoods();
 }
 
@@ -984,11 +1130,8 @@ void TfrmSale::holdReceipt()
 void TfrmSale::recallReceipt()
 {
     if (SaleFlows::RecallReceipt(this, SaleContext::FromDM(DM()), m_receipt)) {
-        m_goods->clear();
-        m_price->clear();
-        m_rate->clear();
-        m_member->clear();
-        m_quantity->setText(QStringLiteral("1"));
+        // The recalled receipt starts a fresh entry, as a new receipt does.
+        resetEntry();
         redrawReceipt();
     }
     focusGoods();

@@ -42,6 +42,13 @@ public:
     static QString GridLinesOnCaption() { return QStringLiteral("显示表格格线　　【Ctrl + T】"); }
     static QString CancelQuestion() { return QStringLiteral("您确定要取消当前的销售单么？(Y/N)"); }
     static QString CloseQuestion() { return QStringLiteral("当前销售操作还未结束,您是否确定要退出？（Ｙ／Ｎ）"); }
+    static QString QuantityNotPositive() { return QStringLiteral("销售数量必须大于0,请您重新输入"); }
+    static QString AmountOutOfRange() { return QStringLiteral("销售金额超出范围,请您重新输入"); }
+
+    // Asked before the program ends: with a receipt in progress, the
+    // question Esc asks; true lets the program go (the window then closes
+    // without asking again).
+    Q_INVOKABLE bool mayLeave();
 
     // The operations of the window.
     void NewReceipt();
@@ -96,6 +103,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+private slots:
+    // The frame in the main window became the active child: the goods box
+    // takes the keyboard, whatever had it when the window was left.
+    void frameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
+
 private:
     struct SaleCommand {
         QKeySequence key;
@@ -128,6 +140,18 @@ private:
     void refuse(const QString &message, SaleField field);
     void focusField(SaleField field);
     void focusGoods();
+    // The quantity box holds a quantity a till can mean (blank and badly
+    // formed texts are left to the look-up's own messages).
+    bool quantityAccepted();
+    // The entry just made keeps every amount within the money columns;
+    // otherwise the receipt goes back to `m_beforeEntry` and the quantity
+    // box says so.
+    bool amountsFit();
+    // Starts the entry afresh: boxes cleared and unticked, quantity 1.
+    void resetEntry();
+    // Drops the keys that arrived while the receipt was being settled.
+    void dropPendingKeys();
+    void fitColumns();
     SaleLookup::GoodsEntry goodsEntry() const;
     void handleGoods(const SaleLookup::GoodsResult &result);
     void lineAppended();
@@ -164,6 +188,9 @@ private:
     bool m_gridLines = true;
     bool m_prepared = false;
     bool m_closeConfirmed = false;
+    bool m_droppingKeys = false;
+    SaleReceipt m_beforeEntry;
+    QVector<int> m_baseWidths;   // the columns' first widths
     QPoint m_dragOffset;
     bool m_dragging = false;
 };
