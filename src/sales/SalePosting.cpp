@@ -59,6 +59,9 @@ QVariant money(Money m) { return QVariant::fromValue(m); }
 // tills taking the same receipt number at once.
 bool isTransient(const ZvError &e)
 {
+    // A lock held past the statement's wait limit has had its wait already:
+    // the operator is told at once and may press F10 again.
+    if (e.kind() == ZvError::Kind::Busy) return false;
     const QString m = e.message().toLower();
     return m.contains(QLatin1String("deadlock")) || m.contains(QLatin1String("could not serialize"))
         || m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database is busy"))
