@@ -652,10 +652,15 @@ private slots:
             // Until the second till waits for a row lock (on SQLite, for the
             // file's write lock: a while).
             if (f->db().engine() != Engine::PostgreSQL) { QThread::msleep(700); return; }
+            // Asked on a connection of its own: inside the first till's
+            // transaction the server would answer from the snapshot of the
+            // activity it took at the first look.
+            auto watcher = f->t.openAnother();
             QElapsedTimer waited;
             waited.start();
             while (waited.elapsed() < 20000
-                   && f->value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock'")).toInt() == 0)
+                   && watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock'"))
+                              .toInt() == 0)
                 QThread::msleep(20);
         };
         SalePayment pay;

@@ -329,10 +329,13 @@ void TfrmMain::StartAfterLogin(Startup &startup)
 {
     zvui::GuardAction(this, [&] { ShowLoginStatus(startup.OperatorStatusText(), startup.DateStatusText()); });
     zvui::GuardAction(this, [&] { ApplyGraphicMenuSetting(DM().Zelvorin1.ShowGraphicMenu); });
-    zvui::GuardAction(this, [&] { startup.AfterLogin(); });
-    // Members whose points left their level's band meanwhile (a band or a
-    // type changed) get their new type once a day at this workstation.
-    zvui::GuardAction(this, [&] { MemberLevels::RefreshOncePerDay(DM(), QDate::currentDate()); });
+    // The start-up upkeep of the members: states by expiry date, and once a
+    // day at this workstation the types of members whose points left their
+    // level's band meanwhile. One failure (the database busy) is shown once.
+    zvui::GuardAction(this, [&] {
+        startup.AfterLogin();
+        MemberLevels::RefreshOncePerDay(DM(), QDate::currentDate());
+    });
     zvui::GuardAction(this, [&] { OpenStartupAlerts(); });
 }
 
