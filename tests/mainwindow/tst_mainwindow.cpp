@@ -869,6 +869,47 @@ private slots:
         main->ApplyGraphicMenuSetting(false);
     }
 
+    // The lookup editors open centred in their own size, also over a
+    // maximised child window, which stays maximised behind them.
+    void lookupEditorsOpenCentredOverAMaximisedWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("商品类型") << QStringLiteral("商品类型") << QStringLiteral("商品类型设置") << QStringLiteral("TfrmSpClass");
+        QTest::newRow("供应商信息") << QStringLiteral("供应商信息") << QStringLiteral("供应商信息设置")
+                                  << QStringLiteral("TfrmProviderClass");
+        QTest::newRow("会员级别") << QStringLiteral("会员类型") << QStringLiteral("会员类型设置") << QStringLiteral("TfrmQD");
+        QTest::newRow("单位类型") << QStringLiteral("单位类型") << QStringLiteral("会员单位类型设置")
+                                << QStringLiteral("TfrmCompanyClass");
+    }
+    void lookupEditorsOpenCentredOverAMaximisedWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, right);
+        QFETCH(QString, windowClass);
+        fx->grantOnly({QStringLiteral("管理员设置"), right});
+        auto main = newMain();
+        main->resize(1200, 800);
+        settle();
+        QVERIFY(main->RunCommand(QStringLiteral("管理员设置")));
+        QMdiSubWindow *behind = main->registry().subWindow(QStringLiteral("TfrmUserClass"));
+        QVERIFY(behind);
+        behind->showMaximized();
+        settle();
+        QVERIFY(main->RunCommand(command));
+        settle();
+        QMdiSubWindow *editor = main->registry().subWindow(windowClass);
+        QVERIFY(editor);
+        QCOMPARE(main->clientArea()->activeSubWindow(), editor);
+        QVERIFY(!editor->isMaximized());
+        const QSize client = main->clientArea()->viewport()->size();
+        QVERIFY(editor->width() < client.width() || editor->height() < client.height());
+        QCOMPARE(editor->pos(), WindowRegistry::CentredPosition(client, editor->size()));
+        QVERIFY(behind->isMaximized());
+        CloseEverything(*main);
+    }
+
     // A maximised child window puts the program's icon into the menu bar,
     // not Qt's logo.
     void maximisedChildShowsTheProgramIcon()

@@ -199,8 +199,15 @@ QWidget *WindowRegistry::open(const QString &windowClass, Placement placement, c
             sub->move(CentredPosition(client, sub->size()));
         }
         if (w->minimumSize() == w->maximumSize()) keepSizeAndPlace(sub, placement);
+        const QRect place = sub->geometry();
         sub->show();
         m_area->setActiveSubWindow(sub);
+        // The area shows a window opened over a maximised one maximised too;
+        // a centred window (an editor, a setting) keeps its own size and place.
+        if (placement == Placement::Centred && sub->isMaximized()) {
+            sub->showNormal();
+            sub->setGeometry(place);
+        }
     }
     if (request)
         if (auto *cw = dynamic_cast<CommandWindow *>(w)) cw->applyCommand(*request);
