@@ -6,6 +6,7 @@
 #include "goods/ui/TfrmLabelPreview.h"
 #include "support/MessageCapture.h"
 
+#include <QScreen>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -147,6 +148,8 @@ void TestLabelWindows::previewAndPdf()
     TfrmLabelPreview p(LabelLayout::Default(), items, LabelSheet::Positions(items, LabelMode::Single, 0, 2));
     p.show();
     QVERIFY(QTest::qWaitForWindowActive(&p));
+    // The preview fits the screen.
+    QVERIFY(p.screen()->availableGeometry().contains(p.frameGeometry()));
     QCOMPARE(p.pageCount(), 2);   // 42 positions, 36 a sheet
     QCOMPARE(p.pageLabel()->text(), QStringLiteral("第1页/共2页"));
     SaveScreenshot(&p, QStringLiteral("TfrmLabelPreview"));

@@ -15,6 +15,7 @@
 #include "lists/ui/TfrmReportPreview.h"
 #include "support/MessageCapture.h"
 
+#include <QScreen>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -526,6 +527,8 @@ private slots:
         for (int i = 0; i < 60000; ++i) def.rows << QStringList{QString::number(i), QStringLiteral("名称%1").arg(i)};
         TfrmReportPreview preview{ReportRenderer(def)};
         preview.show();
+        // The preview fits the screen.
+        QVERIFY(preview.screen()->availableGeometry().contains(preview.frameGeometry()));
         QVERIFY(preview.renderer().estimatedPages() > TfrmReportPreview::LargeReportPages());
         QVERIFY(preview.renderer().knownPages() <= 2);
         // "No" to each question: nothing is laid out, printed or saved.

@@ -3,7 +3,9 @@
 #include "core/MessageService.h"
 #include "core/ui/GuardAction.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QWidget>
 
@@ -28,6 +30,21 @@ inline void FocusAndSelect(QLineEdit *edit)
 {
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
+}
+
+// Gives a window its wished size as far as the screen holds it (with room
+// for the window manager's frame), centred on the screen.
+inline void FitToScreen(QWidget *w, const QSize &wished)
+{
+    QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        w->resize(wished);
+        return;
+    }
+    const QRect room = screen->availableGeometry().adjusted(8, 8, -8, -40);
+    const QSize size = wished.boundedTo(room.size());
+    w->resize(size);
+    w->move(room.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 } // namespace zvui

@@ -1,5 +1,6 @@
 #include "TfrmLabelPreview.h"
 
+#include "core/ui/WindowHelpers.h"
 #include "core/MessageService.h"
 
 #include <QFileDialog>
@@ -23,7 +24,7 @@ TfrmLabelPreview::TfrmLabelPreview(const LabelLayout &layout, const QList<LabelI
 {
     setObjectName(QStringLiteral("frmLabelPreview"));
     setWindowTitle(QStringLiteral("标签预览"));
-    resize(960, 760);
+    zvui::FitToScreen(this, QSize(960, 760));
     m_view = new QLabel(this);
     m_view->setAlignment(Qt::AlignCenter);
     m_view->setStyleSheet(QStringLiteral("background: #808080;"));

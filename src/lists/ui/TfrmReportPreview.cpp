@@ -1,5 +1,6 @@
 #include "lists/ui/TfrmReportPreview.h"
 
+#include "core/ui/WindowHelpers.h"
 #include "core/MessageService.h"
 
 #include <QFileDialog>
@@ -44,7 +45,7 @@ TfrmReportPreview::TfrmReportPreview(ReportRenderer renderer, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setBackgroundRole(QPalette::Dark);
     layout->addWidget(m_scroll, 1);
-    resize(900, 760);
+    zvui::FitToScreen(this, QSize(900, 760));
     showPage(0);
 }
 
