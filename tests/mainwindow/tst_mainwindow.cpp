@@ -907,6 +907,11 @@ private slots:
         QVERIFY(editor->width() < client.width() || editor->height() < client.height());
         QCOMPARE(editor->pos(), WindowRegistry::CentredPosition(client, editor->size()));
         QVERIFY(behind->isMaximized());
+        // A picture for a look by eye, when asked for.
+        if (const QString dir = qEnvironmentVariable("ZV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            main->grab().save(dir + QStringLiteral("/lookup-over-maximised-") + windowClass + QStringLiteral(".png"));
+        }
         CloseEverything(*main);
     }
 
