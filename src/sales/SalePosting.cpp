@@ -1,6 +1,7 @@
 #include "sales/SalePosting.h"
 
 #include "db/ZvError.h"
+#include "members/MemberPoints.h"
 #include "sales/SalePricing.h"
 #include "sales/SaleSettlement.h"
 
@@ -38,20 +39,6 @@ Hundredths hundredthsOf(double v) { return roundHalfAway((long double)v * 100.0L
 double figure(Hundredths h) { return double(h) / 100.0; }
 // The exact decimal text of a two-decimal figure, bound into SQL.
 QString figureText(Hundredths h) { return Money::fromFen(h).toString(); }
-// a / b rounded half away from zero (b > 0).
-std::int64_t divRound(std::int64_t a, std::int64_t b)
-{
-    const std::int64_t q = a / b, r = a % b;
-    if (2 * (r < 0 ? -r : r) >= b) return a < 0 ? q - 1 : q + 1;
-    return q;
-}
-// The introducer's share of points (hundredths) at a share value.
-Hundredths shareOf(Hundredths points, double shareValue)
-{
-    if (shareValue <= 0) return 0;
-    return roundHalfAway((long double)points / (long double)shareValue);
-}
-
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
 // Conflicts between tills that a new attempt resolves: a lock wait that
@@ -266,57 +253,8 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
 
     // 5, 6. Introducer points, up the chain until a member repeats.
     QStringList touched{m.编号.trimmed()};
-    if (pointsOnSale && p.是否每推荐会员一名一次性奖励积分 && !introducer.isEmpty() && p.是否给会员介绍人积分_积分值 > 0) {
-        const bool carry = p.会员积分剩余金额累计到下次积分;
-        const double share = p.是否给会员介绍人积分_积分值;
-        // With the remainder carried, the share X is added to the stored
-        // remainder, rounded to two decimals (s); the whole points of s go to
-        // the points and the rest stays: 0.13 + 0.87 is 1 point and 0.00.
-        const QString sum = Money::SqlRounded(QStringLiteral("CAST(\"积分余数\" AS NUMERIC)+CAST(? AS NUMERIC)"), 2);
-        const QString whole = db.dialect().integerPartExpr(sum);
-        const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1,\"积分余数\"=%2 WHERE \"编号\"=?")
-                                     .arg(Money::SqlRounded(QStringLiteral("\"积分\"+") + whole, 2),
-                                          Money::SqlRounded(sum + QStringLiteral("-") + whole, 2));
-        const int marks = int(carrySql.count(QLatin1Char('?'))) - 1;
-        const auto give = [&](const QString &who, Hundredths X) {
-            if (carry) {
-                QVariantList ps;
-                for (int i = 0; i < marks; ++i) ps << figureText(X);
-                ps << who;
-                db.fetch(carrySql, ps);
-            } else {
-                // Whole points of the share only (toward minus infinity).
-                const Hundredths w = X >= 0 ? X / 100 : -((-X + 99) / 100);
-                db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1 WHERE \"编号\"=?")
-                             .arg(Money::SqlRounded(QStringLiteral("\"积分\"+CAST(? AS NUMERIC)"), 2)),
-                         {figureText(w * 100), who});
-            }
-            step();
-            touched << who;
-        };
-        QSet<QString> visited{m.编号.trimmed()};
-        QString current = introducer;
-        if (!visited.contains(current)) {
-            Hundredths X = shareOf(hundredthsOf(pts.earned) + (carry ? hundredthsOf(pts.remainder) : 0), share);
-            give(current, X);
-            visited.insert(current);
-            if (p.是否允许会员多级积分) {
-                for (;;) {
-                    const RowSet ir = db.fetch(QStringLiteral("SELECT \"介绍人编号\",\"积分余数\" FROM \"会员档案\" WHERE \"编号\"=? "
-                                                              "AND COALESCE(\"介绍人编号\",'')<>''"),
-                                               {current}, 1);
-                    if (ir.rows.isEmpty()) break;
-                    const QString next = ir.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
-                    if (next.isEmpty() || visited.contains(next)) break;
-                    const Hundredths rr = carry ? hundredthsOf(ir.value(0, QStringLiteral("积分余数")).toDouble()) : 0;
-                    X = shareOf(X + rr, share);
-                    give(next, X);
-                    visited.insert(next);
-                    current = next;
-                }
-            }
-        }
-    }
+    if (pointsOnSale)
+        touched << members::GiveIntroducerPoints(db, p, m.编号.trimmed(), introducer, pts.earned, pts.remainder, step);
 
     // 7. Member levels of the members whose points changed.
     if (pointsOnSale) {
@@ -354,32 +292,12 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
 
 Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder)
 {
-    // The points of the sale as a fraction num / den, exactly.
-    std::int64_t num = 0, den = 1;
-    if (p.会员积分方式 == 1) {
-        if (p.会员积分_数量 > 0) { num = quantity; den = p.会员积分_数量; }
-    } else {
-        if (p.会员积分_金额 > Money()) { num = amount.fen(); den = p.会员积分_金额.fen(); }
-    }
-    Points r;
-    if (p.会员积分剩余金额累计到下次积分) {
-        // The points rounded to two decimals plus the stored remainder; the
-        // whole part (toward zero) is earned, the rest is the new remainder.
-        const Hundredths total = divRound(num * 100, den) + hundredthsOf(storedRemainder);
-        const Hundredths whole = total / 100;
-        r.earned = double(whole);
-        r.remainder = figure(total - whole * 100);
-        r.setsRemainder = true;
-    } else {
-        r.earned = double(num / den);    // toward zero
-        r.remainder = 0;
-    }
-    return r;
+    return members::ComputePoints(p, amount, quantity, storedRemainder);
 }
 
 double IntroducerShare(double points, double shareValue)
 {
-    return figure(shareOf(hundredthsOf(points), shareValue));
+    return members::IntroducerShare(points, shareValue);
 }
 
 QString LogEvent(const QString &number, const SaleMember &m, const QString &quantity, Money total)

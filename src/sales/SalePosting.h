@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TDM.h"
+#include "members/MemberPoints.h"
 #include "sales/SaleReceipt.h"
 
 #include <functional>
@@ -51,12 +52,8 @@ struct Result {
     bool ok() const { return message.isEmpty(); }
 };
 
-// The buyer's points for a sale.
-struct Points {
-    double earned = 0;               // whole points added
-    double remainder = 0;            // the new remainder
-    bool setsRemainder = false;      // the remainder column is written (carry on)
-};
+// The buyer's points for a sale (the members' points engine).
+using Points = members::Points;
 // Points for an eligible amount and whole quantity under the parameters,
 // with the member's stored remainder.
 Points ComputePoints(const SystemParameters &param, Money amount, qint64 quantity, double storedRemainder);
