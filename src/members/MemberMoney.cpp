@@ -441,7 +441,7 @@ OpResult ChangeCard(const MoneyContext &ctx, const MemberRecord &m, const QStrin
         r.message = QStringLiteral("该卡号在系统中已经存在，不能再把该卡号分配给其它会员");
         return r;
     }
-    const int n = affected(db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡号\"=? WHERE \"ID\"=? AND \"状态\"=? AND COALESCE(\"卡号\",'')=?"),
+    const int n = affected(db.exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡号\"=? WHERE \"ID\"=? AND \"状态\"=? AND COALESCE(\"卡号\",'')=COALESCE(?,'')"),
                                    {newCard, m.id, c.status, c.card}));
     if (n != 1) { r.message = changed(); return r; }
     // Every row that names this member (or this member as introducer)
