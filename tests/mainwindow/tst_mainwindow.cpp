@@ -270,8 +270,8 @@ private slots:
         for (QAction *a : menu->actions()) entries << a->text();
         QCOMPARE(entries, QStringList({"更改管理员密码", "更改会员密码"}));
         QVERIFY(menu->actions().at(0)->isEnabled());
-        QVERIFY(!menu->actions().at(1)->isEnabled());
-        QCOMPARE(menu->actions().at(1)->toolTip(), WindowRegistry::UnderConstruction());
+        // The member password change has its window too.
+        QVERIFY(menu->actions().at(1)->isEnabled());
         QTimer::singleShot(0, menu, [menu, pw] {
             // The drop-down is shown while the button's click runs.
             QCOMPARE(menu->pos(), pw->mapToGlobal(QPoint(0, pw->height())));
