@@ -9,6 +9,7 @@
 #include "core/ui/TfrmInput.h"
 #include "framework/ui/DateBox.h"
 #include "lists/ui/TListWindow.h"
+#include "lists/ui/TfrmReportPreview.h"
 #include "members/ui/TfrmHyUp.h"
 #include "members/ui/TfrmMemHZ.h"
 #include "members/ui/TfrmMemHZRec.h"
@@ -24,6 +25,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -440,6 +443,26 @@ private slots:
               {QStringLiteral("总记录数:"), QStringLiteral("1"), QStringLiteral("原积分总值:"), QStringLiteral("10"), QStringLiteral("减少总积分:"), QStringLiteral("10")},
               QStringLiteral("会员积分送礼信息"), QString(), QStringLiteral("M1"));
         TListWindow::SetExcelHandler({});
+
+        // The recharge list printed: read back from its PDF.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("recharges.pdf"));
+        bool saved = false;
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<TfrmReportPreview *>(QApplication::activeModalWidget());
+            QVERIFY(preview);
+            saved = preview->savePdf(pdf);
+            preview->reject();
+        });
+        hz.printCommand();
+        QVERIFY(saved);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char(' '));
+        for (const char *piece : {"会员充值信息", "会员名称", "实充总额", "张三", "120.00", "充值总额:130.50", "赠送总额:20.00",
+                                  "实充总额:150.50", "打印日期："})
+            QVERIFY2(text.contains(QString::fromUtf8(piece)), piece);
     }
 };
 
