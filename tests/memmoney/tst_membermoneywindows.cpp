@@ -249,9 +249,13 @@ private slots:
     void cancellationWithRefundAndRestore()
     {
         f->add(QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("50"), QStringLiteral("80"));
+        f->add(QStringLiteral("W"), QString(), QStringLiteral("无卡会员"));
         TfrmZMem w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        enterMember(w.area(), QStringLiteral("W"));
+        QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("您输入的卡号或编号有误,请您重新输入"));
+        QVERIFY(!w.confirmButton()->isEnabled());
         enterMember(w.area(), QStringLiteral("M1"));
         QCOMPARE(w.depositField()->text(), QStringLiteral("50.00"));
         QCOMPARE(w.balanceField()->text(), QStringLiteral("80.00"));
@@ -303,9 +307,15 @@ private slots:
     {
         f->add(QStringLiteral("M1"), QStringLiteral("A001"), QStringLiteral("张三"));
         f->add(QStringLiteral("M2"), QStringLiteral("B002"), QStringLiteral("李四"));
+        f->add(QStringLiteral("W"), QString(), QStringLiteral("无卡会员"));
+        f->dm.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"类型\"=? WHERE \"编号\"='W'"), {NoCardType()});
         TfrmMemReCard w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.newCardField()->isReadOnly());
+        // The walk-in member is never given a card, typed as picked.
+        enterMember(w.area(), QStringLiteral("W"));
+        QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("您输入的卡号或编号有误,请您重新输入"));
         QVERIFY(w.newCardField()->isReadOnly());
         enterMember(w.area(), QStringLiteral("A001"));
         QVERIFY(!w.newCardField()->isReadOnly());
