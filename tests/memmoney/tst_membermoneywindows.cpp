@@ -166,7 +166,13 @@ private slots:
 
     void depositTakenAndRefundedBehindThePassword()
     {
-        f->dm.Device.是否有小票机 = false;
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("receipt.bin"));
+        { QFile file(port); QVERIFY(file.open(QIODevice::WriteOnly)); }
+        f->dm.Device.是否有小票机 = true;
+        f->dm.Device.小票机类型 = QStringLiteral("POS小票机");
+        f->dm.Device.小票打印机端口 = port;
+        f->dm.Param.小票打印份数 = 1;
         f->add(QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("30"));
         SetMemberPassword(f->dm, QStringLiteral("M1"), QStringLiteral("2468"));
         TfrmMemYa w;
@@ -185,6 +191,13 @@ private slots:
         QTest::mouseClick(w.confirmButton(), Qt::LeftButton);
         QCOMPARE(f->messages.texts(QStringLiteral("information")).last(), QStringLiteral("操作完成"));
         QCOMPARE(f->money(QStringLiteral("办卡押金"), QStringLiteral("M1")).toString(), QStringLiteral("-20.00"));
+        {
+            QFile file(port);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString receipt = QStringDecoder("GB18030").decode(file.readAll());
+            for (const char *line : {"会员编号:M1", "会员名称:张三", "押金处理:退回押金", "金    额:-50.00"})
+                QVERIFY2(receipt.contains(QString::fromUtf8(line)), line);
+        }
 
         // A payment, after a wrong password and a cancelled prompt.
         shown = false;
