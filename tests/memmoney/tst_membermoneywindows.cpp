@@ -7,6 +7,9 @@
 #include "memmoney/MoneyFixture.h"
 
 #include "core/ui/TfrmInput.h"
+#include "devices/MsrSimulator.h"
+#include "devices/PseudoTerminal.h"
+#include "members/ui/TfrmMemList.h"
 #include "framework/ui/DateBox.h"
 #include "lists/ui/TListWindow.h"
 #include "lists/ui/TfrmReportPreview.h"
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace members;
@@ -221,6 +225,66 @@ private slots:
         QCOMPARE(rec.value(1, QStringLiteral("操作属性")).toString(), QStringLiteral("交纳押金"));
     }
 
+    void cardReadersAndPicker()
+    {
+        f->add(QStringLiteral("M1"), QStringLiteral("12345678"), QStringLiteral("张三"));
+        f->add(QStringLiteral("M2"), QStringLiteral("K2"), QStringLiteral("李四"));
+        // A magnetic card swiped on F1 in the recharge window.
+        zv::MsrSimulator sim;
+        QVERIFY(sim.isValid());
+        sim.presentCard(QString(), QStringLiteral("12345678"), QString());
+        f->dm.Device.是否有磁卡读写器 = true;
+        f->dm.Device.磁卡读写器类型 = QStringLiteral("HCE302");
+        f->dm.Device.磁卡读写器端口 = sim.portPath();
+        f->dm.Device.磁卡读写器磁道 = 2;
+        {
+            TfrmMemHZ w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.area()->readButton()->isEnabled());
+            QTest::keyClick(&w, Qt::Key_F1);
+            QVERIFY(w.area()->member());
+            QCOMPARE(w.area()->member()->编号, QStringLiteral("M1"));
+            QVERIFY(w.confirmButton()->isEnabled());
+        }
+        // The serial ID card reader in the cancellation window: F3 starts
+        // and stops it.
+        f->dm.Device.是否有磁卡读写器 = false;
+        zv::PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        f->dm.Device.是否有ID卡读卡器 = true;
+        f->dm.Device.ID卡读卡器端口 = pty.slavePath();
+        f->dm.Device.ID卡读卡器波特率 = 9600;
+        {
+            TfrmZMem w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::keyClick(&w, Qt::Key_F3);
+            QCOMPARE(w.area()->readButton()->text(), QStringLiteral("停止【F3】"));
+            QVERIFY(pty.write("12345678XYZ"));
+            QTRY_VERIFY_WITH_TIMEOUT(w.area()->member().has_value(), 3000);
+            QCOMPARE(w.area()->member()->编号, QStringLiteral("M1"));
+            QTest::keyClick(&w, Qt::Key_F3);
+            QCOMPARE(w.area()->readButton()->text(), QStringLiteral("读卡【F3】"));
+        }
+        // The picker button.
+        TfrmMemYa w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        bool picked = false;
+        WhenShown<TfrmMemList>([&](TfrmMemList *p) {
+            TypeText(p->filterField(), QStringLiteral("K2"));
+            QTRY_COMPARE(p->grid()->rowCount(), 1);
+            QTest::keyClick(p->filterField(), Qt::Key_Return);
+            picked = true;
+        });
+        QTest::mouseClick(w.area()->pickButton(), Qt::LeftButton);
+        QVERIFY(picked);
+        QVERIFY(w.area()->member());
+        QCOMPARE(w.area()->member()->编号, QStringLiteral("M2"));
+        QCOMPARE(w.area()->panelValue(QStringLiteral("会员姓名："))->text(), QStringLiteral("李四"));
+    }
+
     void lossAndRestore()
     {
         f->add(QStringLiteral("M1"), QStringLiteral("C1"), QStringLiteral("张三"));
@@ -393,6 +457,9 @@ private slots:
         QTest::mouseClick(w.confirmButton(), Qt::LeftButton);
         QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("减少的积分不能大于该会员现有的积分,请您重新输入"));
         typeInto(w.pointsField(), QStringLiteral("100"));
+        // F3 goes to the article field.
+        QTest::keyClick(w.pointsField(), Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), w.articleField());
         typeInto(w.articleField(), QStringLiteral("690001"));
         QTest::keyClick(w.articleField(), Qt::Key_Return);
         QCOMPARE(w.article().编号, QStringLiteral("G1"));

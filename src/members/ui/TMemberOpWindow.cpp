@@ -52,12 +52,18 @@ TMemberOpWindow::TMemberOpWindow(const QString &objectName, const QString &capti
         m_area->memberField()->setFocus();
         m_area->memberField()->selectAll();
     });
-    const QString read = options.readCaption;
-    const Qt::Key readKey = read.contains(QStringLiteral("F3")) ? Qt::Key_F3 : Qt::Key_F1;
-    auto *readShortcut = new QShortcut(QKeySequence(readKey), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(readShortcut, &QShortcut::activated, this, [this] {
-        if (m_area->readButton()->isEnabled()) m_area->readButton()->click();
-    });
+    // The read key is the one the read button names (F1 or F3; the
+    // window's mode may change it).
+    for (const auto &[key, name] : {std::pair{Qt::Key_F1, QStringLiteral("F1")}, std::pair{Qt::Key_F3, QStringLiteral("F3")}}) {
+        auto *readShortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(readShortcut, &QShortcut::activated, this, [this, name] {
+            if (m_area->options().readCaption.contains(name)) {
+                if (m_area->readButton()->isEnabled()) m_area->readButton()->click();
+            } else if (name == QStringLiteral("F3")) {
+                f3Pressed();
+            }
+        });
+    }
     setFocusProxy(m_area);
 }
 

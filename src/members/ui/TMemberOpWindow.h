@@ -36,6 +36,8 @@ protected:
     // After the member was accepted / closed.
     virtual void memberAccepted() {}
     virtual void memberCleared() {}
+    // F3 in a window whose read key is F1.
+    virtual void f3Pressed() {}
     // Back to waiting for a member.
     void resetToMember();
 

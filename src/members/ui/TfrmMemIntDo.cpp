@@ -71,14 +71,15 @@ TfrmMemIntDo::TfrmMemIntDo(QWidget *parent)
 
     connect(m_article, &QLineEdit::returnPressed, this, [this] { guarded([this] { findArticle(m_article->text()); }); });
     connect(m_articleButton, &QPushButton::clicked, this, [this] { guarded([this] { pickArticle(); }); });
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(f3, &QShortcut::activated, this, [this] {
-        m_article->setFocus();
-        m_article->selectAll();
-    });
     connect(m_points, &QLineEdit::returnPressed, m_remark, qOverload<>(&QWidget::setFocus));
     memberCleared();
     resize(680, 620);
+}
+
+void TfrmMemIntDo::f3Pressed()
+{
+    m_article->setFocus();
+    m_article->selectAll();
 }
 
 QLabel *TfrmMemIntDo::articleValue(const QString &caption) const { return m_articleLabels.value(caption); }

@@ -25,6 +25,7 @@ protected:
     void confirm() override;
     void memberAccepted() override;
     void memberCleared() override;
+    void f3Pressed() override;
 
 private:
     void findArticle(const QString &text);
