@@ -7,6 +7,8 @@
 #include "memmoney/MoneyFixture.h"
 
 #include "core/ui/TfrmInput.h"
+#include "core/ui/WindowRegistry.h"
+#include "members/ui/MemberWindows.h"
 #include "devices/MsrSimulator.h"
 #include "devices/PseudoTerminal.h"
 #include "members/ui/TfrmMemList.h"
@@ -27,6 +29,7 @@
 #include "members/ui/TfrmZMemRec.h"
 
 #include <QComboBox>
+#include <QMdiArea>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -283,6 +286,45 @@ private slots:
         QVERIFY(w.area()->member());
         QCOMPARE(w.area()->member()->编号, QStringLiteral("M2"));
         QCOMPARE(w.area()->panelValue(QStringLiteral("会员姓名："))->text(), QStringLiteral("李四"));
+    }
+
+    void commandsOpenTheWindowsInTheirModes()
+    {
+        QWidget main;
+        auto *area = new QMdiArea(&main);
+        WindowRegistry registry(&main, area);
+        RegisterMemberWindows(registry);
+        main.resize(1200, 900);
+        main.show();
+        int checked = 0;
+        for (const Command &c : CommandTable::Commands()) {
+            static const QStringList mine{"TfrmMemHZ", "TfrmMemHZRec", "TfrmMemYa", "TfrmMemYaRec", "TfrmHyUp", "TfrmZMem",
+                                          "TfrmZMemRec", "TfrmMemReCard", "TfrmMemReRec", "TfrmMemRePwd", "TfrmMemIntDo", "TfrmMemIntDoRec"};
+            if (!mine.contains(c.target)) continue;
+            QVERIFY2(registry.isAvailable(c) || c.mode == OpenMode::Query, qPrintable(c.caption));
+            ++checked;
+        }
+        QVERIFY(checked >= 20);
+        const auto run = [&](const QString &caption) {
+            const Command *c = CommandTable::Find(caption);
+            QVERIFY(c);
+            QVERIFY(registry.run(*c));
+        };
+        run(QStringLiteral("会员挂失恢复"));
+        auto *hy = qobject_cast<TfrmHyUp *>(registry.window(QStringLiteral("TfrmHyUp")));
+        QVERIFY(hy);
+        QVERIFY(hy->restoring());
+        QCOMPARE(hy->confirmButton()->text(), QStringLiteral("恢复(&B)"));
+        run(QStringLiteral("会员挂失管理"));
+        QCOMPARE(registry.window(QStringLiteral("TfrmHyUp")), hy);
+        QVERIFY(!hy->restoring());
+        run(QStringLiteral("会员注销恢复"));
+        auto *zm = qobject_cast<TfrmZMem *>(registry.window(QStringLiteral("TfrmZMem")));
+        QVERIFY(zm && zm->restoring());
+        run(QStringLiteral("今日会员充值信息报表"));
+        QVERIFY(qobject_cast<TfrmMemHZRec *>(registry.window(QStringLiteral("TfrmMemHZRec"))));
+        run(QStringLiteral("会员充值管理"));
+        QVERIFY(qobject_cast<TfrmMemHZ *>(registry.window(QStringLiteral("TfrmMemHZ"))));
     }
 
     void lossAndRestore()
