@@ -501,8 +501,31 @@ QStringList IndexColumnsOf(const QString &definition)
     return {};   // not closed: not understood
 }
 
+// On PostgreSQL every sale changes the stock and sales counters of its
+// goods rows. None of those columns is in a goods index, so the new row
+// version can stay on its page without new index entries (a heap-only
+// update), but only when the page has room for it: a goods page filled to
+// the brim by a bulk load or years of new goods sends each sale's update
+// into all the goods indexes, the two search indexes included. Pages are
+// filled to 80 % from now on; pages written before fill up as vacuum frees
+// them (VACUUM FULL on the goods table does it at once).
+namespace {
+void ensureGoodsRoom(Database &db)
+{
+    if (db.engine() != Engine::PostgreSQL || !db.tableExists(QStringLiteral("商品档案"))) return;
+    const QString options = db.scalar(QStringLiteral("SELECT array_to_string(c.reloptions, ',') FROM pg_class c "
+                                                     "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                     "WHERE n.nspname = current_schema() AND c.relname = ?"),
+                                      {QStringLiteral("商品档案")})
+                                .toString();
+    if (options.contains(QLatin1String("fillfactor="))) return;
+    db.exec(QStringLiteral("ALTER TABLE \"商品档案\" SET (fillfactor = 80)"));
+}
+} // namespace
+
 QStringList EnsureIndexes(Database &db)
 {
+    ensureGoodsRoom(db);
     // Names are read from the catalogue first: a CREATE INDEX for an index
     // that is there would still wait for the table's lock on PostgreSQL.
     const RowSet have = db.engine() == Engine::SQLite

@@ -203,6 +203,46 @@ private slots:
         QCOMPARE(db.scalar(exists, {name}).toInt(), 1);
     }
 
+    // Every sale rewrites its goods rows' stock and counters. On the
+    // server such an update stays on its page, without new entries in the
+    // goods indexes, only when the page has room: goods pages are filled to
+    // 80 %, on a new database and on an older one at start-up.
+    void goodsUpdatesStayOnTheirPage()
+    {
+        TestDb t(TestDb::Content::Schema);
+        Database &db = t.db();
+        if (db.engine() != Engine::PostgreSQL) QSKIP("page room is the server's storage matter");
+        const QString options = QStringLiteral("SELECT COALESCE(array_to_string(reloptions, ','), '') FROM pg_class "
+                                               "WHERE relname = ? AND relnamespace = to_regnamespace(current_schema())::oid");
+        QCOMPARE(db.scalar(options, {QStringLiteral("商品档案")}).toString(), QStringLiteral("fillfactor=80"));
+
+        // An older database: no room kept; start-up gives it back.
+        db.exec(QStringLiteral("ALTER TABLE \"商品档案\" RESET (fillfactor)"));
+        QCOMPARE(db.scalar(options, {QStringLiteral("商品档案")}).toString(), QString());
+        schema::EnsureIndexes(db);
+        QCOMPARE(db.scalar(options, {QStringLiteral("商品档案")}).toString(), QStringLiteral("fillfactor=80"));
+
+        // Goods written as a bulk load writes them, then sales of every
+        // tenth goods (a few rows of each page): the changes stay on their
+        // pages.
+        {
+            Transaction tx(db);
+            for (int i = 0; i < 400; ++i)
+                db.exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"类型\",\"库存数量\",\"销售数量\") VALUES (?,?,?,?,?)"),
+                        {QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0')), QStringLiteral("测试商品%1号").arg(i),
+                         QStringLiteral("饮料"), 100, 0});
+            tx.commit();
+        }
+        Transaction tx(db);
+        for (int i = 0; i < 400; i += 10)
+            db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-1,\"销售数量\"=\"销售数量\"+1 WHERE \"编号\"=?"),
+                    {QStringLiteral("%1").arg(i, 11, 10, QLatin1Char('0'))});
+        const RowSet st = db.fetch(QStringLiteral("SELECT n_tup_upd, n_tup_hot_upd FROM pg_stat_xact_user_tables WHERE relname = ?"),
+                                   {QStringLiteral("商品档案")});
+        QCOMPARE(st.value(0, QStringLiteral("n_tup_upd")).toInt(), 40);
+        QCOMPARE(st.value(0, QStringLiteral("n_tup_hot_upd")).toInt(), 40);
+    }
+
     // An older version kept the goods' stock columns in the index by type;
     // start-up rebuilds it with the type and the key only (a stock change
     // then writes no goods index), once, and the rows stay as they were.

@@ -49,6 +49,7 @@ struct Writer {
     QVector<double> ms;
     int errors = 0, retries = 0;
     QStringList errorTexts;
+    QVector<QVector<double>> stepMs;   // per step, as PostingReport::stepMs
     double postingSeconds = 0;     // from the common start to this writer's last posting
     bool started = false;          // has passed the start line
 };
@@ -138,10 +139,20 @@ void runWriter(const ConnectionSettings &cs, const PostingOptions &o, Writer &w,
     };
     const auto post = [&](Sale &s) {
         QElapsedTimer t;
+        SalePosting::Options opt;
+        QVector<double> marks;     // elapsed ms at each write statement, then after the commit
+        if (o.steps) {
+            opt.afterStatement = [&](int) { marks << t.nsecsElapsed() / 1e6; };
+            opt.afterCommit = [&] { marks << t.nsecsElapsed() / 1e6; };
+        }
         t.start();
         try {
-            const SalePosting::Result res = SalePosting::PostSale(ctx, s.receipt, s.pay);
+            const SalePosting::Result res = SalePosting::PostSale(ctx, s.receipt, s.pay, opt);
             const double ms = t.nsecsElapsed() / 1e6;
+            if (o.steps && res.ok() && res.attempts == 1) {
+                if (w.stepMs.size() < marks.size()) w.stepMs.resize(marks.size());
+                for (int i = 0; i < marks.size(); ++i) w.stepMs[i] << marks[i] - (i ? marks[i - 1] : 0.0);
+            }
             if (!res.ok()) { ++w.errors; w.errorTexts << res.message; return; }
             w.retries += res.attempts - 1;
             if (!o.loop) w.ms << ms;
@@ -217,6 +228,8 @@ PostingReport RunPostings(const ConnectionSettings &cs, const PostingOptions &o,
         rep.errors += w.errors;
         rep.retries += w.retries;
         rep.errorTexts += w.errorTexts;
+        if (rep.stepMs.size() < w.stepMs.size()) rep.stepMs.resize(w.stepMs.size());
+        for (int i = 0; i < w.stepMs.size(); ++i) rep.stepMs[i] += w.stepMs[i];
     }
     rep.postings = int(all.size());
     rep.median = percentile(all, 0.5);
@@ -232,6 +245,12 @@ void PrintPostingReport(const PostingReport &r, const QString &title, QTextStrea
         << QStringLiteral("  writers %1, postings %2, errors %3, retries %4\n").arg(r.writers).arg(r.postings).arg(r.errors).arg(r.retries)
         << QStringLiteral("  per posting: median %1 ms, p95 %2 ms\n").arg(r.median, 0, 'f', 2).arg(r.p95, 0, 'f', 2)
         << QStringLiteral("  wall %1 s, %2 postings/s\n").arg(r.seconds, 0, 'f', 2).arg(r.seconds > 0 ? r.postings / r.seconds : 0, 0, 'f', 1);
+    for (int i = 0; i < r.stepMs.size(); ++i)
+        out << QStringLiteral("  %1: median %2 ms, p95 %3 ms (%4 postings)\n")
+                   .arg(i + 1 == r.stepMs.size() ? QStringLiteral("commit") : QStringLiteral("statement %1").arg(i + 1))
+                   .arg(percentile(r.stepMs[i], 0.5), 0, 'f', 3)
+                   .arg(percentile(r.stepMs[i], 0.95), 0, 'f', 3)
+                   .arg(r.stepMs[i].size());
     out.flush();
 }
 

@@ -20,12 +20,20 @@ struct PostingOptions {
     // right before its posting, inside the timed wall; otherwise every
     // writer builds its receipts first and the wall covers the postings.
     bool lookupsBetween = false;
+    // Also time each write statement of the posting and the commit
+    // (median and 95th percentile per step).
+    bool steps = false;
 };
 
 struct PostingReport {
     int writers = 0, postings = 0, errors = 0, retries = 0;
     double median = 0, p95 = 0, seconds = 0;
     QStringList errorTexts;
+    // With PostingOptions::steps: milliseconds spent up to each write
+    // statement since the one before (index 0: from the start of the
+    // posting to its first write statement, which covers BEGIN and the
+    // member read), and last the commit.
+    QVector<QVector<double>> stepMs;
 };
 
 // Posts receipts of `lines` random goods sold to random card members (cash

@@ -7,7 +7,7 @@
 //   zvpos-bench index    (same connection options) --drop | --rebuild | --upgrade
 //   zvpos-bench lists    (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench goodslist (same connection options) [--samples N] [--page-size N]
-//   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop] [--lookups-between]
+//   zvpos-bench post     (same connection options) [--samples N] [--writers N] [--lines N] [--loop] [--lookups-between] [--steps]
 //   zvpos-bench sell     (same connection options) [--samples N]
 //   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T] [--list [--order O]]
 //   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
@@ -219,6 +219,7 @@ int post(const QCommandLineParser &p)
     if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
     o.loop = p.isSet(QStringLiteral("loop"));
     o.lookupsBetween = p.isSet(QStringLiteral("lookups-between"));
+    o.steps = p.isSet(QStringLiteral("steps"));
     QString error;
     qint64 goods = 0, lines = 0;
     {
@@ -311,6 +312,7 @@ int main(int argc, char **argv)
         {QStringLiteral("loop"), QStringLiteral("post: post until the process is killed.")},
         {QStringLiteral("lookups-between"), QStringLiteral("post: build each receipt right before its posting, inside the timed wall "
                                                            "(otherwise the receipts are built first).")},
+        {QStringLiteral("steps"), QStringLiteral("post: also time each write statement of the posting and the commit.")},
         {QStringLiteral("rebuild"), QStringLiteral("index: create and fill the search index (then --upgrade).")},
         {QStringLiteral("upgrade"), QStringLiteral("index: what start-up adds to an older database: missing and unique indexes, kept totals.")},
         {QStringLiteral("rows"), QStringLiteral("export: sale lines to export (1000000)."), QStringLiteral("n")},
