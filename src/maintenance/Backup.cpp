@@ -283,6 +283,8 @@ bool BackupDatabase(const ConnectionSettings &cs, const QString &path, const Pro
         *error = detail;
         return false;
     }
+    // The shop's data: readable by its owner only.
+    QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!dbmaint::ReplaceFile(part, target, &detail)) {
         removeSqliteFiles(part);
         *error = detail;
@@ -385,10 +387,19 @@ bool restoreSqlite(const ConnectionSettings &cs, const QString &file, const Rest
     // The live data as it was, kept beside it.
     report(o.progress, 2, maximum, QStringLiteral("正在保留当前数据的副本......"));
     const QFileInfo li(live);
-    const QString copy = li.absolutePath() + QLatin1Char('/') + li.completeBaseName() + QStringLiteral("(还原前") + stamp()
-                         + QStringLiteral(").") + (li.suffix().isEmpty() ? QStringLiteral("db") : li.suffix());
-    if (QFileInfo::exists(live) && !dbmaint::SqliteBackup(live, copy, {}, &detail))
-        return fail(QStringLiteral("不能保留当前数据库的副本，还原没有进行：") + detail);
+    const QString stem = li.absolutePath() + QLatin1Char('/') + li.completeBaseName() + QStringLiteral("(还原前") + stamp();
+    const QString ext = QStringLiteral(").") + (li.suffix().isEmpty() ? QStringLiteral("db") : li.suffix());
+    QString copy = stem + ext;
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = stem + QStringLiteral("-%1").arg(n) + ext;
+    if (QFileInfo::exists(live)) {
+        // Written under a name of its own, renamed when whole.
+        const QString part = copy + QStringLiteral(".part");
+        removeSqliteFiles(part);
+        if (!dbmaint::SqliteBackup(live, part, {}, &detail) || !dbmaint::ReplaceFile(part, copy, &detail)) {
+            removeSqliteFiles(part);
+            return fail(QStringLiteral("不能保留当前数据库的副本，还原没有进行：") + detail);
+        }
+    }
     if (safetyCopy) *safetyCopy = copy;
 
     report(o.progress, 3, maximum, QStringLiteral("正在替换数据库......"));
