@@ -2,3 +2,5 @@
 zv_add_test(tst_backuprestore DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_backuprestore.cpp)
 add_dependencies(tst_backuprestore zvpos-dbtool)
 zv_add_test(tst_datamaintenance DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datamaintenance.cpp)
+zv_add_test(tst_maintenancewindows DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_maintenancewindows.cpp
+  ${CMAKE_SOURCE_DIR}/tests/mainwindow/MainFixture.h)

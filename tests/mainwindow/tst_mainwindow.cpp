@@ -530,13 +530,13 @@ private slots:
         QVERIFY(load);
         QVERIFY(z.IniReadBool(QStringLiteral("PARAM"), QStringLiteral("默认显示图形菜单")));
 
-        // An area runs its command; a command that is not there yet does
-        // nothing.
+        // An area runs its command, right check first.
         {
             MessageCapture capture;
             QTest::mouseClick(load, Qt::LeftButton, {}, load->areaOf(QStringLiteral("数据备份")).center());
-            QVERIFY(capture.entries.isEmpty());
+            QCOMPARE(capture.texts(), QStringList{TDM::NoRightMessage()});
             QVERIFY(!QApplication::activeModalWidget());
+            capture.clear();
             QTest::mouseClick(load, Qt::LeftButton, {}, load->areaOf(QStringLiteral("管理员设置")).center());
             QCOMPARE(capture.texts(), QStringList{TDM::NoRightMessage()});
             QVERIFY(!main->registry().window(QStringLiteral("TfrmUserClass")));
