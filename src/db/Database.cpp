@@ -320,7 +320,7 @@ QString Database::describeFailure(const ConnectionSettings &s, const QString &na
         lead = fullDiskLead(s.sqlitePath, true);
         if (!lead.isEmpty()) k = ZvError::Kind::DiskFull;
     } else if (s.engine == Engine::SQLite
-                   ? (sqliteCode == SQLITE_CORRUPT || sqliteCode == SQLITE_NOTADB || has("malformed"))
+                   ? (sqliteCode == SQLITE_CORRUPT || has("malformed"))
                    : (nativeCode == QLatin1String("XX001") || nativeCode == QLatin1String("XX002"))) {
         // A damaged database: said as such, with the way back.
         lead = s.engine == Engine::SQLite

@@ -466,7 +466,13 @@ bool restorePg(const ConnectionSettings &cs, const QString &file, const RestoreO
 
     report(o.progress, 3, maximum, QStringLiteral("正在替换数据库......"));
     if (o.releaseLive) o.releaseLive();
-    const QString old = pgName(cs.database, QStringLiteral("_before_restore_") + stamp());
+    QString old = pgName(cs.database, QStringLiteral("_before_restore_") + stamp());
+    try {
+        for (int n = 2; admin->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname=?"), {old}).toInt() > 0; ++n)
+            old = pgName(cs.database, QStringLiteral("_before_restore_%1_%2").arg(stamp()).arg(n));
+    } catch (const ZvError &e) {
+        return fail(e.message());
+    }
     // Both names change in one transaction: the live name always names a
     // whole database. Other sessions on the live database are ended first.
     for (int attempt = 0;; ++attempt) {

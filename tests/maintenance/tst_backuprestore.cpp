@@ -356,12 +356,33 @@ void TestBackupRestore::killDuringRestore()
 
 // A database damaged after it was made is found by the full check and named
 // with the way back.
+namespace {
+struct ToolRun {
+    int code = -1;
+    QString out, err;
+};
+ToolRun dbtoolTest(const QString &home)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("ZV_TEST_TOOLS") + QStringLiteral("/tools/zvpos-dbtool"), {QStringLiteral("test"), QStringLiteral("--home"), home});
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+} // namespace
+
 void TestBackupRestore::damageFound()
 {
     TestDb t;
     const ConnectionSettings cs = t.settings();
     QVERIFY(dbmaint::Check(t.db(), false).sound());
     QVERIFY(dbmaint::Check(t.db(), true).sound());
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home")) + QLatin1Char('/');
+    QString error;
+    QVERIFY2(DatabaseSetup::WriteHomeSettings(home, cs, &error), qPrintable(error));
+    ToolRun run = dbtoolTest(home);
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("连接成功")) && run.out.contains(QStringLiteral("数据库完整性检查通过")), qPrintable(run.out + run.err));
     if (cs.engine != Engine::SQLite) {
         // The server's damage cannot be made from here; the sound verdict
         // above is what the test checks on it.
@@ -393,9 +414,14 @@ void TestBackupRestore::damageFound()
     QVERIFY(msg.contains(QStringLiteral("已经损坏")));
     QVERIFY(msg.contains(QStringLiteral("数据还原")));
     QVERIFY(msg.contains(cs.sqlitePath));
+    // The configuration tool's test names the damage instead of passing it.
+    run = dbtoolTest(home);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(!run.out.contains(QStringLiteral("连接成功")), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("已经损坏")) && run.err.contains(QStringLiteral("数据还原")), qPrintable(run.err));
 
     // A statement that meets the damage says so.
-    QString error;
+    error.clear();
     auto db = Database::open(cs, &error);
     if (db) {
         try {
