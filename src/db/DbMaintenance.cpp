@@ -330,6 +330,7 @@ QString DamagedMessage(const ConnectionSettings &s, const QString &detail)
 } // namespace dbmaint
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <memory>
@@ -371,6 +372,26 @@ void StartBackgroundCheck(const ConnectionSettings &settings, int timeLimitMs, Q
             Qt::QueuedConnection);
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A check still running when the program ends is stopped and waited
+    // for before the application object goes (its connection with it).
+    static QMutex mutex;
+    static QList<QPair<QPointer<QThread>, std::shared_ptr<std::atomic<bool>>>> running;
+    static bool routineAdded = false;
+    {
+        QMutexLocker lock(&mutex);
+        running.append({QPointer<QThread>(thread), stop});
+        if (!routineAdded) {
+            routineAdded = true;
+            qAddPostRoutine([] {
+                QMutexLocker lock(&mutex);
+                for (auto &r : running) {
+                    r.second->store(true);
+                    if (r.first) r.first->wait(10000);
+                }
+                running.clear();
+            });
+        }
+    }
     if (QCoreApplication *app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [stop, thread] {
             stop->store(true);
