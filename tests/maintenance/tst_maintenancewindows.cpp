@@ -10,6 +10,7 @@
 #include "maintenance/Backup.h"
 #include "maintenance/ui/MaintenanceWindows.h"
 #include "maintenance/ui/TfrmDelTimes.h"
+#include "maintenance/ui/TfrmDir.h"
 #include "maintenance/ui/TfrmSysDataInitialization.h"
 #include "support/MessageCapture.h"
 
@@ -306,6 +307,40 @@ private slots:
         for (const auto &row : db.fetch(QStringLiteral("SELECT \"事件\" FROM \"操作日志\" ORDER BY \"ID\"")).rows) left << row[0].toString();
         QCOMPARE(left, (QStringList{QStringLiteral("2024-04-30 23:59:59"), QStringLiteral("2024-06-01 00:00:00"),
                                     QStringLiteral("进行[过期数据清除]，处理日期段：2024-05-01 至 2024-05-31")}));
+    }
+
+    // The folder chooser: a wrong path is refused, a folder is given back
+    // ending in "/", cancelling gives nothing.
+    void folderChooser()
+    {
+        MessageCapture capture;
+        TfrmDir w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.BtnComputer, Qt::LeftButton);
+        QCOMPARE(w.PathEdit->text(), QStringLiteral("/"));
+        w.PathEdit->clear();
+        QTest::keyClicks(w.PathEdit, QStringLiteral("relative/folder"));
+        QTest::keyClick(w.PathEdit, Qt::Key_Return);
+        QCOMPARE(capture.texts(), QStringList{TfrmDir::WrongPathMessage()});
+        QVERIFY(w.isVisible());
+        capture.clear();
+        w.PathEdit->clear();
+        QTest::keyClicks(w.PathEdit, dir.path() + QStringLiteral("/missing"));
+        QTest::mouseClick(w.BtnOpen, Qt::LeftButton);
+        QCOMPARE(capture.texts(), QStringList{TfrmDir::WrongPathMessage()});
+        saveShot(&w, QStringLiteral("TfrmDir"));
+        w.PathEdit->clear();
+        QTest::keyClicks(w.PathEdit, dir.path());
+        QTest::mouseClick(w.BtnOpen, Qt::LeftButton);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.path(), dir.path() + QStringLiteral("/"));
+
+        TfrmDir c;
+        c.show();
+        QTest::mouseClick(c.BtnCancel, Qt::LeftButton);
+        QCOMPARE(c.path(), QString());
+        QCOMPARE(c.result(), int(QDialog::Rejected));
     }
 };
 
