@@ -403,7 +403,7 @@ bool restoreSqlite(const ConnectionSettings &cs, const QString &file, const Rest
     if (safetyCopy) *safetyCopy = copy;
 
     report(o.progress, 3, maximum, QStringLiteral("正在替换数据库......"));
-    if (o.releaseLive) o.releaseLive();
+    if (o.releaseLive && !o.releaseLive()) return fail(QStringLiteral("还原没有进行：请先关闭所有打开的窗口后再还原。"));
     // One file without a write-ahead log beside it: nothing of the old log
     // can be applied to the new file after the rename.
     if (QFileInfo::exists(live) && !dbmaint::SqliteToRollbackJournal(live, &detail))
@@ -465,7 +465,7 @@ bool restorePg(const ConnectionSettings &cs, const QString &file, const RestoreO
     }
 
     report(o.progress, 3, maximum, QStringLiteral("正在替换数据库......"));
-    if (o.releaseLive) o.releaseLive();
+    if (o.releaseLive && !o.releaseLive()) return fail(QStringLiteral("还原没有进行：请先关闭所有打开的窗口后再还原。"));
     QString old = pgName(cs.database, QStringLiteral("_before_restore_") + stamp());
     try {
         for (int n = 2; admin->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname=?"), {old}).toInt() > 0; ++n)

@@ -49,9 +49,10 @@ bool VerifyBackupFile(const ConnectionSettings &cs, const QString &file, QString
 struct RestoreOptions {
     Progress progress;
     // Called right before the live database is replaced: the caller closes
-    // its connections to it. When the restore fails afterwards the caller
-    // opens them again.
-    std::function<void()> releaseLive;
+    // its connections to it and answers true, or false when it cannot (the
+    // restore then stops, nothing changed). When the restore fails after a
+    // release the caller opens its connections again.
+    std::function<bool()> releaseLive;
 };
 
 // Replaces the database `cs` names with the backup in `file`. *safetyCopy

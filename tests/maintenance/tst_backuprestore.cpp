@@ -128,6 +128,7 @@ void TestBackupRestore::backupChangeRestore()
     o.releaseLive = [&] {
         live.reset();
         released = true;
+        return true;
     };
     QString safety;
     QVERIFY2(maintenance::RestoreDatabase(cs, path, o, &safety, &error), qPrintable(error));
@@ -226,7 +227,10 @@ void TestBackupRestore::refusedFiles()
 
     maintenance::RestoreOptions o;
     bool released = false;
-    o.releaseLive = [&] { released = true; };
+    o.releaseLive = [&] {
+        released = true;
+        return true;
+    };
     QString safety;
     QVERIFY(!maintenance::RestoreDatabase(cs, bad, o, &safety, &error));
     QVERIFY2(error.contains(message), qPrintable(error));

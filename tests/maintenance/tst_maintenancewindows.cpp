@@ -210,9 +210,13 @@ private slots:
         ModalDriver driver;
         driver.on("TfrmConf", typePassword);
         driver.start();
+        // A list window reading through the connection is open meanwhile.
+        QVERIFY(main->registry().open(QStringLiteral("TfrmLogInfoRec"), Placement::List));
         QVERIFY(main->RunCommand(QStringLiteral("数据还原")));
         settle();
         QCOMPARE(driver.seen, QStringList{QStringLiteral("TfrmConf")});
+        // It went before the connection it read through.
+        QVERIFY(!main->registry().window(QStringLiteral("TfrmLogInfoRec")));
         QCOMPARE(capture.texts(), QStringList{QStringLiteral("数据还原完成,请您重新登录")});
         QCOMPARE(fx->restarts.size(), 1);
         QVERIFY(!fx->dm.isConnected());

@@ -14,6 +14,8 @@
 #include "maintenance/ui/TfrmSysDataInitialization.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QMdiArea>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -118,7 +120,7 @@ bool ConfirmPassword(QWidget *parent, const QString &password)
     return TfrmConf::Ask(password, parent) == QLatin1String("OK");
 }
 
-bool RestoreDatabase(QWidget *parent, const QString &password)
+bool RestoreDatabase(QWidget *parent, const QString &password, const std::function<bool()> &closeWindows)
 {
     if (!ConfirmPassword(parent, password)) return false;
     const QString file = chooseFile(parent, false, QString());
@@ -128,9 +130,11 @@ bool RestoreDatabase(QWidget *parent, const QString &password)
     bool released = false;
     maintenance::RestoreOptions o;
     o.releaseLive = [&] {
+        if (closeWindows && !closeWindows()) return false;
         DM().ADOQuery1.close();
         DM().setConnection(nullptr);
         released = true;
+        return true;
     };
     QString error, safety;
     bool ok = false;
@@ -193,7 +197,13 @@ void RegisterMaintenanceWindows(TfrmMain &main)
     reg.registerAction(CommandTable::RestoreAction(), [m](const Command &) {
         // Work in progress in a window is settled before the data changes.
         if (!m->ConfirmLeaving()) return;
-        if (!RestoreDatabase(m, DM().OperatorPassword)) return;
+        // The child windows go before the connection they read through.
+        const auto closeWindows = [m] {
+            m->clientArea()->closeAllSubWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return m->clientArea()->subWindowList().isEmpty();
+        };
+        if (!RestoreDatabase(m, DM().OperatorPassword, closeWindows)) return;
         Messages().information(QStringLiteral("数据还原完成,请您重新登录"));
         m->RestartProgram();
     });

@@ -28,7 +28,9 @@ bool ConfirmPassword(QWidget *parent, const QString &password);
 
 // Restores the business database from a chosen backup; true when the live
 // database was replaced (the caller then restarts the program).
-bool RestoreDatabase(QWidget *parent, const QString &password);
+// `closeWindows` closes the windows that work on the live database before
+// it is replaced (false when one stays open: the restore then stops).
+bool RestoreDatabase(QWidget *parent, const QString &password, const std::function<bool()> &closeWindows = {});
 
 // The data initialisation window with the main window's arguments; true
 // when it emptied tables.
