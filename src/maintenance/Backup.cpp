@@ -273,6 +273,16 @@ bool BackupDatabase(const ConnectionSettings &cs, const QString &path, const Pro
         *error = QStringLiteral("备份文件夹“%1”不存在").arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
         return false;
     }
+    if (cs.engine == Engine::SQLite) {
+        // Never over the live file (or its side files) itself.
+        const QString live = QFileInfo(cs.sqlitePath).canonicalFilePath();
+        const QString canonicalTarget = QFileInfo(target).exists() ? QFileInfo(target).canonicalFilePath() : target;
+        for (const char *side : {"", "-wal", "-shm", "-journal"})
+            if (!live.isEmpty() && canonicalTarget == live + QLatin1String(side)) {
+                *error = QStringLiteral("备份文件不能是正在使用的数据库文件“%1”，请另选一个文件名").arg(QDir::toNativeSeparators(live));
+                return false;
+            }
+    }
     // Written under a name of its own in the same folder, renamed when whole.
     const QString part = target + QStringLiteral(".part");
     removeSqliteFiles(part);

@@ -258,6 +258,15 @@ void TestBackupRestore::failedBackup()
     QVERIFY(!maintenance::BackupDatabase(cs, path, {}, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(path));
+    if (cs.engine == Engine::SQLite) {
+        // Never over the live file itself.
+        const QByteArray before = fileHash(cs.sqlitePath);
+        error.clear();
+        QVERIFY(!maintenance::BackupDatabase(cs, cs.sqlitePath, {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("正在使用的数据库文件")), qPrintable(error));
+        QCOMPARE(fileHash(cs.sqlitePath), before);
+        QVERIFY(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"系统参数\"")).toInt() == 1);
+    }
     // A database that cannot be read: nothing is left behind, not even a part.
     if (cs.engine == Engine::SQLite) cs.sqlitePath = dir.filePath(QStringLiteral("missing.db"));
     else cs.database = QStringLiteral("zvt_no_such_database");
