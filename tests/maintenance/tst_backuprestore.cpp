@@ -115,6 +115,10 @@ void TestBackupRestore::backupChangeRestore()
     // The shop's data is readable by its owner only.
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     QVERIFY2(maintenance::VerifyBackupFile(cs, path, &error), qPrintable(error));
+    // A second backup under the same name (twice in one second) replaces the first.
+    QVERIFY2(maintenance::BackupDatabase(cs, path, {}, &error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    QVERIFY2(maintenance::VerifyBackupFile(cs, path, &error), qPrintable(error));
 
     // Data changed after the backup ...
     t.db().exec(QStringLiteral("DELETE FROM \"商品档案\""));

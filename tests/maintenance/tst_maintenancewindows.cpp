@@ -153,6 +153,24 @@ private slots:
         QVERIFY2(maintenance::VerifyBackupFile(fx->db.settings(), QDir(folder).filePath(files.first()), &error), qPrintable(error));
     }
 
+    // Without a backup folder setting the backup goes to the program's Backup folder.
+    void exitBackupDefaultFolder()
+    {
+        fx->dm.BackupPath.clear();
+        fx->dm.BackupTitle.clear();
+        const QString folder = fx->home.path() + QStringLiteral("Backup");
+        QDir(folder).removeRecursively();
+        MessageCapture capture;
+        QVERIFY(!main->close());
+        QTest::mouseClick(exitDialog()->BtnBackup, Qt::LeftButton);
+        settle();
+        QCOMPARE(capture.texts(), QStringList());
+        QCOMPARE(fx->ends, 1);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().startsWith(QStringLiteral("泽沃商品销售管理系统备份文件(")), qPrintable(files.first()));
+    }
+
     // A backup that fails says so and keeps the program and the dialog.
     void exitBackupFails()
     {
