@@ -10,7 +10,7 @@ PKGS=(
   libsodium-dev zlib1g-dev libminizip-dev libfreexl-dev
   libcurl4-openssl-dev libzint-dev
   fonts-wqy-microhei unicode-data qt6-translations-l10n
-  postgresql-15 postgresql-contrib
+  postgresql-15 postgresql-contrib postgresql-client-15
   dbus-daemon poppler-utils python3-aiosmtpd python3-openpyxl python3-xlrd python3-xlwt zbar-tools
 )
 

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppHome.h"
+#include "db/DbMaintenance.h"
 #include "db/Schema.h"
 #include "db/SearchIndex.h"
 #include "MessageService.h"
@@ -8,6 +9,7 @@
 #include "TDM.h"
 #include "db/ZvError.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 Startup::Startup(TDM &dm, const QString &home) : m_dm(dm), m_home(home)
@@ -137,4 +139,27 @@ QString Startup::DateStatusText(const QDate &today) const
     return QStringLiteral("当前日期：") + today.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void Startup::AfterLogin() { m_dm.RefreshMemberExpiry(); }
+void Startup::AfterLogin()
+{
+    m_dm.RefreshMemberExpiry();
+    StartDailyCheck();
+}
+
+void Startup::StartDailyCheck(const QDate &today)
+{
+    if (!m_dm.isConnected()) return;
+    // Once a day per workstation, in the background and bounded in time: a
+    // damaged database is named with the way back before more is written to it.
+    TZelvorin &z = m_dm.Zelvorin1;
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    try {
+        if (z.IniReadString(QStringLiteral("ZELVORIN"), QStringLiteral("CHECKDATE")).trimmed() == day) return;
+        z.IniWriteString(QStringLiteral("ZELVORIN"), QStringLiteral("CHECKDATE"), day);
+    } catch (const ZvError &) {
+        return;
+    }
+    const ConnectionSettings cs = m_dm.db().settings();
+    dbmaint::StartBackgroundCheck(cs, QuickCheckTimeLimitMs(), QCoreApplication::instance(), [cs](const dbmaint::CheckResult &r) {
+        if (r.damaged()) Messages().error(dbmaint::DamagedMessage(cs, r.detail));
+    });
+}

@@ -46,8 +46,13 @@ public:
     // Step 12: the status bar texts.
     QString OperatorStatusText() const;
     QString DateStatusText(const QDate &today = QDate::currentDate()) const;
-    // Step 14.
+    // Step 14, then the day's database check (StartDailyCheck).
     void AfterLogin();
+    // The quick integrity check, once a day per workstation ("ZELVORIN"/
+    // "CHECKDATE" in the INI file), on a thread of its own within
+    // QuickCheckTimeLimitMs; a damaged database is named with the way back.
+    void StartDailyCheck(const QDate &today = QDate::currentDate());
+    static int QuickCheckTimeLimitMs() { return 30000; }
 
     // The connection the settings items describe (steps 5 and 6). Returns
     // false when the program must end (the message has been shown).

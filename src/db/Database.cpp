@@ -319,6 +319,15 @@ QString Database::describeFailure(const ConnectionSettings &s, const QString &na
     } else if (s.engine == Engine::SQLite && (sqliteCode == SQLITE_IOERR || has("disk I/O error"))) {
         lead = fullDiskLead(s.sqlitePath, true);
         if (!lead.isEmpty()) k = ZvError::Kind::DiskFull;
+    } else if (s.engine == Engine::SQLite
+                   ? (sqliteCode == SQLITE_CORRUPT || has("malformed"))
+                   : (nativeCode == QLatin1String("XX001") || nativeCode == QLatin1String("XX002"))) {
+        // A damaged database: said as such, with the way back.
+        lead = s.engine == Engine::SQLite
+            ? QStringLiteral("数据库文件“%1”已经损坏，刚才的操作没有完成：请不要继续使用，用“数据还原”恢复最近一次的备份。")
+                  .arg(QDir::toNativeSeparators(s.sqlitePath))
+            : QStringLiteral("服务器上的数据库“%1”已经损坏，刚才的操作没有完成：请不要继续使用，用“数据还原”恢复最近一次的备份。")
+                  .arg(s.database);
     } else if (s.engine == Engine::PostgreSQL
                && (nativeCode == QLatin1String("53100") || has("could not extend file") || has("No space left on device"))) {
         k = ZvError::Kind::DiskFull;

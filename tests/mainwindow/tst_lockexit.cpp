@@ -321,7 +321,8 @@ private slots:
         QFETCH(QString, tooltip);
         fx->grantOnly(right ? QStringList{QStringLiteral("系统数据维护")} : QStringList());
         int backups = 0;
-        if (backupPresent) main->registry().setExitBackup([&backups] { return ++backups > 0; });
+        main->registry().setExitBackup(backupPresent ? WindowRegistry::Backup([&backups] { return ++backups > 0; })
+                                                     : WindowRegistry::Backup());
         QVERIFY(!main->close());
         TfrmSysExit *dlg = exitDialog();
         QVERIFY(dlg);

@@ -16,6 +16,7 @@
 #include "core/ui/TfrmSysExit.h"
 #include "core/ui/TfrmUserClass.h"
 #include "core/ui/WindowRegistry.h"
+#include "maintenance/ui/MaintenanceWindows.h"
 #include "support/MessageCapture.h"
 
 #include <QCheckBox>
@@ -167,10 +168,40 @@ private slots:
         }
 
         const QStringList grants = c->needsRight() ? c->rightColumns() : QStringList{QString()};
+        // The maintenance commands ask first (the password, or the file of a
+        // backup): the operator cancels here, and nothing else happens.
+        const bool asksFirst = c->target == CommandTable::BackupAction() || c->target == CommandTable::RestoreAction()
+                               || c->target == CommandTable::InitializeAction() || c->target == CommandTable::PurgeAction();
         for (const QString &grant : grants) {
             fx->grantOnly(grant.isEmpty() ? QStringList() : QStringList{grant});
             MessageCapture capture(false);
+            QStringList asked;
+            QTimer cancel;
+            if (asksFirst) {
+                maintenance_ui::SetFileChooser([&asked](QWidget *, bool, const QString &) {
+                    asked << QStringLiteral("file");
+                    return QString();
+                });
+                cancel.setInterval(20);
+                connect(&cancel, &QTimer::timeout, [&asked] {
+                    if (QWidget *m = QApplication::activeModalWidget()) {
+                        asked << QString::fromLatin1(m->metaObject()->className());
+                        m->close();
+                    }
+                });
+                cancel.start();
+            }
             QVERIFY(ChooseFromMenu(main->menuBar(), c->menu, action));
+            if (asksFirst) {
+                cancel.stop();
+                maintenance_ui::SetFileChooser({});
+                QCOMPARE(asked, QStringList{c->target == CommandTable::BackupAction() ? QStringLiteral("file") : QStringLiteral("TfrmConf")});
+                QVERIFY(capture.entries.isEmpty());
+                QVERIFY(!WhatIsOpen(*main).modal);
+                QCOMPARE(fx->ends, 0);
+                CloseEverything(*main);
+                continue;
+            }
             QVERIFY(!capture.texts(QStringLiteral("error")).contains(TDM::NoRightMessage()));
             if (c->target == CommandTable::ExitAction()) {
                 auto *exit = qobject_cast<TfrmSysExit *>(main->registry().window(QStringLiteral("TfrmSysExit")));
@@ -530,13 +561,13 @@ private slots:
         QVERIFY(load);
         QVERIFY(z.IniReadBool(QStringLiteral("PARAM"), QStringLiteral("默认显示图形菜单")));
 
-        // An area runs its command; a command that is not there yet does
-        // nothing.
+        // An area runs its command, right check first.
         {
             MessageCapture capture;
             QTest::mouseClick(load, Qt::LeftButton, {}, load->areaOf(QStringLiteral("数据备份")).center());
-            QVERIFY(capture.entries.isEmpty());
+            QCOMPARE(capture.texts(), QStringList{TDM::NoRightMessage()});
             QVERIFY(!QApplication::activeModalWidget());
+            capture.clear();
             QTest::mouseClick(load, Qt::LeftButton, {}, load->areaOf(QStringLiteral("管理员设置")).center());
             QCOMPARE(capture.texts(), QStringList{TDM::NoRightMessage()});
             QVERIFY(!main->registry().window(QStringLiteral("TfrmUserClass")));

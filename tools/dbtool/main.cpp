@@ -9,7 +9,9 @@
 #include "core/Operators.h"
 #include "core/Startup.h"
 #include "core/TDM.h"
+#include "db/DbMaintenance.h"
 #include "db/ZvError.h"
+#include "maintenance/Backup.h"
 #include "db/SettingsDb.h"
 #include "core/ui/TApplication.h"
 #include "core/ui/TfrmDbConfig.h"
@@ -329,10 +331,12 @@ int runCommand(int argc, char **argv)
         "  list        print every settings item\n"
         "  get ITEM    print one settings item (SqlServer_Pwd masked unless --reveal)\n"
         "  set ITEM [VALUE]  write one settings item (SqlServer_Pwd is read from standard input)\n"
-        "  test        open the business database the settings name and check it\n"
+        "  test        open the business database the settings name and run its full integrity check\n"
+        "  backup [FOLDER]  write a backup of the business database (default folder: BackupPath, else <home>/Backup)\n"
+        "  restore FILE     replace the business database with a backup (a copy of the present data is kept)\n"
         "  window      open the configuration window"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, demo, list, get, set, test or window"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, demo, list, get, set, test, backup, restore or window"));
     p.addOptions({
         {QStringLiteral("home"), QStringLiteral("Program home (default: $ZVPOS_HOME or ~/.local/share/zvpos)."), QStringLiteral("dir")},
         {QStringLiteral("engine"), QStringLiteral("sqlite (default) or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
@@ -425,7 +429,65 @@ int runCommand(int argc, char **argv)
             err() << "连接失败: " << error << "\n";
             return 1;
         }
-        out() << "连接成功\n";
+        // The engine's full check: a damaged database is named, not passed.
+        dbmaint::CheckResult check;
+        if (cs.engine == Engine::SQLite) {
+            check = dbmaint::SqliteCheck(cs.sqlitePath, false);
+        } else {
+            auto db = Database::open(cs, &error);
+            if (!db) {
+                err() << "连接失败: " << error << "\n";
+                return 1;
+            }
+            check = dbmaint::PgCheck(*db, false);
+        }
+        if (check.damaged()) {
+            err() << dbmaint::DamagedMessage(cs, check.detail) << "\n";
+            return 1;
+        }
+        if (!check.sound()) {
+            err() << "数据库完整性检查没有完成: " << check.detail << "\n";
+            return 1;
+        }
+        out() << "连接成功\n数据库完整性检查通过\n";
+        return 0;
+    }
+    if (cmd == QLatin1String("backup") || cmd == QLatin1String("restore")) {
+        ConnectionSettings cs;
+        if (!DatabaseSetup::ReadHomeSettings(home, &cs, &error)) {
+            err() << "连接失败: " << error << "\n";
+            return 1;
+        }
+        if (cmd == QLatin1String("backup")) {
+            if (args.size() > 2) return usage(p);
+            QString folder = args.size() == 2 ? args[1] : settings.read(QStringLiteral("BackupPath"));
+            if (folder.trimmed().isEmpty()) folder = home + QStringLiteral("Backup");
+            QDir().mkpath(folder);
+            QString title = settings.read(QStringLiteral("BackupTitle")).trimmed();
+            if (title.isEmpty()) title = Startup::ApplicationTitle();
+            const QString path = QDir(folder).absoluteFilePath(maintenance::BackupFileName(title, cs.engine));
+            if (!maintenance::BackupDatabase(cs, path, {}, &error)) {
+                err() << "数据备份失败: " << error << "\n";
+                return 1;
+            }
+            out() << "数据备份完成: " << path << "\n";
+            return 0;
+        }
+        if (args.size() != 2) return usage(p);
+        maintenance::RestoreOptions o;
+        // Each step on a line of its own as it starts.
+        QString last;
+        o.progress = [&last](int value, int maximum, const QString &step) {
+            if (step == last) return;
+            last = step;
+            out() << "[" << value << "/" << maximum << "] " << step << "\n" << Qt::flush;
+        };
+        QString safety;
+        if (!maintenance::RestoreDatabase(cs, QFileInfo(args[1]).absoluteFilePath(), o, &safety, &error)) {
+            err() << "数据还原失败: " << error << "\n";
+            return 1;
+        }
+        out() << "数据还原完成，原来的数据保留在: " << safety << "\n";
         return 0;
     }
     return usage(p);

@@ -16,6 +16,7 @@
 #include "members/MemberArchive.h"
 #include "members/MemberLevels.h"
 #include "members/ui/MemberWindows.h"
+#include "maintenance/ui/MaintenanceWindows.h"
 #include "sales/ui/SaleSettingWindows.h"
 #include "sales/ui/SaleWindows.h"
 
@@ -196,6 +197,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterMemberWindows(*m_registry);
     RegisterSaleWindows(*m_registry);
     RegisterSaleSettingWindows(*m_registry);
+    RegisterMaintenanceWindows(*this);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
