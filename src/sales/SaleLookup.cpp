@@ -4,6 +4,7 @@
 #include "sales/SalePricing.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace SaleLookup {
 namespace {
@@ -199,6 +200,7 @@ GoodsResult lookupReturn(TDM &dm, SaleReceipt &receipt, const QString &t, const 
         r.kind = GoodsResult::Kind::ReceiptAdded;
         r.focus = SaleField::Goods;
         r.linesAdded = int(sold.size());
+        r.returnedBefore = ReturnedBefore(dm.db(), t, sold);
         return r;
     }
     bool ok = false;
@@ -218,6 +220,42 @@ GoodsResult lookupReturn(TDM &dm, SaleReceipt &receipt, const QString &t, const 
     return sell(dm, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
 }
 } // namespace
+
+QString ReturnedBeforeQuestion()
+{
+    return QStringLiteral("该销售单中的商品已经有过退货记录,您是否确定还要继续退货？(Y/N)");
+}
+
+int ReturnedBefore(Database &db, const QString &input, const QVector<SaleLine> &lines)
+{
+    const QString t = input.trimmed();
+    if (t.isEmpty() || lines.isEmpty()) return 0;
+    const RowSet head = db.fetch(QStringLiteral("SELECT \"会员编号\",\"开单时间\" FROM \"销售单\" WHERE \"单号\" IN (?,?) ORDER BY \"ID\""),
+                                 {t, QStringLiteral("NO.") + t}, 1);
+    if (head.rows.isEmpty()) return 0;
+    const QString member = head.value(0, QStringLiteral("会员编号")).toString().trimmed();
+    const QDateTime sold = Database::toDateTime(head.value(0, QStringLiteral("开单时间")));
+    QSet<QString> keys;     // goods number and unit price of the receipt's lines
+    QStringList goods;
+    for (const SaleLine &l : lines) {
+        keys.insert(l.商品编号 + QLatin1Char('|') + l.单价.toString());
+        if (!goods.contains(l.商品编号)) goods << l.商品编号;
+    }
+    QString marks;
+    QVariantList params{member, Database::sqlDateTime(sold)};
+    for (const QString &g : goods) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        params << g;
+    }
+    const RowSet rs = db.fetch(QStringLiteral("SELECT r.\"商品编号\",r.\"单价\" FROM \"退货单信息\" r JOIN \"退货单\" h ON h.\"单号\"=r.\"退货单号\" "
+                                              "WHERE h.\"会员编号\"=? AND r.\"退货时间\">=? AND r.\"商品编号\" IN (%1)")
+                                   .arg(marks),
+                               params);
+    int n = 0;
+    for (int i = 0; i < rs.rows.size(); ++i)
+        n += keys.contains(rs.rows[i][0].toString().trimmed() + QLatin1Char('|') + Money::fromVariant(rs.rows[i][1]).toString());
+    return n;
+}
 
 QVector<SaleLine> SaleReceiptLines(Database &db, const QString &input)
 {

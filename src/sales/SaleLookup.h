@@ -59,6 +59,7 @@ struct GoodsResult {
     SaleGoods goods;
     QString priceText, rateText;
     int linesAdded = 0;             // ReceiptAdded: how many
+    int returnedBefore = 0;         // ReceiptAdded: lines of that receipt that look returned already
 };
 
 // Enter in the goods box with `text`. With one match the goods are checked,
@@ -83,5 +84,14 @@ std::optional<double> CategoryRate(Database &db, const QString &category);
 // "NO." before it), in their order; the points and discount flags from the
 // goods records. Empty when no such receipt.
 QVector<SaleLine> SaleReceiptLines(Database &db, const QString &number);
+
+// How many lines of the sale receipt (typed as above) look returned
+// already: return lines of the same member, made at or after the sale, of
+// a goods item of the receipt at the same unit price. A receipt may be
+// returned again; the window warns first.
+int ReturnedBefore(Database &db, const QString &number, const QVector<SaleLine> &lines);
+
+// The warning the return window shows before it keeps such lines.
+QString ReturnedBeforeQuestion();
 
 } // namespace SaleLookup

@@ -108,6 +108,35 @@ private slots:
         QCOMPARE(r.totalAmount.toString(), QStringLiteral("68.00"));
     }
 
+    void receiptReturnedBeforeIsTold()
+    {
+        const QString number = postSale();
+        SaleReceipt r = newReturn();
+        SaleLookup::GoodsEntry entry;
+        auto res = SaleLookup::LookupGoods(f->dm, r, number, entry);
+        QCOMPARE(res.returnedBefore, 0);
+        // Another member's return of the same goods, and one of A at another price, do not count.
+        f->addMember(QStringLiteral("000100003"), QStringLiteral("C0003"), QStringLiteral("王五"), QStringLiteral("普通卡"));
+        SaleReceipt other = newReturn(QStringLiteral("000100003"));
+        other.AppendLine(SalePricing::LineAtPrice(LoadGoods(f->db(), G1), M("9.00"), QStringLiteral("3")));
+        SalePayment cash;
+        cash.cash = other.sumAmount();
+        QVERIFY(SalePosting::PostReturn(f->context(), other, cash).ok());
+        SaleReceipt dearer = newReturn();
+        dearer.AppendLine(SalePricing::LineAtPrice(LoadGoods(f->db(), G1), M("10.00"), QStringLiteral("1")));
+        cash.cash = dearer.sumAmount();
+        QVERIFY(SalePosting::PostReturn(f->context(), dearer, cash).ok());
+        QCOMPARE(SaleLookup::ReturnedBefore(f->db(), number, r.lines), 0);
+        // The receipt returned: all three of its lines are told.
+        cash.cash = r.sumAmount();
+        QVERIFY(SalePosting::PostReturn(f->context(), r, cash).ok());
+        SaleReceipt again = newReturn();
+        res = SaleLookup::LookupGoods(f->dm, again, number.mid(3), entry);
+        QCOMPARE(int(res.kind), int(Kind::ReceiptAdded));
+        QCOMPARE(res.returnedBefore, 3);
+        QCOMPARE(again.lines.size(), 3);
+    }
+
     void goodsForAReturn_data()
     {
         QTest::addColumn<QString>("text");

@@ -63,12 +63,14 @@ struct Fixture {
     }
     Database &db() { return fx.dm.db(); }
 
-    // A cash sale of 3 cola and 2 crisps to the walk-in member: its number.
+    // A cash sale of 3 cola and 2 crisps to A, whose card was reported lost
+    // since: its number.
     QString postSale()
     {
+        db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"状态\"=? WHERE \"编号\"=?"), {QStringLiteral("生效中"), A});
         SaleReceipt s;
         s.NewReceipt(fx.dm.OperatorNo, fx.dm.PosNo, QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)));
-        s.member = SaleLookup::SelectNoCardMember(db(), s).member;
+        s.member = SaleLookup::SelectMember(db(), s, A).member;
         for (const auto &[no, q] : {std::pair{G1, "3"}, std::pair{G2, "2"}}) {
             const RowSet rs = db().fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"编号\"=?"), {no});
             const SaleGoods g = SaleGoods::fromRow(rs, 0);
@@ -78,6 +80,7 @@ struct Fixture {
         p.cash = Money::fromString(QStringLiteral("37.00"));
         const auto res = SalePosting::PostSale(SaleContext::FromDM(fx.dm), s, p);
         if (!res.ok()) qFatal("sale: %s", qPrintable(res.message));
+        db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"状态\"=? WHERE \"编号\"=?"), {QStringLiteral("已挂失"), A});
         return res.number;
     }
 
@@ -201,6 +204,19 @@ private slots:
         QCOMPARE(w->shownValue(QStringLiteral("上一退单付现：￥")), QStringLiteral("7.00"));
         QCOMPARE(w->shownValue(QStringLiteral("上一退单返卡：￥")), QStringLiteral("30.00"));
         QTRY_COMPARE(focused(), static_cast<QWidget *>(w->goodsBox()));
+
+        // The same receipt again: the cashier is asked first; No brings nothing in.
+        enter(w->memberBox(), QStringLiteral("C0001"));
+        f.messages.clear();
+        enter(w->goodsBox(), number);
+        QCOMPARE(f.messages.texts(), QStringList{SaleLookup::ReturnedBeforeQuestion()});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("0.00"));
+        QCOMPARE(focused(), w->goodsBox());
+        f.messages.answers.enqueue(true);
+        enter(w->goodsBox(), number);
+        QCOMPARE(w->lineModel()->rowCount(), 2);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("37.00"));
     }
 
     void entryRefusalsGiftAndQuestions()

@@ -950,7 +950,15 @@ void TfrmSale::handleGoods(const SaleLookup::GoodsResult &result)
         lineAppended();
         return;
     case Kind::ReceiptAdded: {
-        // Every line of the sale receipt; the quantity box is not used.
+        // Every line of the sale receipt; the quantity box is not used. A
+        // receipt that looks returned already may be returned again once
+        // the cashier says so.
+        if (result.returnedBefore > 0 && !Messages().question(SaleLookup::ReturnedBeforeQuestion())) {
+            m_receipt = m_beforeEntry;
+            redrawReceipt();
+            focusGoods();
+            return;
+        }
         if (!amountsFit()) return;
         m_model->reset();
         fitColumns();
