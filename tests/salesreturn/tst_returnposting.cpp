@@ -360,6 +360,14 @@ private slots:
         QCOMPARE(f->value(QStringLiteral("SELECT COUNT(DISTINCT \"单号\") FROM \"退货单\"")).toLongLong(), 2LL);
     }
 
+    void returnNumberIsUnique()
+    {
+        const QString sql = QStringLiteral("INSERT INTO \"退货单\" (\"单号\",\"开单时间\") VALUES ('NO.1',?)");
+        f->db().exec(sql, {QDateTime::currentDateTime()});
+        QString error;
+        QVERIFY(!f->db().tryExec(sql, {QDateTime::currentDateTime()}, &error));
+    }
+
     void tillsReturningAndSellingOnOneCard()
     {
         // Four tills on one card member: two sell, two take goods back, all

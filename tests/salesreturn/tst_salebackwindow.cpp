@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 const QString A = QStringLiteral("000100001");
@@ -217,6 +218,38 @@ private slots:
         enter(w->goodsBox(), number);
         QCOMPARE(w->lineModel()->rowCount(), 2);
         QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("37.00"));
+    }
+
+    void toolButtonAndTheSaleWindowsKey()
+    {
+        Fixture f;
+        f.main = std::make_unique<TfrmMain>();
+        f.main->resize(1280, 860);
+        f.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+        QToolButton *tool = f.main->toolButton(QStringLiteral("退售管理"));
+        QVERIFY(tool);
+        QVERIFY(tool->isEnabled());
+        QTest::mouseClick(tool, Qt::LeftButton);
+        settle();
+        TfrmSaleBack *w = f.window();
+        QVERIFY(w);
+        QTRY_VERIFY(w->goodsBox()->hasFocus());
+        // A second command raises the one window.
+        QTest::mouseClick(tool, Qt::LeftButton);
+        settle();
+        QCOMPARE(f.window(), w);
+        QCOMPARE(f.main->findChildren<TfrmSaleBack *>().size(), 1);
+        // From the sale window, Ctrl+E brings the return window forward.
+        QVERIFY(f.main->RunCommand(QStringLiteral("销售管理")));
+        settle();
+        auto *sale = qobject_cast<TfrmSale *>(f.main->registry().window(QStringLiteral("TfrmSale")));
+        QVERIFY(sale);
+        QTRY_VERIFY(sale->goodsBox()->hasFocus());
+        QTest::keyClick(sale->goodsBox(), Qt::Key_E, Qt::ControlModifier);
+        settle();
+        QTRY_VERIFY(w->goodsBox()->hasFocus());
+        QCOMPARE(f.main->findChildren<TfrmSaleBack *>().size(), 1);
     }
 
     void entryRefusalsGiftAndQuestions()
