@@ -4,6 +4,10 @@
 // a gift taken back at 0.00, held returns, the questions and the sale
 // window's own key.
 #include "core/ui/TfrmMain.h"
+#include "devices/ui/QtPrinterDriver.h"
+#include "framework/TextHelpers.h"
+#include "lists/PdfText.h"
+#include "sales/ui/SaleFlows.h"
 #include "core/ui/WindowRegistry.h"
 #include "login/LoginFixture.h"
 #include "mainwindow/MainFixture.h"
@@ -22,6 +26,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -218,6 +224,67 @@ private slots:
         enter(w->goodsBox(), number);
         QCOMPARE(w->lineModel()->rowCount(), 2);
         QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("37.00"));
+    }
+
+    // The return receipt after the commit, on the port (a file standing in
+    // for it) and through the printer driver (a PDF read back).
+    void returnReceiptOnBothRoutes_data()
+    {
+        QTest::addColumn<bool>("driver");
+        QTest::newRow("port") << false;
+        QTest::newRow("printer driver") << true;
+    }
+    void returnReceiptOnBothRoutes()
+    {
+        QFETCH(bool, driver);
+        Fixture f;
+        const QString number = f.postSale();
+        QTemporaryDir dir;
+        const QString port = dir.filePath(QStringLiteral("lp0")), pdf = dir.filePath(QStringLiteral("r.pdf"));
+        {
+            QFile touch(port);
+            QVERIFY(touch.open(QIODevice::WriteOnly));
+        }
+        DeviceSettings &d = f.fx.dm.Device;
+        d.是否有小票机 = true;
+        d.小票机类型 = driver ? QStringLiteral("普通打印机") : QStringLiteral("POS小票机");
+        d.小票打印机端口 = port;
+        d.小票机是否接钱箱 = false;
+        f.fx.dm.Param.小票打印份数 = 1;
+        QtPrinterDriver qtDriver;
+        qtDriver.setPdfOutput(pdf);
+        zv::PrinterDriver *previous = zv::SetPrinterDriver(&qtDriver);
+
+        SaleReceipt r;
+        r.direction = SaleDirection::Return;
+        r.NewReceipt(f.fx.dm.OperatorNo, f.fx.dm.PosNo);
+        r.member = SaleLookup::SelectMember(f.db(), r, A).member;
+        for (const SaleLine &l : SaleLookup::SaleReceiptLines(f.db(), number)) r.AppendLine(l);
+        Answer<TfrmSaleBackJZ>([](TfrmSaleBackJZ *dlg) {
+            dlg->cardEdit()->setFocus();
+            dlg->cardEdit()->selectAll();
+            TypeText(dlg->cardEdit(), QStringLiteral("30"));
+            QTest::keyClick(dlg, Qt::Key_F7);
+        });
+        const auto posted = SaleFlows::SettleReturn(nullptr, SaleContext::FromDM(f.fx.dm), r, {});
+        zv::SetPrinterDriver(previous);
+        QVERIFY(posted);
+        QCOMPARE(f.messages.texts(), QStringList());
+        QString text;
+        if (driver) {
+            const QStringList pages = PdfPages(pdf);
+            QCOMPARE(pages.size(), 1);
+            text = Squeezed(pages[0]);
+        } else {
+            QFile in(port);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            text = zv::FromGbk(in.readAll());
+        }
+        for (const QString &piece : {QStringLiteral("单号:") + posted->number, QStringLiteral("合计总数:5"), QStringLiteral("合计总额:37.00"),
+                                     QStringLiteral("现金退还:7.00"), QStringLiteral("卡内退还:30.00"),
+                                     QStringLiteral("卡内原余额:100.00"), QStringLiteral("现余:130.00")})
+            QVERIFY2(text.contains(piece), qPrintable(piece + QStringLiteral(" in ") + text));
+        QVERIFY(!text.contains(QStringLiteral("找零金额")));
     }
 
     void toolButtonAndTheSaleWindowsKey()
