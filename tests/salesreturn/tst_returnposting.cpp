@@ -235,6 +235,30 @@ private slots:
         QCOMPARE(f->memberReal(C, QStringLiteral("积分")), 10.0);
     }
 
+    void reversalUpTheChainStopsAtACircle()
+    {
+        SystemParameters &p = f->dm.Param;
+        p.是否每推荐会员一名一次性奖励积分 = true;
+        p.是否给会员介绍人积分_积分值 = 10;
+        p.是否允许会员多级积分 = true;
+        // A -> B -> C -> A.
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"介绍人编号\"=? WHERE \"编号\"=?"), {A, C});
+        f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=100,\"积分余数\"=0 WHERE \"编号\"=?"), {A});
+        SaleReceipt r = returnOf(A, {{G1, QStringLiteral("28")}});
+        const auto res = SalePosting::PostReturn(f->context(), r, refund("280.00", "0"));
+        QVERIFY2(res.ok(), qPrintable(res.message));
+        // B: X = 28 / 10 = 2.80 from remainder 0.90: -1.90, so 2 points and 0.10 left.
+        QCOMPARE(f->memberReal(B, QStringLiteral("积分")), 8.0);
+        QCOMPARE(f->memberReal(B, QStringLiteral("积分余数")), 0.1);
+        // C: X = (2.80 - 0.10) / 10 = 0.27 from remainder 0: 1 point and 0.73 left.
+        QCOMPARE(f->memberReal(C, QStringLiteral("积分")), 9.0);
+        QCOMPARE(f->memberReal(C, QStringLiteral("积分余数")), 0.73);
+        // The walk stops at A: only its own return changed it.
+        QCOMPARE(f->memberReal(A, QStringLiteral("积分")), 72.0);
+        QCOMPARE(f->memberReal(A, QStringLiteral("积分余数")), 0.0);
+        QCOMPARE(res.statements, 8);
+    }
+
     void refusedWithNothingWritten_data()
     {
         QTest::addColumn<QString>("member");
