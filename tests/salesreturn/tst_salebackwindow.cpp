@@ -3,6 +3,7 @@
 // and refunded onto the card through "退售结算", quantities refused at entry,
 // a gift taken back at 0.00, held returns, the questions and the sale
 // window's own key.
+#include "core/ui/TfrmLoad.h"
 #include "core/ui/TfrmMain.h"
 #include "devices/ui/QtPrinterDriver.h"
 #include "framework/TextHelpers.h"
@@ -28,6 +29,7 @@
 #include <QTableWidget>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
 
@@ -287,13 +289,27 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("找零金额")));
     }
 
-    void toolButtonAndTheSaleWindowsKey()
+    void graphicMenuToolButtonAndTheSaleWindowsKey()
     {
         Fixture f;
         f.main = std::make_unique<TfrmMain>();
         f.main->resize(1280, 860);
         f.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
+        // The graphic menu's area opens it.
+        f.main->ApplyGraphicMenuSetting(true);
+        settle();
+        TfrmLoad *load = f.main->graphicMenu();
+        QVERIFY(load);
+        const QRect area = load->areaOf(QStringLiteral("销售退货"));
+        QVERIFY(!area.isEmpty());
+        QTest::mouseClick(load, Qt::LeftButton, {}, area.center());
+        settle();
+        QVERIFY(f.window());
+        QCOMPARE(f.messages.texts(), QStringList());
+        f.main->registry().subWindow(QStringLiteral("TfrmSaleBack"))->close();
+        settle();
+        QVERIFY(!f.window());
         QToolButton *tool = f.main->toolButton(QStringLiteral("退售管理"));
         QVERIFY(tool);
         QVERIFY(tool->isEnabled());
