@@ -169,7 +169,9 @@ private slots:
         QCOMPARE(f.messages.texts(), QStringList());
         QCOMPARE(focused(), w->goodsBox());
 
-        // The scanner's receipt number without "NO.": every line at its sold price.
+        // The scanner's receipt number without "NO.": every line at its sold
+        // price and quantity, whatever the quantity box holds.
+        w->quantityBox()->setText(QStringLiteral("0"));
         enter(w->goodsBox(), number.mid(3));
         QCOMPARE(w->lineModel()->rowCount(), 2);
         QCOMPARE(cell(w, 0, "商品名称"), QStringLiteral("可口可乐"));
@@ -340,11 +342,21 @@ private slots:
         Fixture f;
         TfrmSaleBack *w = f.open();
         QVERIFY(w);
-        // Quantities of 0 or below are refused; the goods box gets the keys back after.
+        // Quantities of 0 or below are refused for goods.
         w->quantityBox()->setText(QStringLiteral("0"));
         enter(w->goodsBox(), QStringLiteral("6901"));
         QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("退售数量必须大于0,请您重新输入")});
         QCOMPARE(w->lineModel()->rowCount(), 0);
+        QVERIFY(!w->receipt().pending);
+        f.messages.clear();
+        w->quantityBox()->setText(QStringLiteral("-1"));
+        w->priceCheck()->setChecked(false);
+        enter(w->goodsBox(), QStringLiteral("6901"));
+        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("退售数量必须大于0,请您重新输入")});
+        QCOMPARE(w->lineModel()->rowCount(), 0);
+        QCOMPARE(w->receipt().lines.size(), 0);
+        QCOMPARE(w->shownValue(QStringLiteral("总额：")), QStringLiteral("0.00"));
+        w->priceCheck()->setChecked(true);
         f.messages.clear();
         w->quantityBox()->setText(QStringLiteral("1"));
         // The price box is ticked: the list price is offered and Enter takes it.

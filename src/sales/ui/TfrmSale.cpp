@@ -1005,6 +1005,19 @@ void TfrmSale::LookupGoods()
         focusGoods();
         return;
     }
+    if (isReturn()) {
+        // A sale receipt number brings its own quantities; only goods take
+        // the quantity box, and are taken back out when it holds none.
+        m_beforeEntry = m_receipt;
+        const SaleLookup::GoodsResult r = SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text());
+        if (r.kind != SaleLookup::GoodsResult::Kind::ReceiptAdded && r.kind != SaleLookup::GoodsResult::Kind::Refused
+            && !quantityAccepted()) {
+            m_receipt = m_beforeEntry;
+            return;
+        }
+        handleGoods(r);
+        return;
+    }
     if (!quantityAccepted()) return;
     m_beforeEntry = m_receipt;
     handleGoods(SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text()));
