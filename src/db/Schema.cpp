@@ -191,7 +191,7 @@ QVector<Table> buildTables()
                   R(QStringLiteral("数量")), Mo(QStringLiteral("总金额")), Mo(QStringLiteral("总减少利润")),
                   Mo(QStringLiteral("应退金额")), Mo(QStringLiteral("退付现金")), Mo(QStringLiteral("退回卡内")),
                   Mo(QStringLiteral("现卡内余额")), Memo(QStringLiteral("备注"))},
-                 {Ix({QStringLiteral("单号")}), Ix({QStringLiteral("开单时间")}), Ix({QStringLiteral("会员编号")}),
+                 {Ux({QStringLiteral("单号")}), Ix({QStringLiteral("开单时间")}), Ix({QStringLiteral("会员编号")}),
                   Ix({QStringLiteral("会员卡号")}), Ix({QStringLiteral("操作员"), QStringLiteral("开单时间")})}});
 
     t.push_back({QStringLiteral("退货单信息"),

@@ -36,7 +36,7 @@ Hundredths shareOf(Hundredths points, double shareValue)
 
 QString PointsText(double value) { return figureText(hundredthsOf(value)); }
 
-Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder)
+Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder, bool takingBack)
 {
     // The points as a fraction num / den, exactly.
     std::int64_t num = 0, den = 1;
@@ -46,6 +46,18 @@ Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, d
         if (p.会员积分_金额 > Money()) { num = amount.fen(); den = p.会员积分_金额.fen(); }
     }
     Points r;
+    if (takingBack) {
+        if (p.会员积分剩余金额累计到下次积分) {
+            const Hundredths rest = divRound(num * 100, den) - hundredthsOf(storedRemainder);
+            const Hundredths whole = rest / 100;
+            r.earned = double(whole);
+            r.remainder = figure(-(rest - whole * 100));
+            r.setsRemainder = true;
+        } else {
+            r.earned = double(num / den);
+        }
+        return r;
+    }
     if (p.会员积分剩余金额累计到下次积分) {
         const Hundredths total = divRound(num * 100, den) + hundredthsOf(storedRemainder);
         const Hundredths whole = total / 100;

@@ -15,7 +15,7 @@ struct SystemParameters;
 namespace members {
 
 struct Points {
-    double earned = 0;               // whole points added
+    double earned = 0;               // whole points added (taking back: taken away)
     double remainder = 0;            // the new remainder
     bool setsRemainder = false;      // the remainder column is written (carry on)
 };
@@ -25,7 +25,12 @@ struct Points {
 // the remainder carried, the points rounded to two decimals are added to the
 // stored remainder and the whole part (toward zero) is earned; without it
 // the whole part of the points is earned.
-Points ComputePoints(const SystemParameters &param, Money amount, qint64 quantity, double storedRemainder);
+// Taking back (a return): the whole part (toward zero) of the points less
+// the stored remainder is taken away and the rest is stored negated as the
+// remainder: remainder 0.5 and a return worth 3.7 points take 3 points and
+// leave -0.2.
+Points ComputePoints(const SystemParameters &param, Money amount, qint64 quantity, double storedRemainder,
+                     bool takingBack = false);
 
 // The introducer's share of `points` (two decimals); 0 when the share value
 // is 0 or less (no share at all).

@@ -1,8 +1,9 @@
 #pragma once
 #include "sales/SalePosting.h"
 
-// Held receipts ("销售挂单"): a cashier parks an open receipt and any till
-// takes it back later the same day.
+// Held receipts ("销售挂单"; held returns "退货挂单"): a cashier parks an
+// open receipt and any till takes it back later the same day. The receipt's
+// direction chooses the tables.
 namespace SaleHolds {
 
 // Stores the receipt's member items, totals and lines under a new hold
@@ -12,11 +13,11 @@ namespace SaleHolds {
 QString HoldReceipt(const SaleContext &context, const SaleReceipt &receipt, const QDateTime &now = QDateTime::currentDateTime());
 
 // Voids the open holds made before `today` 00:00:00; returns how many.
-int ExpireOldHolds(Database &db, const QDate &today = QDate::currentDate());
+int ExpireOldHolds(Database &db, const QDate &today = QDate::currentDate(), SaleDirection direction = SaleDirection::Sale);
 
 // The open holds (the picker's upper list), oldest first, and the lines of one.
-RowSet OpenHolds(Database &db);
-RowSet HoldLines(Database &db, const QString &holdNumber);
+RowSet OpenHolds(Database &db, SaleDirection direction = SaleDirection::Sale);
+RowSet HoldLines(Database &db, const QString &holdNumber, SaleDirection direction = SaleDirection::Sale);
 
 // Takes the hold back into `receipt`: marks it used and reads it in one
 // transaction, then starts a new receipt (a fresh number) holding the

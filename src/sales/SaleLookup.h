@@ -19,11 +19,12 @@ struct MemberResult {
     bool ok() const { return message.isEmpty(); }
 };
 
-QString MemberSwitchRefusal();
+QString MemberSwitchRefusal(SaleDirection direction = SaleDirection::Sale);
 
 // Enter in the member box: the member whose number or card number is the
 // trimmed text. Refused while the receipt has lines, for an unknown or blank
-// text, and for cancelled, lost or expired cards.
+// text, and, for a sale, for cancelled, lost or expired cards (a return
+// takes them: their refund is still owed).
 MemberResult SelectMember(Database &db, const SaleReceipt &receipt, const QString &text);
 // The walk-in member ("无卡会员"), or the placeholder "000000000" when the
 // database has no such member record.
@@ -48,6 +49,7 @@ struct GoodsResult {
         Refused,        // message and focus say why
         Several,        // several goods match: offer `choices` (the statement) in the selection list
         Added,          // the priced line was added to the receipt
+        ReceiptAdded,   // a return: every line of the sale receipt typed was added
         AwaitPrice,     // the goods wait for a typed price (price box gets `priceText`)
         AwaitRate       // the goods wait for a typed rate (price box `priceText`, rate box `rateText`)
     } kind = Kind::Refused;
@@ -56,11 +58,17 @@ struct GoodsResult {
     SqlFragment choices;            // the goods search with the sale's condition and order
     SaleGoods goods;
     QString priceText, rateText;
+    int linesAdded = 0;             // ReceiptAdded: how many
+    int returnedBefore = 0;         // ReceiptAdded: lines of that receipt that look returned already
 };
 
 // Enter in the goods box with `text`. With one match the goods are checked,
 // priced (PriceGoodsLine) and added (AppendLine), or left pending for a
 // typed price or rate. `rateBox` is the rate box's current text.
+// A return (the receipt's direction) first takes the text as a sale receipt
+// number, with or without "NO.", and brings in every line of that receipt
+// at its sold price and quantity; otherwise it finds goods as a sale does,
+// cancelled goods and goods out of stock included.
 GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &text, const GoodsEntry &entry,
                         const QString &rateBox = QString());
 // The goods number picked in the selection list ("<NONE>" when it was
@@ -71,5 +79,19 @@ GoodsResult PickGoods(TDM &dm, SaleReceipt &receipt, const QString &picked, cons
 // "打折率" of a goods category in "销售分类打折信息"; empty without a row
 // (an empty rate counts as 100).
 std::optional<double> CategoryRate(Database &db, const QString &category);
+
+// The lines of a sale receipt as return lines (the text as typed, or with
+// "NO." before it), in their order; the points and discount flags from the
+// goods records. Empty when no such receipt.
+QVector<SaleLine> SaleReceiptLines(Database &db, const QString &number);
+
+// How many lines of the sale receipt (typed as above) look returned
+// already: return lines of the same member, made at or after the sale, of
+// a goods item of the receipt at the same unit price. A receipt may be
+// returned again; the window warns first.
+int ReturnedBefore(Database &db, const QString &number, const QVector<SaleLine> &lines);
+
+// The warning the return window shows before it keeps such lines.
+QString ReturnedBeforeQuestion();
 
 } // namespace SaleLookup

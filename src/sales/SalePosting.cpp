@@ -40,6 +40,11 @@ double figure(Hundredths h) { return double(h) / 100.0; }
 // The exact decimal text of a two-decimal figure, bound into SQL.
 QString figureText(Hundredths h) { return Money::fromFen(h).toString(); }
 QVariant money(Money m) { return QVariant::fromValue(m); }
+// An introducer's share of `points`, in hundredths (the members' points engine).
+Hundredths shareOf(Hundredths points, double shareValue)
+{
+    return hundredthsOf(members::IntroducerShare(figure(points), shareValue));
+}
 
 // Conflicts between tills that a new attempt resolves: a lock wait that
 // ended in a deadlock or serialisation failure, a busy SQLite file, or two
@@ -53,23 +58,29 @@ bool isTransient(const ZvError &e)
     return m.contains(QLatin1String("deadlock")) || m.contains(QLatin1String("could not serialize"))
         || m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database is busy"))
         || ((m.contains(QLatin1String("duplicate key")) || m.contains(QLatin1String("unique constraint failed")))
-            && (m.contains(QStringLiteral("单号")) || m.contains(QStringLiteral("销售单"))));
+            && (m.contains(QStringLiteral("单号")) || m.contains(QStringLiteral("销售单")) || m.contains(QStringLiteral("退货单"))));
 }
 
-bool numberExists(Database &db, const QString &number)
+// The receipts' table of a direction, quoted.
+QString receiptTable(SaleDirection d)
 {
-    return !db.fetch(QStringLiteral("SELECT 1 FROM \"销售单\" WHERE \"单号\"=?"), {number}, 1).rows.isEmpty();
+    return d == SaleDirection::Return ? QStringLiteral("\"退货单\"") : QStringLiteral("\"销售单\"");
+}
+
+bool numberExists(Database &db, const QString &number, SaleDirection d)
+{
+    return !db.fetch(QStringLiteral("SELECT 1 FROM %1 WHERE \"单号\"=?").arg(receiptTable(d)), {number}, 1).rows.isEmpty();
 }
 
 // The receipt number itself when it is free, else the first free of
 // "-2", "-3" ...; the candidates are asked for 16 at a time (one round trip
 // even when a scripted till posts many sales within one second).
-QString freeNumber(Database &db, const QString &base)
+QString freeNumber(Database &db, const QString &base, SaleDirection d = SaleDirection::Sale)
 {
     constexpr int kBatch = 16;
     QString marks;
     for (int i = 0; i < kBatch; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    const QString sql = QStringLiteral("SELECT \"单号\" FROM \"销售单\" WHERE \"单号\" IN (%1)").arg(marks);
+    const QString sql = QStringLiteral("SELECT \"单号\" FROM %1 WHERE \"单号\" IN (%2)").arg(receiptTable(d), marks);
     for (int first = 1;; first += kBatch) {
         QStringList candidates;
         for (int n = first; n < first + kBatch; ++n)
@@ -84,6 +95,56 @@ QString freeNumber(Database &db, const QString &base)
 }
 
 const QString kMemberUnknown = QStringLiteral("您输入的卡号或编号有误,请您重新输入");
+
+// Stock and sales counters: one statement for the goods of the
+// receipt (a round trip for all of them on a server), each goods once
+// with its lines added together, listed in goods-number order so that
+// tills selling the same goods lock their rows in the same order (the
+// server walks the short list and finds each row by its number; should
+// a plan ever take another order, the deadlock is tried again below).
+// The list is one VALUES table: when another till changed a goods row
+// first, the server waits, re-reads that row and re-checks it against
+// the same list row. A list made of SELECTs joined by UNION ALL is
+// re-checked against its first SELECT only (under a nested loop with the
+// goods index), and every other goods of such a list that another till
+// had just changed was silently left out. A return runs the same statement
+// with its quantities and amounts negated: stock up, sales counters down.
+template <typename Step>
+void updateGoods(Database &db, const QVector<SaleLine> &lines, SaleDirection direction, Step &step)
+{
+    const double sign = direction == SaleDirection::Return ? -1.0 : 1.0;
+    struct GoodsSum { double quantity = 0; Money amount; };
+    QMap<QString, GoodsSum> byGoods;   // ordered by goods number
+    for (const SaleLine &l : lines) {
+        GoodsSum &g = byGoods[l.商品编号.trimmed()];
+        g.quantity += sign * l.quantity();
+        g.amount += direction == SaleDirection::Return ? -l.合计金额 : l.合计金额;
+    }
+    const Dialect &d = db.dialect();
+    const QString row = QStringLiteral("(CAST(? AS %1),CAST(? AS %2),CAST(? AS %3))")
+                            .arg(d.columnType(ColType::Text, 50), d.columnType(ColType::Real), d.columnType(ColType::Money));
+    // Statements of 1, 2, 4 ... 32 rows (the rest padded with rows that
+    // match no goods), so that few texts are kept prepared.
+    constexpr int kChunk = 32;
+    auto it = byGoods.constBegin();
+    while (it != byGoods.constEnd()) {
+        QVariantList params;
+        int rows = 0;
+        for (; it != byGoods.constEnd() && rows < kChunk; ++it, ++rows)
+            params << it.key() << it.value().quantity << money(it.value().amount);
+        int size = 1;
+        while (size < rows) size *= 2;
+        for (int i = rows; i < size; ++i) params << QVariant(QMetaType(QMetaType::QString)) << 0.0 << money(Money());
+        QStringList rowsSql;
+        for (int i = 0; i < size; ++i) rowsSql << row;
+        db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.column2,\"销售数量\"=\"销售数量\"+v.column2,"
+                                "\"销售总额\"=%1 FROM (VALUES %2) AS v WHERE \"商品档案\".\"编号\"=v.column1")
+                     .arg(Money::SqlRounded(QStringLiteral("\"销售总额\"+v.column3")), rowsSql.join(QLatin1Char(','))),
+                 params);
+        step();
+    }
+}
+
 
 Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt,
                const QDateTime &now, bool *committing)
@@ -171,50 +232,8 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
         db.fetch(sql, params);
         step();
     }
-    // 2. Stock and sales counters: one statement for the goods of the
-    // receipt (a round trip for all of them on a server), each goods once
-    // with its lines added together, listed in goods-number order so that
-    // tills selling the same goods lock their rows in the same order (the
-    // server walks the short list and finds each row by its number; should
-    // a plan ever take another order, the deadlock is tried again below).
-    // The list is one VALUES table: when another till changed a goods row
-    // first, the server waits, re-reads that row and re-checks it against
-    // the same list row. A list made of SELECTs joined by UNION ALL is
-    // re-checked against its first SELECT only (under a nested loop with the
-    // goods index), and every other goods of such a list that another till
-    // had just changed was silently left out.
-    {
-        struct GoodsSum { double quantity = 0; Money amount; };
-        QMap<QString, GoodsSum> byGoods;   // ordered by goods number
-        for (const SaleLine &l : receipt.lines) {
-            GoodsSum &g = byGoods[l.商品编号.trimmed()];
-            g.quantity += l.quantity();
-            g.amount += l.合计金额;
-        }
-        const Dialect &d = db.dialect();
-        const QString row = QStringLiteral("(CAST(? AS %1),CAST(? AS %2),CAST(? AS %3))")
-                                .arg(d.columnType(ColType::Text, 50), d.columnType(ColType::Real), d.columnType(ColType::Money));
-        // Statements of 1, 2, 4 ... 32 rows (the rest padded with rows that
-        // match no goods), so that few texts are kept prepared.
-        constexpr int kChunk = 32;
-        auto it = byGoods.constBegin();
-        while (it != byGoods.constEnd()) {
-            QVariantList params;
-            int rows = 0;
-            for (; it != byGoods.constEnd() && rows < kChunk; ++it, ++rows)
-                params << it.key() << it.value().quantity << money(it.value().amount);
-            int size = 1;
-            while (size < rows) size *= 2;
-            for (int i = rows; i < size; ++i) params << QVariant(QMetaType(QMetaType::QString)) << 0.0 << money(Money());
-            QStringList rowsSql;
-            for (int i = 0; i < size; ++i) rowsSql << row;
-            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-v.column2,\"销售数量\"=\"销售数量\"+v.column2,"
-                                    "\"销售总额\"=%1 FROM (VALUES %2) AS v WHERE \"商品档案\".\"编号\"=v.column1")
-                         .arg(Money::SqlRounded(QStringLiteral("\"销售总额\"+v.column3")), rowsSql.join(QLatin1Char(','))),
-                     params);
-            step();
-        }
-    }
+    // 2. Stock and sales counters.
+    updateGoods(db, receipt.lines, SaleDirection::Sale, step);
 
     // 3. The receipt.
     const double wholeRate = listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
@@ -288,11 +307,219 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     return r;
 }
 
+
+// A return receipt: the same steps as a sale's, on the return tables, with
+// the signs turned round.
+Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt,
+                     const QDateTime &now, bool *committing)
+{
+    Database &db = *ctx.db;
+    const SystemParameters &p = ctx.param;
+    const SaleMember &m = receipt.member;
+    Result r;
+    r.time = now;
+    int k = 0;
+    const auto step = [&] {
+        ++k;
+        if (opt.afterStatement) opt.afterStatement(k);
+    };
+
+    Transaction tx(db);
+
+    // The member as it is now. Cancelled, lost and expired cards still take
+    // their refund; the balance printed and stored is the current one.
+    const QString lock = db.engine() == Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+    const RowSet mr = db.fetch(QStringLiteral("SELECT \"卡内金额\",\"积分余数\",\"介绍人编号\" FROM \"会员档案\" WHERE \"编号\"=?") + lock,
+                               {m.编号.trimmed()}, 1);
+    Money balance = m.卡内金额;
+    Hundredths storedRemainder = 0;
+    QString introducer;
+    if (mr.rows.isEmpty()) {
+        // A member gone meanwhile can take no card refund; the walk-in
+        // placeholder without a record takes cash.
+        if (!m.isNoCardMember() || !pay.card.isZero()) { r.message = kMemberUnknown; r.focus = SaleField::Member; return r; }
+    } else {
+        balance = Money::fromVariant(mr.value(0, QStringLiteral("卡内金额")));
+        storedRemainder = hundredthsOf(mr.value(0, QStringLiteral("积分余数")).toDouble());
+        introducer = mr.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
+    }
+    if (pay.cash < Money() || pay.card < Money() || (m.isNoCardMember() && !pay.card.isZero())) {
+        r.message = QStringLiteral("退付现金和退回卡内不能为负数,请您重新输入");
+        r.focus = pay.cash < Money() ? SaleField::Cash : SaleField::Card;
+        return r;
+    }
+
+    for (const SaleLine &l : receipt.lines)
+        if (!(l.quantity() > 0) || l.合计金额 < Money()) {
+            r.message = QStringLiteral("退售数量必须大于0,请您重新输入");
+            r.focus = SaleField::Quantity;
+            return r;
+        }
+    // The refund is the amount due, exactly.
+    if (pay.cash + pay.card != receipt.sumAmount()) {
+        r.message = pay.cash + pay.card < receipt.sumAmount()
+            ? QStringLiteral("退还金额(退付现金＋退回卡内)不能小于应退金额,请您重新输入")
+            : QStringLiteral("退还金额(退付现金＋退回卡内)不能大于应退金额,请您重新输入");
+        r.focus = SaleField::Cash;
+        return r;
+    }
+
+    const QString number = freeNumber(db, receipt.number, SaleDirection::Return);
+    r.number = number;
+
+    double totalQuantity = 0;
+    Money total, profitTotal, pointsAmount;
+    qint64 pointsQuantity = 0;
+    for (const SaleLine &l : receipt.lines) {
+        const double q = l.quantity();
+        totalQuantity += q;
+        total += l.合计金额;
+        profitTotal += l.利润;
+        if (l.参与积分) {
+            pointsQuantity += qint64(std::trunc(q));
+            pointsAmount += l.合计金额;
+        }
+    }
+    const QString quantityText = SalePricing::FormatNumber(totalQuantity);
+
+    // 1. The return lines, in one statement.
+    {
+        QString sql = QStringLiteral(
+            "INSERT INTO \"退货单信息\" (\"退货单号\",\"退货时间\",\"商品编号\",\"商品条形码\",\"商品辅助条码\",\"商品名称\","
+            "\"商品类型\",\"单价\",\"数量\",\"合计金额\",\"原零售价\",\"原合计金额\",\"进货单价\",\"减少利润\") VALUES ");
+        QVariantList params;
+        for (int i = 0; i < receipt.lines.size(); ++i) {
+            const SaleLine &l = receipt.lines[i];
+            sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            params << number << now << l.商品编号.trimmed() << l.商品条形码.trimmed() << l.商品辅助条码.trimmed()
+                   << l.商品名称.trimmed() << l.商品类型.trimmed() << money(l.单价) << l.quantity() << money(l.合计金额)
+                   << money(l.原单价) << money(l.原合计金额) << money(l.进货价) << money(l.利润);
+        }
+        db.fetch(sql, params);
+        step();
+    }
+    // 2. Stock back up, sales counters down.
+    updateGoods(db, receipt.lines, SaleDirection::Return, step);
+
+    // 3. The return receipt.
+    db.fetch(QStringLiteral(
+                 "INSERT INTO \"退货单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"付款方式\",\"会员编号\",\"会员卡号\","
+                 "\"会员姓名\",\"原卡内金额\",\"数量\",\"总金额\",\"总减少利润\",\"应退金额\",\"退付现金\",\"退回卡内\","
+                 "\"现卡内余额\",\"备注\") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {number, now, ctx.shopNo.trimmed(), ctx.operatorName.trimmed(),
+              SaleSettlement::PaymentMethod(pay.cash, pay.card, SaleDirection::Return), m.编号.trimmed(), m.卡号.trimmed(),
+              m.姓名.trimmed(), money(balance), totalQuantity, money(total), money(profitTotal), money(total), money(pay.cash),
+              money(pay.card), money(balance + pay.card), pay.remark});
+    step();
+
+    // 4. The member: purchases and points down, the card refund onto the card.
+    const bool pointsOnSale = p.会员积分规则 == 1;
+    Points pts;
+    QString memberSql = QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=\"购买数量\"-?,\"购买总额\"=%1")
+                            .arg(Money::SqlRounded(QStringLiteral("\"购买总额\"-?")));
+    QVariantList memberParams{totalQuantity, money(total)};
+    if (pointsOnSale) {
+        pts = ComputePoints(p, pointsAmount, pointsQuantity, figure(storedRemainder), SaleDirection::Return);
+        memberSql += QStringLiteral(",\"积分\"=%1").arg(Money::SqlRounded(QStringLiteral("\"积分\"-CAST(? AS NUMERIC)"), 2));
+        memberParams << figureText(hundredthsOf(pts.earned));
+        if (pts.setsRemainder) {
+            memberSql += QStringLiteral(",\"积分余数\"=%1").arg(Money::SqlRounded(QStringLiteral("?"), 2));
+            memberParams << figureText(hundredthsOf(pts.remainder));
+        }
+    }
+    memberSql += QStringLiteral(",\"卡内金额\"=%1 WHERE \"编号\"=?").arg(Money::SqlRounded(QStringLiteral("\"卡内金额\"+?")));
+    memberParams << money(pay.card) << m.编号.trimmed();
+    db.fetch(memberSql, memberParams);
+    step();
+
+    // 5, 6. The introducers' points taken back, up the chain until a member
+    // repeats. The share X leaves points and remainder together: with the
+    // remainder carried, s = remainder - X (two decimals), the whole part of
+    // s toward minus infinity goes to the points and the rest stays
+    // (remainder 0.90, X 0.28: points unchanged, remainder 0.62).
+    QStringList touched{m.编号.trimmed()};
+    if (pointsOnSale && p.是否每推荐会员一名一次性奖励积分 && !introducer.isEmpty() && p.是否给会员介绍人积分_积分值 > 0) {
+        const bool carry = p.会员积分剩余金额累计到下次积分;
+        const double share = p.是否给会员介绍人积分_积分值;
+        const QString diff = Money::SqlRounded(QStringLiteral("CAST(\"积分余数\" AS NUMERIC)-CAST(? AS NUMERIC)"), 2);
+        const QString whole = db.dialect().integerPartExpr(diff);
+        const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1,\"积分余数\"=%2 WHERE \"编号\"=?")
+                                     .arg(Money::SqlRounded(QStringLiteral("\"积分\"+") + whole, 2),
+                                          Money::SqlRounded(diff + QStringLiteral("-") + whole, 2));
+        const int marks = int(carrySql.count(QLatin1Char('?'))) - 1;
+        const auto takeBack = [&](const QString &who, Hundredths X) {
+            if (carry) {
+                QVariantList ps;
+                for (int i = 0; i < marks; ++i) ps << figureText(X);
+                ps << who;
+                db.fetch(carrySql, ps);
+            } else {
+                // The whole points the sale gave (toward minus infinity).
+                const Hundredths w = X >= 0 ? X / 100 : -((-X + 99) / 100);
+                db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1 WHERE \"编号\"=?")
+                             .arg(Money::SqlRounded(QStringLiteral("\"积分\"-CAST(? AS NUMERIC)"), 2)),
+                         {figureText(w * 100), who});
+            }
+            step();
+            touched << who;
+        };
+        QSet<QString> visited{m.编号.trimmed()};
+        QString current = introducer;
+        if (!visited.contains(current)) {
+            // (E - r) with the buyer's new remainder -r: the mirror of the
+            // sale's (E + r).
+            Hundredths X = shareOf(hundredthsOf(pts.earned) + (carry ? hundredthsOf(pts.remainder) : 0), share);
+            takeBack(current, X);
+            visited.insert(current);
+            if (p.是否允许会员多级积分) {
+                for (;;) {
+                    const RowSet ir = db.fetch(QStringLiteral("SELECT \"介绍人编号\",\"积分余数\" FROM \"会员档案\" WHERE \"编号\"=? "
+                                                              "AND COALESCE(\"介绍人编号\",'')<>''"),
+                                               {current}, 1);
+                    if (ir.rows.isEmpty()) break;
+                    const QString next = ir.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
+                    if (next.isEmpty() || visited.contains(next)) break;
+                    const Hundredths rr = carry ? hundredthsOf(ir.value(0, QStringLiteral("积分余数")).toDouble()) : 0;
+                    X = shareOf(X - rr, share);
+                    takeBack(next, X);
+                    visited.insert(next);
+                    current = next;
+                }
+            }
+        }
+    }
+
+    // 7. Member levels, after every return.
+    TDM::RefreshMemberLevels(db, touched);
+    step();
+
+    // 8. The log line.
+    db.tryExec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
+               {now, ctx.operatorName.trimmed(), ctx.posNo.trimmed(),
+                LogEvent(number, m, quantityText, total, SaleDirection::Return)});
+    step();
+
+    r.statements = k;
+    r.total = total;
+    r.cash = pay.cash;
+    r.card = pay.card;
+    r.balanceBefore = balance;
+    r.balanceAfter = balance + pay.card;
+    r.points = pts.earned;
+
+    receipt.reservedNumber = number;
+    *committing = true;
+    tx.commit();
+    if (opt.afterCommit) opt.afterCommit();
+    receipt.reservedNumber.clear();
+    return r;
+}
+
 } // namespace
 
-Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder)
+Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder, SaleDirection direction)
 {
-    return members::ComputePoints(p, amount, quantity, storedRemainder);
+    return members::ComputePoints(p, amount, quantity, storedRemainder, direction == SaleDirection::Return);
 }
 
 double IntroducerShare(double points, double shareValue)
@@ -300,14 +527,15 @@ double IntroducerShare(double points, double shareValue)
     return members::IntroducerShare(points, shareValue);
 }
 
-QString LogEvent(const QString &number, const SaleMember &m, const QString &quantity, Money total)
+QString LogEvent(const QString &number, const SaleMember &m, const QString &quantity, Money total, SaleDirection direction)
 {
-    return QStringLiteral("[商品销售],单号:") + number + QStringLiteral(";会员编号:") + m.编号 + QStringLiteral(";会员卡号:")
+    return (direction == SaleDirection::Return ? QStringLiteral("[商品销售退货],单号:") : QStringLiteral("[商品销售],单号:")) + number + QStringLiteral(";会员编号:") + m.编号 + QStringLiteral(";会员卡号:")
         + m.卡号 + QStringLiteral(";会员姓名:") + m.姓名 + QStringLiteral(";总数量:") + quantity + QStringLiteral(";总额:")
         + total.toString();
 }
 
-Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt)
+namespace {
+Result post(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt, SaleDirection direction)
 {
     if (!ctx.db) throw ZvError(QStringLiteral("数据库没有连接"));
     Database &db = *ctx.db;
@@ -315,7 +543,7 @@ Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment 
     if (!receipt.reservedNumber.isEmpty()) {
         // An earlier attempt reached its commit but never heard back.
         const QString reserved = receipt.reservedNumber;
-        if (numberExists(db, reserved)) {
+        if (numberExists(db, reserved, direction)) {
             r.alreadyPosted = true;
             r.number = reserved;
             r.total = receipt.sumAmount();
@@ -342,7 +570,8 @@ Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment 
     for (int n = 1;; ++n) {
         bool committing = false;
         try {
-            Result a = attempt(ctx, receipt, pay, opt, now, &committing);
+            Result a = direction == SaleDirection::Return ? attemptReturn(ctx, receipt, pay, opt, now, &committing)
+                                                          : attempt(ctx, receipt, pay, opt, now, &committing);
             a.attempts = n;
             return a;
         } catch (const ZvError &e) {
@@ -351,6 +580,18 @@ Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment 
             QThread::msleep(std::min(200, 5 * n * n));
         }
     }
+}
+
+} // namespace
+
+Result PostSale(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt)
+{
+    return post(ctx, receipt, pay, opt, SaleDirection::Sale);
+}
+
+Result PostReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &pay, const Options &opt)
+{
+    return post(ctx, receipt, pay, opt, SaleDirection::Return);
 }
 
 } // namespace SalePosting

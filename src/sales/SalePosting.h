@@ -52,11 +52,16 @@ struct Result {
     bool ok() const { return message.isEmpty(); }
 };
 
-// The buyer's points for a sale (the members' points engine).
+// The buyer's points for a sale, or those a return takes back (the
+// members' points engine).
 using Points = members::Points;
 // Points for an eligible amount and whole quantity under the parameters,
-// with the member's stored remainder.
-Points ComputePoints(const SystemParameters &param, Money amount, qint64 quantity, double storedRemainder);
+// with the member's stored remainder. A return takes back the whole part of
+// (its points - the stored remainder) and stores the rest, negated, as the
+// remainder: remainder 0.5 and a return worth 3.7 points take 3 points and
+// leave -0.2.
+Points ComputePoints(const SystemParameters &param, Money amount, qint64 quantity, double storedRemainder,
+                     SaleDirection direction = SaleDirection::Sale);
 // The introducer's share of `points` (two decimals); 0 when the share value is 0 or less.
 double IntroducerShare(double points, double shareValue);
 
@@ -67,7 +72,18 @@ double IntroducerShare(double points, double shareValue);
 // once.
 Result PostSale(const SaleContext &context, SaleReceipt &receipt, const SalePayment &payment, const Options &options = {});
 
-// The log line of a sale.
-QString LogEvent(const QString &number, const SaleMember &member, const QString &quantity, Money total);
+// The log line of a sale (of a return: "[商品销售退货],...").
+QString LogEvent(const QString &number, const SaleMember &member, const QString &quantity, Money total,
+                 SaleDirection direction = SaleDirection::Sale);
+
+// Posts a return receipt in one transaction: the return lines, the goods'
+// stock up and sales counters down, the return receipt row, the member's
+// purchase totals and points down and the card refund onto the balance,
+// the introducers' points taken back, the member levels and the log line.
+// The member is read again in the transaction (a cancelled, lost or expired
+// card still takes its refund; a member gone is refused with nothing
+// written). As PostSale, posting the same receipt again after an error posts
+// it exactly once; `payment` holds the cash and card refunds.
+Result PostReturn(const SaleContext &context, SaleReceipt &receipt, const SalePayment &payment, const Options &options = {});
 
 } // namespace SalePosting

@@ -93,7 +93,8 @@ SaleLine PriceGoodsLine(const SaleGoods &g, const SaleMember &member, const Syst
         const bool byCategory = param.促销打折方式 == 1;
         const bool categoryMissing = byCategory && !categoryRate;
         const double Q = byCategory ? (categoryRate ? *categoryRate : 100.0) : param.促销打折_全场打折率;
-        if (!member.hasNoCardType()) {
+        const bool noCard = input.direction == SaleDirection::Return ? member.isNoCardMember() : member.hasNoCardType();
+        if (!noCard) {
             switch (param.促销打折_会员打折方式) {
             case 0: R = Q; break;
             case 1: R = M; break;

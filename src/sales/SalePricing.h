@@ -3,6 +3,7 @@
 #include "sales/SaleGoods.h"
 #include "sales/SaleLine.h"
 #include "sales/SaleMember.h"
+#include "sales/SaleReceipt.h"
 
 #include <optional>
 
@@ -26,6 +27,9 @@ double RateOf(Money amount, Money listAmount);
 struct LineInput {
     bool gift = false;
     QString quantity = QStringLiteral("1");   // the quantity box
+    // A return recognises the walk-in member by its name in every rule
+    // (a sale looks at the member type for the promotion).
+    SaleDirection direction = SaleDirection::Sale;
 };
 
 // The goods line for `goods` sold to `member` under `param`.

@@ -3,18 +3,24 @@
 #include "sales/SalePricing.h"
 
 namespace {
-const QString kQuantityBlank = QStringLiteral("销售数量不能为空,请您重新输入");
-const QString kQuantityBad = QStringLiteral("销售数量的数字格式有误,请您重新输入");
+// The cashier's texts: a sale's, or a return's ("退售").
+QString say(SaleDirection d, const char *sale, const char *ret)
+{
+    return QString::fromUtf8(d == SaleDirection::Return ? ret : sale);
+}
 
 QString minimumMessage(Money minimum)
 {
     return QStringLiteral("该商品的最低售价为:") + minimum.toString() + QStringLiteral("元,不能低于最低售价销售");
 }
 
-SaleResult checkQuantity(const QString &text)
+SaleResult checkQuantity(const QString &text, SaleDirection d)
 {
-    if (text.trimmed().isEmpty()) return SaleResult::refuse(kQuantityBlank, SaleField::Quantity);
-    if (!SalePricing::ParseNumber(text, nullptr)) return SaleResult::refuse(kQuantityBad, SaleField::Quantity);
+    if (text.trimmed().isEmpty())
+        return SaleResult::refuse(say(d, "销售数量不能为空,请您重新输入", "退售数量不能为空,请您重新输入"), SaleField::Quantity);
+    if (!SalePricing::ParseNumber(text, nullptr))
+        return SaleResult::refuse(say(d, "销售数量的数字格式有误,请您重新输入", "退售数量的数字格式有误,请您重新输入"),
+                                  SaleField::Quantity);
     return {};
 }
 } // namespace
@@ -46,7 +52,7 @@ void SaleReceipt::AppendLine(const SaleLine &line)
 SaleResult SaleReceipt::ChangeLastQuantity(const QString &quantityText)
 {
     if (lines.isEmpty()) return {};
-    const SaleResult check = checkQuantity(quantityText);
+    const SaleResult check = checkQuantity(quantityText, direction);
     if (!check.ok()) return check;
     SaleLine &l = lines.last();
     const double oldQ = l.quantity();
@@ -61,17 +67,21 @@ SaleResult SaleReceipt::ChangeLastQuantity(const QString &quantityText)
 SaleResult SaleReceipt::RepriceLastLine(const QString &priceText, const QString &quantityText)
 {
     const QString t = priceText.trimmed();
-    if (t.isEmpty()) return SaleResult::refuse(QStringLiteral("单价不能为空,请重新输入"), SaleField::Price);
+    const SaleDirection d = direction;
+    if (t.isEmpty()) return SaleResult::refuse(say(d, "单价不能为空,请重新输入", "退售单价不能为空,请重新输入"), SaleField::Price);
     bool ok = false;
     const Money price = Money::fromString(t, &ok);
-    if (!ok || !SalePricing::ParseNumber(t, nullptr))
-        return SaleResult::refuse(QStringLiteral("销售单价的金额格式有误,请您重新输入"), SaleField::Price);
+    // A return never pays back less than nothing (no minimum price guards it).
+    if (!ok || !SalePricing::ParseNumber(t, nullptr) || (isReturn() && price < Money()))
+        return SaleResult::refuse(say(d, "销售单价的金额格式有误,请您重新输入", "退售单价的金额格式有误,请您重新输入"),
+                                  SaleField::Price);
 
     if (pending) {
         // The goods item waits for its price: the refusals keep it waiting,
         // so a corrected price still goes to it and not to the last line.
-        if (price < pending->最低售价) return SaleResult::refuse(minimumMessage(pending->最低售价), SaleField::Price);
-        const SaleResult q = checkQuantity(quantityText);
+        if (!isReturn() && price < pending->最低售价)
+            return SaleResult::refuse(minimumMessage(pending->最低售价), SaleField::Price);
+        const SaleResult q = checkQuantity(quantityText, direction);
         if (!q.ok()) return q;
         const SaleLine line = SalePricing::LineAtPrice(*pending, price, quantityText);
         pending.reset();
@@ -80,7 +90,7 @@ SaleResult SaleReceipt::RepriceLastLine(const QString &priceText, const QString 
     }
     if (lines.isEmpty()) return {QString(), SaleField::Goods, false};
     SaleLine &l = lines.last();
-    if (l.最低售价 > price) return SaleResult::refuse(minimumMessage(l.最低售价), SaleField::Price);
+    if (!isReturn() && l.最低售价 > price) return SaleResult::refuse(minimumMessage(l.最低售价), SaleField::Price);
     // The line keeps its own quantity.
     const Money oldA = l.合计金额;
     l.单价 = price;
@@ -93,17 +103,20 @@ SaleResult SaleReceipt::RepriceLastLine(const QString &priceText, const QString 
 SaleResult SaleReceipt::RerateLastLine(const QString &rateText, const QString &quantityText)
 {
     const QString t = rateText.trimmed();
-    if (t.isEmpty()) return SaleResult::refuse(QStringLiteral("销售折率不能为空,请重新输入"), SaleField::Rate);
+    const SaleDirection d = direction;
+    if (t.isEmpty()) return SaleResult::refuse(say(d, "销售折率不能为空,请重新输入", "退售折率不能为空,请重新输入"), SaleField::Rate);
     double rate = 0;
     if (!SalePricing::ParseNumber(t, &rate))
-        return SaleResult::refuse(QStringLiteral("销售折率的数字格式有误,请您重新输入"), SaleField::Rate);
+        return SaleResult::refuse(say(d, "销售折率的数字格式有误,请您重新输入", "退售折率的数字格式有误,请您重新输入"),
+                                  SaleField::Rate);
     if (rate > 100 || rate < 0)
-        return SaleResult::refuse(QStringLiteral("销售折率不能大于100或是小于0,请重新输入"), SaleField::Rate);
+        return SaleResult::refuse(say(d, "销售折率不能大于100或是小于0,请重新输入", "退售折率不能大于100或是小于0,请重新输入"),
+                                  SaleField::Rate);
 
     if (pending) {
         const Money price = pending->零售价.percent(rate);
-        if (price < pending->最低售价) return SaleResult::refuse(minimumMessage(pending->最低售价), SaleField::Rate);
-        const SaleResult q = checkQuantity(quantityText);
+        if (!isReturn() && price < pending->最低售价) return SaleResult::refuse(minimumMessage(pending->最低售价), SaleField::Rate);
+        const SaleResult q = checkQuantity(quantityText, direction);
         if (!q.ok()) return q;
         const SaleLine line = SalePricing::LineAtPrice(*pending, price, quantityText, rate);
         pending.reset();
@@ -113,7 +126,7 @@ SaleResult SaleReceipt::RerateLastLine(const QString &rateText, const QString &q
     if (lines.isEmpty()) return {QString(), SaleField::Goods, false};
     SaleLine &l = lines.last();
     const Money price = l.原单价.percent(rate);
-    if (price < l.最低售价) return SaleResult::refuse(minimumMessage(l.最低售价), SaleField::Rate);
+    if (!isReturn() && price < l.最低售价) return SaleResult::refuse(minimumMessage(l.最低售价), SaleField::Rate);
     const Money oldA = l.合计金额;
     l.单价 = price;
     l.打折率 = rate;

@@ -7,6 +7,11 @@
 #include <QVector>
 #include <optional>
 
+// Which way goods go: sold to the customer, or taken back from them. The
+// return shares the sale's receipt, pricing, holds and posting; where they
+// differ (texts, tables, signs) the direction says which.
+enum class SaleDirection { Sale, Return };
+
 // The box of the sale window that a refusal sends the cashier back to.
 enum class SaleField { None, Member, Goods, Quantity, Price, Rate, List, Cash, Card };
 
@@ -23,6 +28,8 @@ struct SaleResult {
 // the lines and their totals. Nothing here touches the database.
 class SaleReceipt {
 public:
+    SaleDirection direction = SaleDirection::Sale;   // kept by NewReceipt
+    bool isReturn() const { return direction == SaleDirection::Return; }
     QString number;                // "NO." + operator number + POS number + "yyMMddhhmmss"
     QDateTime startTime;
     SaleMember member;

@@ -29,7 +29,9 @@ Data Data::From(const SystemParameters &p, const QString &posNo, const SaleRecei
     d.cash = posted.cash;
     d.card = posted.card;
     d.change = posted.change;
+    d.total = r.sumAmount();
     d.remark = remark;
+    d.direction = r.direction;
     return d;
 }
 
@@ -75,6 +77,22 @@ QStringList Lines(const Data &d, bool ordinary)
         out << CutText(l.商品名称, nameCut) + zv::CenterText(l.数量, qtyWidth) + zv::CenterText(l.单价.toString(), priceWidth);
     out << dashes;
 
+    if (d.direction == SaleDirection::Return) {
+        // The return: what was taken back and how it was paid back.
+        out << CutText(QStringLiteral("合计总数:") + d.totalQuantity, payCut) + QStringLiteral("合计总额:") + d.total.toString();
+        out << CutText(QStringLiteral("现金退还:") + d.cash.toString(), payCut) + QStringLiteral("卡内退还:") + d.card.toString();
+        out << dashes;
+        if (!m.isNoCardMember()) {
+            out << CutText(QStringLiteral("卡内原余额:") + m.卡内金额.toString(), balanceCut) + QStringLiteral("现余:")
+                    + (m.卡内金额 + d.card).toString();
+            out << dashes;
+        }
+        out << QStringLiteral("备注:") + d.remark;
+        out << dashes;
+        for (const QString &footer : {d.footer1, d.footer2, d.footer3})
+            if (!footer.trimmed().isEmpty()) out << zv::CenterText(footer, 32);
+        return out;
+    }
     const Money due = d.listTotal - d.discountTotal;
     // The rate over a list total of 0 is 0.
     long long percent = 0;

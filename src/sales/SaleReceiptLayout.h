@@ -19,7 +19,9 @@ struct Data {
     QVector<SaleLine> lines;
     QString totalQuantity;       // as shown
     Money listTotal, discountTotal, cash, card, change;
+    Money total;                 // the amount due (a return's "合计总额")
     QString remark;
+    SaleDirection direction = SaleDirection::Sale;   // a return prints its refunds
 
     // The figures of a posted receipt.
     static Data From(const SystemParameters &param, const QString &posNo, const SaleReceipt &receipt,

@@ -29,12 +29,63 @@ QString ChangeText(const QString &cash, const QString &card, Money due)
     return (a + b - due).toString();
 }
 
-QString PaymentMethod(Money cash, Money card)
+QString PaymentMethod(Money cash, Money card, SaleDirection direction)
 {
-    if (!cash.isZero() && !card.isZero()) return QStringLiteral("现金支付+卡内支付");
-    if (!card.isZero()) return QStringLiteral("卡内支付");
-    return QStringLiteral("现金支付");
+    const bool back = direction == SaleDirection::Return;
+    if (!cash.isZero() && !card.isZero()) return back ? QStringLiteral("退付现金+退回卡内") : QStringLiteral("现金支付+卡内支付");
+    if (!card.isZero()) return back ? QStringLiteral("退回卡内") : QStringLiteral("卡内支付");
+    return back ? QStringLiteral("退付现金") : QStringLiteral("现金支付");
 }
+
+QString OtherRefund(const QString &typed, Money due)
+{
+    Money m;
+    if (typed.trimmed().isEmpty() || !parseAmount(typed, &m)) return QString();
+    return (due - m).toString();
+}
+
+namespace {
+Result confirmRefund(const Input &in)
+{
+    Result r;
+    Money cash, card;
+    if (!parseAmount(in.cash, &cash)) {
+        r.message = QStringLiteral("您所输入的金额格式有误,请您重新输入");
+        r.focus = SaleField::Cash;
+        return r;
+    }
+    if (!in.noCardMember && !parseAmount(in.card, &card)) {
+        r.message = QStringLiteral("您所输入的金额格式有误,请您重新输入");
+        r.focus = SaleField::Card;
+        return r;
+    }
+    if (in.noCardMember) card = Money();
+    if (cash < Money() || card < Money()) {
+        r.message = QStringLiteral("退付现金和退回卡内不能为负数,请您重新输入");
+        r.focus = cash < Money() ? SaleField::Cash : SaleField::Card;
+        return r;
+    }
+    if (cash + card < in.due) {
+        r.message = QStringLiteral("退还金额(退付现金＋退回卡内)不能小于应退金额,请您重新输入");
+        r.focus = SaleField::Cash;
+        return r;
+    }
+    if (card > in.due) {
+        r.message = QStringLiteral("退回卡内金额不能超过该本应结算的＂应退金额＂");
+        r.focus = SaleField::Card;
+        return r;
+    }
+    if (cash + card > in.due) {
+        r.message = QStringLiteral("退还金额(退付现金＋退回卡内)不能大于应退金额,请您重新输入");
+        r.focus = SaleField::Cash;
+        return r;
+    }
+    r.cash = cash;
+    r.card = card;
+    r.remark = in.remark;
+    return r;
+}
+} // namespace
 
 QString CheckCardPayment(Money card, Money balance, const SystemParameters &p)
 {
@@ -49,8 +100,9 @@ QString CheckCardPayment(Money card, Money balance, const SystemParameters &p)
     return QString();
 }
 
-Result Confirm(const Input &in, const SystemParameters &p)
+Result Confirm(const Input &in, const SystemParameters &p, SaleDirection direction)
 {
+    if (direction == SaleDirection::Return) return confirmRefund(in);
     Result r;
     Money cash, card;
     if (!parseAmount(in.cash, &cash)) {

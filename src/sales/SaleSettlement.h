@@ -15,8 +15,14 @@ Prefill PrefillFor(Money due, Money balance);
 // amount.
 QString ChangeText(const QString &cash, const QString &card, Money due);
 
-// "现金支付+卡内支付", "卡内支付" or "现金支付".
-QString PaymentMethod(Money cash, Money card);
+// "现金支付+卡内支付", "卡内支付" or "现金支付"; for a return
+// "退付现金+退回卡内", "退回卡内" or "退付现金".
+QString PaymentMethod(Money cash, Money card, SaleDirection direction = SaleDirection::Sale);
+
+// The refund dialog ("退售结算"): whichever of cash and card was typed last
+// sets the other to due - typed, "0.00"; empty while the typed text is no
+// amount.
+QString OtherRefund(const QString &typed, Money due);
 
 struct Input {
     Money due;
@@ -34,8 +40,10 @@ struct Result {
 };
 
 // The dialog's confirmation: blank fields count as 0.00; refusals name the
-// field to return to.
-Result Confirm(const Input &input, const SystemParameters &param);
+// field to return to. A sale checks the payment against the amount due and
+// the card balance; a return pays back exactly the amount due, in cash and
+// onto the card (the balance plays no part), never a negative amount.
+Result Confirm(const Input &input, const SystemParameters &param, SaleDirection direction = SaleDirection::Sale);
 
 // The card checks against a balance, shared with the posting, which repeats
 // them against the member's current row: empty when the card may pay.

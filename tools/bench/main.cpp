@@ -11,6 +11,7 @@
 //   zvpos-bench sell     (same connection options) [--samples N]
 //   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T] [--list [--order O]]
 //   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
+//   zvpos-bench returnlookup (same connection options) [--samples N] [--seed N]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
@@ -19,6 +20,7 @@
 #include "GoodsListBench.h"
 #include "ListBench.h"
 #include "MemberBench.h"
+#include "ReturnLookupBench.h"
 #include "Lookup.h"
 #include "Posting.h"
 #include "Selling.h"
@@ -276,6 +278,18 @@ int membersBench(const QCommandLineParser &p)
     return 0;
 }
 
+int returnLookup(const QCommandLineParser &p)
+{
+    const ConnectionSettings cs = connection(p);
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::ReturnLookupOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    return bench::RunReturnLookupBench(*db, o, out());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -285,7 +299,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export or members"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members or returnlookup"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -336,10 +350,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("sell")) return sell(p);
         if (cmd == QLatin1String("export")) return exportList(p);
         if (cmd == QLatin1String("members")) return membersBench(p);
+        if (cmd == QLatin1String("returnlookup")) return returnLookup(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup [options]; see --help\n";
     return 2;
 }

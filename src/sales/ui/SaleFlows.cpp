@@ -6,13 +6,19 @@
 #include "devices/CustomerDisplay.h"
 #include "sales/SaleHolds.h"
 #include "sales/SaleReceiptPrinter.h"
+#include "sales/ui/TfrmSaleBackJZ.h"
+#include "sales/ui/TfrmSaleBackUp.h"
 #include "sales/ui/TfrmSaleJZ.h"
 #include "sales/ui/TfrmSaleUp.h"
 
+#include <memory>
+
 namespace SaleFlows {
 
-std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
-                                                 const DisplayFn &display)
+namespace {
+// F10 of either window: the dialog, the posting, then drawer and receipt.
+std::optional<SalePosting::Result> settle(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
+                                          const DisplayFn &display)
 {
     if (!receipt.hasLines() || !context.db) return std::nullopt;
     const Money due = receipt.sumAmount();
@@ -20,22 +26,32 @@ std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleCont
 
     SalePayment payment;
     {
-        TfrmSaleJZ dialog(due, receipt.member.卡内金额, receipt.member.isNoCardMember(), context.param, parent);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        payment = dialog.payment();
+        std::unique_ptr<TfrmSaleJZ> dialog;
+        if (receipt.isReturn())
+            dialog = std::make_unique<TfrmSaleBackJZ>(due, receipt.member.卡内金额, receipt.member.isNoCardMember(),
+                                                      context.param, parent);
+        else
+            dialog = std::make_unique<TfrmSaleJZ>(due, receipt.member.卡内金额, receipt.member.isNoCardMember(), context.param,
+                                                  parent);
+        if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+        payment = dialog->payment();
     }
 
     // One transaction: on an error nothing is written and the receipt stays
     // as it was, so the next F10 posts it exactly once.
     SalePosting::Result posted;
-    if (!zvui::GuardAction(parent, [&] { posted = SalePosting::PostSale(context, receipt, payment); })) return std::nullopt;
+    if (!zvui::GuardAction(parent, [&] {
+            posted = receipt.isReturn() ? SalePosting::PostReturn(context, receipt, payment)
+                                        : SalePosting::PostSale(context, receipt, payment);
+        }))
+        return std::nullopt;
     if (!posted.ok()) {
         Messages().error(posted.message);
         return std::nullopt;
     }
 
-    // The sale is committed; the drawer and the receipt copies follow, and
-    // their failures show their own messages without touching the sale.
+    // Committed; the drawer and the receipt copies follow, and their
+    // failures show their own messages without touching what was posted.
     const DeviceSettings device = HasDM() ? DM().Device : DeviceSettings();
     if (device.小票机是否接钱箱) zvui::GuardAction(parent, [&] { zv::OpenCashDrawer(device); });
     if (device.是否有小票机 && context.param.小票打印份数 > 0)
@@ -44,6 +60,19 @@ std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleCont
             PrintSaleReceipt(data, device, context.param.小票打印份数);
         });
     return posted;
+}
+} // namespace
+
+std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
+                                                 const DisplayFn &display)
+{
+    return settle(parent, context, receipt, display);
+}
+
+std::optional<SalePosting::Result> SettleReturn(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
+                                                const DisplayFn &display)
+{
+    return settle(parent, context, receipt, display);
 }
 
 bool HoldReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt)
@@ -58,14 +87,16 @@ bool HoldReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &recei
 bool RecallReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt)
 {
     if (!context.db) return false;
-    if (receipt.hasLines()
-        && !Messages().question(QStringLiteral("当前正处于销售状态，是不是清除当前单子并从挂单中提取信息(Y/N)")))
-        return false;
+    const QString question = receipt.isReturn() ? QStringLiteral("当前正处于销售退货状态，是不是清除当前单子并从挂单中提取信息(Y/N)")
+                                                : QStringLiteral("当前正处于销售状态，是不是清除当前单子并从挂单中提取信息(Y/N)");
+    if (receipt.hasLines() && !Messages().question(question)) return false;
     QString number;
     {
-        TfrmSaleUp picker(*context.db, parent);
-        if (picker.exec() != QDialog::Accepted) return false;
-        number = picker.chosenNumber();
+        std::unique_ptr<TfrmSaleUp> picker;
+        if (receipt.isReturn()) picker = std::make_unique<TfrmSaleBackUp>(*context.db, parent);
+        else picker = std::make_unique<TfrmSaleUp>(*context.db, parent);
+        if (picker->exec() != QDialog::Accepted) return false;
+        number = picker->chosenNumber();
     }
     if (number.isEmpty()) return false;
     QString refusal;

@@ -7,6 +7,9 @@ namespace SaleFlows {
 using DisplayFn = std::function<void(int indicator, const Money &amount)>;
 // F10: returns the posting result when posted; nullopt when nothing was posted (no lines, cancelled, refused, error shown).
 std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt, const DisplayFn &display);
+// F10 of the return window: the refund dialog, then the return posted in one
+// transaction, then the drawer and the return receipt copies.
+std::optional<SalePosting::Result> SettleReturn(QWidget *parent, const SaleContext &context, SaleReceipt &receipt, const DisplayFn &display);
 // Ctrl+U: true when held (the caller then starts a new receipt).
 bool HoldReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt);
 // Ctrl+G: true when a hold was recalled into `receipt` (the caller redraws the receipt, member and totals).

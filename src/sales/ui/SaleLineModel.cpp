@@ -2,8 +2,14 @@
 
 SaleLineModel::SaleLineModel(const SaleReceipt &receipt, QObject *parent) : QAbstractTableModel(parent), m_receipt(receipt) {}
 
-const QStringList &SaleLineModel::Captions()
+const QStringList &SaleLineModel::Captions(SaleDirection d)
 {
+    static const QStringList back = {
+        QStringLiteral("行号"),     QStringLiteral("商品编号"), QStringLiteral("商品条形码"), QStringLiteral("商品辅助条码"),
+        QStringLiteral("商品名称"), QStringLiteral("商品类型"), QStringLiteral("单价"),       QStringLiteral("数量"),
+        QStringLiteral("合计金额"), QStringLiteral("原零售价"), QStringLiteral("原合计金额"), QStringLiteral("进货价"),
+        QStringLiteral("减少利润"), QStringLiteral("参与积分"), QStringLiteral("参与打折")};
+    if (d == SaleDirection::Return) return back;
     static const QStringList c = {
         QStringLiteral("行号"),     QStringLiteral("商品编号"), QStringLiteral("商品条形码"), QStringLiteral("商品辅助条码"),
         QStringLiteral("商品名称"), QStringLiteral("商品类型"), QStringLiteral("单价"),       QStringLiteral("数量"),
@@ -13,8 +19,11 @@ const QStringList &SaleLineModel::Captions()
     return c;
 }
 
-const QStringList &SaleLineModel::HiddenCaptions()
+const QStringList &SaleLineModel::HiddenCaptions(SaleDirection d)
 {
+    static const QStringList back = {QStringLiteral("商品辅助条码"), QStringLiteral("商品类型"), QStringLiteral("进货价"),
+                                     QStringLiteral("减少利润")};
+    if (d == SaleDirection::Return) return back;
     static const QStringList c = {QStringLiteral("商品辅助条码"), QStringLiteral("商品类型"), QStringLiteral("进货价"),
                                   QStringLiteral("利润")};
     return c;
@@ -22,13 +31,30 @@ const QStringList &SaleLineModel::HiddenCaptions()
 
 int SaleLineModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_receipt.lines.size()); }
 
-int SaleLineModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(Captions().size()); }
+int SaleLineModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(Captions(m_receipt.direction).size());
+}
 
 QString SaleLineModel::text(int row, int column) const
 {
     if (row < 0 || row >= m_receipt.lines.size()) return {};
     const SaleLine &l = m_receipt.lines[row];
     const auto flag = [this](bool b) { return b ? m_true : m_false; };
+    if (m_receipt.isReturn()) {
+        // The return line: list price, purchase price and the profit given
+        // back in place of the sale's rate, discount and minimum price.
+        switch (column) {
+        case 9: return l.原单价.toString();
+        case 10: return l.原合计金额.toString();
+        case 11: return l.进货价.toString();
+        case 12: return l.利润.toString();
+        case 13: return flag(l.参与积分);
+        case 14: return flag(l.参与打折);
+        default: break;
+        }
+        if (column > 14) return {};
+    }
     switch (column) {
     case 0: return QString::number(row + 1);
     case 1: return l.商品编号;
@@ -59,7 +85,7 @@ QVariant SaleLineModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) return text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
         const int c = index.column();
-        if (c == 0 || (c >= 6 && c <= 15)) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (c == 0 || (c >= 6 && c <= (m_receipt.isReturn() ? 12 : 15))) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
     return {};
@@ -67,8 +93,9 @@ QVariant SaleLineModel::data(const QModelIndex &index, int role) const
 
 QVariant SaleLineModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Captions().size())
-        return Captions()[section];
+    const QStringList &captions = Captions(m_receipt.direction);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < captions.size())
+        return captions[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -4,17 +4,21 @@
 #include <QAbstractTableModel>
 
 // The lines of the open receipt as the sale window's list shows them: the
-// line number, then the eighteen fields of a sale line in their order.
+// line number, then the eighteen fields of a sale line in their order (a
+// return line: its fourteen fields).
 class SaleLineModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit SaleLineModel(const SaleReceipt &receipt, QObject *parent = nullptr);
 
     // Column titles in order; "行号" first.
-    static const QStringList &Captions();
+    static const QStringList &Captions(SaleDirection direction = SaleDirection::Sale);
     // The columns that exist with zero width.
-    static const QStringList &HiddenCaptions();
-    static int Column(const QString &caption) { return int(Captions().indexOf(caption)); }
+    static const QStringList &HiddenCaptions(SaleDirection direction = SaleDirection::Sale);
+    static int Column(const QString &caption, SaleDirection direction = SaleDirection::Sale)
+    {
+        return int(Captions(direction).indexOf(caption));
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

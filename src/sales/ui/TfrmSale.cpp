@@ -9,6 +9,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "devices/CashDrawer.h"
 #include "devices/CustomerDisplay.h"
+#include "devices/IdCardPoller.h"
 #include "devices/MagCardReader.h"
 #include "framework/ui/FormServices.h"
 #include "lists/ui/TfrmInfoSel.h"
@@ -58,11 +59,13 @@ const QStringList &memberCaptions()
     return c;
 }
 
-const QStringList &lastReceiptCaptions()
+const QStringList &lastReceiptCaptions(SaleDirection d)
 {
     static const QStringList c = {QStringLiteral("上一售单应收：￥"), QStringLiteral("上一售单现付：￥"),
                                   QStringLiteral("上一售单卡付：￥"), QStringLiteral("上一售单找零：￥")};
-    return c;
+    static const QStringList back = {QStringLiteral("上一退单应退：￥"), QStringLiteral("上一退单付现：￥"),
+                                     QStringLiteral("上一退单返卡：￥")};
+    return d == SaleDirection::Return ? back : c;
 }
 
 QLabel *valueLabel(QWidget *parent, int minWidth = 0)
@@ -77,11 +80,15 @@ QLabel *valueLabel(QWidget *parent, int minWidth = 0)
 
 } // namespace
 
-TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
-    : QWidget(parent), m_registry(registry), m_model(new SaleLineModel(m_receipt, this))
+TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent) : TfrmSale(SaleDirection::Sale, registry, parent) {}
+
+TfrmSale::TfrmSale(SaleDirection direction, WindowRegistry *registry, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_model(nullptr)
 {
-    setObjectName(QStringLiteral("frmSale"));
-    setWindowTitle(Caption());
+    m_receipt.direction = direction;
+    m_model = new SaleLineModel(m_receipt, this);
+    setObjectName(isReturn() ? QStringLiteral("frmSaleBack") : QStringLiteral("frmSale"));
+    setWindowTitle(isReturn() ? QStringLiteral("商品退售管理") : Caption());
     // No border icons: the window is closed with Esc or its label.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     if (HasDM()) m_model->setBooleanTexts(DM().Zelvorin1.TrueLiteral(), DM().Zelvorin1.FalseLiteral());
@@ -95,9 +102,12 @@ TfrmSale::TfrmSale(WindowRegistry *registry, QWidget *parent)
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setAlternatingRowColors(true);
-    for (const QString &hidden : SaleLineModel::HiddenCaptions()) m_grid->setColumnHidden(SaleLineModel::Column(hidden), true);
-    const int widths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
-    for (int c = 0; c < SaleLineModel::Captions().size(); ++c) {
+    for (const QString &hidden : SaleLineModel::HiddenCaptions(direction))
+        m_grid->setColumnHidden(SaleLineModel::Column(hidden, direction), true);
+    const int saleWidths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 64, 76, 52, 64, 0, 0, 64, 56, 56, 56};
+    const int returnWidths[] = {36, 80, 105, 0, 150, 0, 64, 48, 72, 72, 76, 0, 0, 56, 56};
+    const int *widths = isReturn() ? returnWidths : saleWidths;
+    for (int c = 0; c < SaleLineModel::Captions(direction).size(); ++c) {
         m_baseWidths.append(widths[c]);
         if (widths[c] > 0) m_grid->setColumnWidth(c, widths[c]);
     }
@@ -226,6 +236,30 @@ void TfrmSale::buildCommands()
     });
     add("F2", "有卡会员　　　　【F2】", [this] { focusField(SaleField::Member); });
     add("Home", "无卡会员　　　　【Home】", [this] { SelectNoCardMember(); });
+    if (isReturn()) {
+        // The return: goods or a whole sale receipt, a gift taken back at
+        // 0.00, the price box ticked at every new return.
+        add("F3", "商品或单号　　　【F3】", [this] { focusGoods(); });
+        add("F4", "数　　量　　　　【F4】", [this] { focusField(SaleField::Quantity); });
+        add("F5", "赠品退货　　　　【F5】", [this] { returnGift(); });
+        add("F6", "指定退货单价　　【F6】", [this] { m_priceCheck->click(); });
+        add("F7", "指定退货折率　　【F7】", [this] { m_rateCheck->click(); });
+        add("F8", "移到退货列表　　【F8】", [this] { focusField(SaleField::List); });
+        add("F9", "取消被选商品　　【F9】", [this] { RemoveSelectedLine(); });
+        add("F10", "退　　款　　　　【F10】", [this] { settle(); }).needsFlows = true;
+        add("Del", "取消当前退单　　【Del】", [this] { CancelReceipt(); });
+        add("Ctrl+U", "挂　　单　　　　【Ctrl + U】", [this] { holdReceipt(); }).needsFlows = true;
+        add("Ctrl+G", "取　　单　　　　【Ctrl + G】", [this] { recallReceipt(); }).needsFlows = true;
+        opens("Ctrl+F", "今日已结退单　　【Ctrl + F】", "今日销售退货信息报表").rightOnUse = true;
+        add("Ctrl+K", "离开锁屏　　　　【Ctrl + K】", [this] { lockScreen(); });
+        add("Ctrl+T", "取消表格格线　　【Ctrl + T】", [this] { toggleGridLines(); });
+        opens("Ctrl+S", "销售管理　　　　【Ctrl + S】", "销售管理");
+        opens("Ctrl+I", "进货管理　　　　【Ctrl + I】", "进货管理");
+        opens("Ctrl+O", "退货管理　　　　【Ctrl + O】", "退货管理");
+        add("End", "打开钱箱　　　　【End】", [] { zv::OpenCashDrawer(); });
+        add("Esc", "退出退售窗口　　【Esc】", [this] { close(); });
+        return;
+    }
     add("F3", "商　　品　　　　【F3】", [this] { focusGoods(); });
     add("F4", "数　　量　　　　【F4】", [this] { focusField(SaleField::Quantity); });
     add("F5", "赠　　送　　　　【F5】", [this] {
@@ -327,9 +361,9 @@ QWidget *TfrmSale::buildEntryBox()
 
     m_giftCheck = new QCheckBox(QStringLiteral("赠送【F5】"), box);
     m_giftCheck->setObjectName(QStringLiteral("CheckGift"));
-    m_priceCheck = new QCheckBox(QStringLiteral("指定单价【F6】￥:"), box);
+    m_priceCheck = new QCheckBox(isReturn() ? QStringLiteral("退货单价【F6】￥:") : QStringLiteral("指定单价【F6】￥:"), box);
     m_priceCheck->setObjectName(QStringLiteral("CheckPrice"));
-    m_rateCheck = new QCheckBox(QStringLiteral("指定折率【F7】%:"), box);
+    m_rateCheck = new QCheckBox(isReturn() ? QStringLiteral("退货折率【F7】%:") : QStringLiteral("指定折率【F7】%:"), box);
     m_rateCheck->setObjectName(QStringLiteral("CheckRate"));
     for (QCheckBox *c : {m_giftCheck, m_priceCheck, m_rateCheck}) c->setFocusPolicy(Qt::NoFocus);
     m_price = new QLineEdit(box);
@@ -355,7 +389,7 @@ QWidget *TfrmSale::buildEntryBox()
     goodsRow->addSpacing(8);
     goodsRow->addWidget(new QLabel(QStringLiteral("数量【F4】:"), box));
     goodsRow->addWidget(m_quantity);
-    g->addWidget(new QLabel(QStringLiteral("商品【F3】:"), box), 1, 0);
+    g->addWidget(new QLabel(isReturn() ? QStringLiteral("商品或单号【F3】:") : QStringLiteral("商品【F3】:"), box), 1, 0);
     g->addLayout(goodsRow, 1, 1);
     auto *hint = new QLabel(GoodsHint(), box);
     hint->setObjectName(QStringLiteral("GoodsHint"));
@@ -367,7 +401,8 @@ QWidget *TfrmSale::buildEntryBox()
 
     auto *checkRow = new QHBoxLayout;
     checkRow->addWidget(m_giftCheck);
-    checkRow->addSpacing(16);
+    if (isReturn()) m_giftCheck->hide();   // a return has no gift box (F5 returns a gift at 0.00)
+    else checkRow->addSpacing(16);
     checkRow->addWidget(m_priceCheck);
     checkRow->addWidget(m_price);
     checkRow->addSpacing(16);
@@ -398,9 +433,12 @@ QWidget *TfrmSale::buildHeaderBox()
     put(QStringLiteral("收款机："), 1, 0, 190);
     put(QStringLiteral("收银员："), 2, 0, 190);
     put(QStringLiteral("时　间："), 3, 0, 190);
-    for (int i = 0; i < lastReceiptCaptions().size(); ++i) {
-        QLabel *v = put(lastReceiptCaptions()[i], i, 2, 80);
+    const QStringList &last = lastReceiptCaptions(direction());
+    for (int i = 0; i < last.size(); ++i) {
+        QLabel *v = put(last[i], i, 2, 80);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The card refund's value is not shown.
+        if (isReturn() && i == 2) v->hide();
     }
     QFont big = font();
     big.setPixelSize(22);
@@ -573,7 +611,8 @@ void TfrmSale::showEvent(QShowEvent *event)
     m_prepared = true;
     zv::PrepareForm(this);
     zv::SetNoInputMethod(m_goods, true);
-    m_readCard->setEnabled(HasDM() && DM().Device.是否有磁卡读写器);
+    m_readCard->setEnabled(HasDM()
+                           && (DM().Device.是否有磁卡读写器 || (isReturn() && DM().Device.是否有ID卡读卡器)));
     refreshCommandStates();
     guarded([this] { NewReceipt(); });
 }
@@ -581,7 +620,7 @@ void TfrmSale::showEvent(QShowEvent *event)
 void TfrmSale::closeEvent(QCloseEvent *event)
 {
     if (m_receipt.hasLines() && !m_closeConfirmed) {
-        if (!Messages().question(CloseQuestion())) {
+        if (!Messages().question(closeQuestion())) {
             event->ignore();
             focusGoods();
             return;
@@ -595,7 +634,7 @@ void TfrmSale::closeEvent(QCloseEvent *event)
 bool TfrmSale::mayLeave()
 {
     if (!m_receipt.hasLines() || m_closeConfirmed) return true;
-    if (!Messages().question(CloseQuestion())) {
+    if (!Messages().question(closeQuestion())) {
         focusGoods();
         return false;
     }
@@ -692,7 +731,7 @@ bool TfrmSale::quantityAccepted()
     double q = 0;
     if (!SalePricing::ParseNumber(m_quantity->text(), &q)) return true;
     if (q <= 0) {
-        refuse(QuantityNotPositive(), SaleField::Quantity);
+        refuse(isReturn() ? QStringLiteral("退售数量必须大于0,请您重新输入") : QuantityNotPositive(), SaleField::Quantity);
         return false;
     }
     if (q >= kMaxQuantity) {
@@ -730,15 +769,16 @@ void TfrmSale::fitColumns()
 
 void TfrmSale::resetEntry()
 {
+    m_returnGift = false;
     m_goods->clear();
     m_price->clear();
     m_rate->clear();
     m_member->clear();
     m_quantity->setText(QStringLiteral("1"));
     m_giftCheck->setChecked(false);
-    m_priceCheck->setChecked(false);
+    m_priceCheck->setChecked(isReturn());   // a return starts with the price box ticked
     m_rateCheck->setChecked(false);
-    if (HasDM()) {
+    if (HasDM() && !isReturn()) {
         const TDM &dm = DM();
         m_giftCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定赠送")));
         m_priceCheck->setEnabled(dm.HasRight(QStringLiteral("允许销售时指定单价")));
@@ -799,7 +839,8 @@ void TfrmSale::showMember()
 void TfrmSale::ShowLastReceipt(const Money &total, const Money &cash, const Money &card, const Money &change)
 {
     const Money values[] = {total, cash, card, change};
-    for (int i = 0; i < 4; ++i) setLabelValue(lastReceiptCaptions()[i], values[i].toString());
+    const QStringList &last = lastReceiptCaptions(direction());
+    for (int i = 0; i < last.size(); ++i) setLabelValue(last[i], values[i].toString());
 }
 
 void TfrmSale::redrawReceipt()
@@ -908,8 +949,30 @@ void TfrmSale::handleGoods(const SaleLookup::GoodsResult &result)
     case Kind::Added:
         lineAppended();
         return;
+    case Kind::ReceiptAdded: {
+        // Every line of the sale receipt; the quantity box is not used. A
+        // receipt that looks returned already may be returned again once
+        // the cashier says so.
+        if (result.returnedBefore > 0 && !Messages().question(SaleLookup::ReturnedBeforeQuestion())) {
+            m_receipt = m_beforeEntry;
+            redrawReceipt();
+            focusGoods();
+            return;
+        }
+        if (!amountsFit()) return;
+        m_model->reset();
+        fitColumns();
+        m_grid->selectRow(int(m_receipt.lines.size()) - 1);
+        m_grid->scrollToBottom();
+        showTotals();
+        m_display.Show(zv::DisplayLineAmount, m_receipt.lines.last().合计金额);
+        m_goods->clear();
+        focusGoods();
+        return;
+    }
     case Kind::AwaitPrice:
-        m_price->setText(result.priceText);
+        m_price->setText(m_returnGift ? Money().toString() : result.priceText);
+        m_returnGift = false;
         focusField(SaleField::Price);
         return;
     case Kind::AwaitRate:
@@ -940,6 +1003,19 @@ void TfrmSale::LookupGoods()
     // Enter on an empty goods box does nothing.
     if (m_goods->text().trimmed().isEmpty()) {
         focusGoods();
+        return;
+    }
+    if (isReturn()) {
+        // A sale receipt number brings its own quantities; only goods take
+        // the quantity box, and are taken back out when it holds none.
+        m_beforeEntry = m_receipt;
+        const SaleLookup::GoodsResult r = SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text());
+        if (r.kind != SaleLookup::GoodsResult::Kind::ReceiptAdded && r.kind != SaleLookup::GoodsResult::Kind::Refused
+            && !quantityAccepted()) {
+            m_receipt = m_beforeEntry;
+            return;
+        }
+        handleGoods(r);
         return;
     }
     if (!quantityAccepted()) return;
@@ -1017,7 +1093,8 @@ void TfrmSale::RemoveSelectedLine()
 
 void TfrmSale::CancelReceipt()
 {
-    if (m_receipt.hasLines() && !Messages().question(CancelQuestion())) {
+    const QString question = isReturn() ? QStringLiteral("您确定要取消当前的销售退货单么？(Y/N)") : CancelQuestion();
+    if (m_receipt.hasLines() && !Messages().question(question)) {
         focusGoods();
         return;
     }
@@ -1053,6 +1130,27 @@ void TfrmSale::pickGoods()
 
 void TfrmSale::readCard()
 {
+    const DeviceSettings &device = DM().Device;
+    if (isReturn() && !device.是否有磁卡读写器 && device.是否有ID卡读卡器) {
+        // No magnetic card reader: the button starts and stops polling the
+        // ID card reader; a card read selects its member.
+        if (m_idReader && m_idReader->isPolling()) {
+            m_idReader.reset();
+            focusField(SaleField::Member);
+            return;
+        }
+        m_idReader = std::make_unique<zv::IdCardPoller>();
+        connect(m_idReader.get(), &zv::IdCardPoller::cardRead, this, [this](const QString &card) {
+            m_member->setText(card);
+            guarded([this] { SelectMember(); });
+        });
+        if (!m_idReader->start(device.ID卡读卡器端口, device.ID卡读卡器波特率)) {
+            m_idReader.reset();
+            Messages().error(zv::IdCardPoller::OpenFailedMessage());
+        }
+        focusField(SaleField::Member);
+        return;
+    }
     const QString card = zv::ReadMemberCard(DM().Device);
     if (card.isEmpty()) {
         focusField(SaleField::Member);
@@ -1104,8 +1202,9 @@ void TfrmSale::settle()
         return;
     }
     const SaleContext context = SaleContext::FromDM(DM());
-    const std::optional<SalePosting::Result> posted = SaleFlows::SettleReceipt(
-        this, context, m_receipt, [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); });
+    const auto display = [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); };
+    const std::optional<SalePosting::Result> posted = isReturn() ? SaleFlows::SettleReturn(this, context, m_receipt, display)
+                                                                 : SaleFlows::SettleReceipt(this, context, m_receipt, display);
     if (!posted) {
         dropPendingKeys();
         focusGoods();
@@ -1125,6 +1224,28 @@ void TfrmSale::holdReceipt()
     }
     if (SaleFlows::HoldReceipt(this, SaleContext::FromDM(DM()), m_receipt)) NewReceipt();
     else focusGoods();
+}
+
+QString TfrmSale::closeQuestion() const
+{
+    return isReturn() ? QStringLiteral("当前销售退货操作还未结束,您是不是确定要退出？（Ｙ／Ｎ）") : CloseQuestion();
+}
+
+void TfrmSale::returnGift()
+{
+    // A gift taken back at 0.00: the price box ticked and holding 0.00.
+    // Goods already waiting for their price take it at once (Enter in the
+    // price box); otherwise the goods looked up next wait with 0.00.
+    m_priceCheck->setChecked(true);
+    m_rateCheck->setChecked(false);
+    m_rate->clear();
+    m_price->setText(Money().toString());
+    if (m_receipt.pending) {
+        focusField(SaleField::Price);
+        return;
+    }
+    m_returnGift = true;
+    focusGoods();
 }
 
 void TfrmSale::recallReceipt()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -18,6 +19,7 @@ class SaleLineModel;
 class WindowRegistry;
 struct Command;
 namespace SalePosting { struct Result; }
+namespace zv { class IdCardPoller; }
 
 // "商品销售管理": the cashier's window. The member is chosen by card, number
 // or as the walk-in member; goods come by number, name, bar code, second bar
@@ -31,6 +33,7 @@ public:
     // stock-in...); without one those commands stay disabled.
     explicit TfrmSale(WindowRegistry *registry = nullptr, QWidget *parent = nullptr);
     ~TfrmSale() override;
+    SaleDirection direction() const { return m_receipt.direction; }
     QSize sizeHint() const override;
 
     static QString Caption() { return QStringLiteral("商品销售管理"); }
@@ -94,6 +97,11 @@ public:
     zv::CustomerDisplayQueue &display() { return m_display; }
 
 protected:
+    // The return window ("商品退售管理") is this window with the other
+    // direction: its own captions, keys, texts, tables and refund.
+    TfrmSale(SaleDirection direction, WindowRegistry *registry, QWidget *parent);
+    bool isReturn() const { return m_receipt.isReturn(); }
+
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -169,6 +177,8 @@ private:
     void settle();
     void holdReceipt();
     void recallReceipt();
+    void returnGift();
+    QString closeQuestion() const;
     void redrawReceipt();
     void setLabelValue(const QString &caption, const QString &value);
     QWidget *dragTarget();
@@ -189,6 +199,9 @@ private:
     bool m_prepared = false;
     bool m_closeConfirmed = false;
     bool m_droppingKeys = false;
+    bool m_returnGift = false;
+    // The return window's ID card reader, polled while its read button is on.
+    std::unique_ptr<zv::IdCardPoller> m_idReader;   // F5 of a return: the goods looked up next are taken back at 0.00
     SaleReceipt m_beforeEntry;
     QVector<int> m_baseWidths;   // the columns' first widths
     QPoint m_dragOffset;

@@ -16,11 +16,18 @@
 #include <QVBoxLayout>
 
 TfrmSaleJZ::TfrmSaleJZ(Money due, Money balance, bool noCardMember, const SystemParameters &param, QWidget *parent)
-    : QDialog(parent), m_dueAmount(due), m_balanceAmount(noCardMember ? Money() : balance), m_noCard(noCardMember),
-      m_param(param)
+    : TfrmSaleJZ(SaleDirection::Sale, due, balance, noCardMember, param, parent)
 {
-    setObjectName(QStringLiteral("frmSaleJZ"));
-    setWindowTitle(QStringLiteral("销售结算"));
+}
+
+TfrmSaleJZ::TfrmSaleJZ(SaleDirection direction, Money due, Money balance, bool noCardMember, const SystemParameters &param,
+                       QWidget *parent)
+    : QDialog(parent), m_direction(direction), m_dueAmount(due), m_balanceAmount(noCardMember ? Money() : balance),
+      m_noCard(noCardMember), m_param(param)
+{
+    const bool back = direction == SaleDirection::Return;
+    setObjectName(back ? QStringLiteral("frmSaleBackJZ") : QStringLiteral("frmSaleJZ"));
+    setWindowTitle(back ? QStringLiteral("退售结算") : QStringLiteral("销售结算"));
     setModal(true);
 
     QFont big = font();
@@ -60,14 +67,18 @@ TfrmSaleJZ::TfrmSaleJZ(Money due, Money balance, bool noCardMember, const System
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
-    grid->addWidget(label(QStringLiteral("应收金额：")), 0, 0);
+    grid->addWidget(label(back ? QStringLiteral("应退金额：") : QStringLiteral("应收金额：")), 0, 0);
     grid->addWidget(m_due, 0, 1);
-    grid->addWidget(label(QStringLiteral("现金支付【F5】：")), 1, 0);
+    grid->addWidget(label(back ? QStringLiteral("退付现金【F5】：") : QStringLiteral("现金支付【F5】：")), 1, 0);
     grid->addWidget(m_cash, 1, 1);
-    grid->addWidget(label(QStringLiteral("卡内支付【F6】：")), 2, 0);
+    grid->addWidget(label(back ? QStringLiteral("退回卡内【F6】：") : QStringLiteral("卡内支付【F6】：")), 2, 0);
     grid->addWidget(m_card, 2, 1);
-    grid->addWidget(label(QStringLiteral("找　　零：")), 3, 0);
+    m_changeLabel = label(QStringLiteral("找　　零："));
+    grid->addWidget(m_changeLabel, 3, 0);
     grid->addWidget(m_change, 3, 1);
+    // A refund gives no change.
+    m_changeLabel->setVisible(!back);
+    m_change->setVisible(!back);
     m_balanceLabel = label(QStringLiteral("会员卡内余额："));
     grid->addWidget(m_balanceLabel, 4, 0);
     grid->addWidget(m_balance, 4, 1);
@@ -95,9 +106,11 @@ TfrmSaleJZ::TfrmSaleJZ(Money due, Money balance, bool noCardMember, const System
     m_balance->setText(m_balanceAmount.toString());
     // The card pays when the balance covers the amount, cash when the card
     // is empty; the walk-in member's card is closed and counts as empty.
-    const SaleSettlement::Prefill prefill = SaleSettlement::PrefillFor(m_dueAmount, m_balanceAmount);
+    const SaleSettlement::Prefill prefill =
+        back ? SaleSettlement::Prefill::Cash : SaleSettlement::PrefillFor(m_dueAmount, m_balanceAmount);
     if (prefill == SaleSettlement::Prefill::Card && !m_noCard) m_card->setText(m_dueAmount.toString());
     if (prefill == SaleSettlement::Prefill::Cash) m_cash->setText(m_dueAmount.toString());
+    if (back && !m_noCard) m_card->setText(Money().toString());
     if (m_noCard) {
         m_card->setText(Money().toString());
         m_card->setEnabled(false);
@@ -106,6 +119,14 @@ TfrmSaleJZ::TfrmSaleJZ(Money due, Money balance, bool noCardMember, const System
     }
     updateChange();
 
+    if (back) {
+        // Whichever refund field was typed in last drives the other.
+        connect(m_cash, &QLineEdit::textEdited, this, [this](const QString &t) {
+            if (m_card->isEnabled()) m_card->setText(SaleSettlement::OtherRefund(t, m_dueAmount));
+        });
+        connect(m_card, &QLineEdit::textEdited, this,
+                [this](const QString &t) { m_cash->setText(SaleSettlement::OtherRefund(t, m_dueAmount)); });
+    }
     connect(m_cash, &QLineEdit::textChanged, this, &TfrmSaleJZ::updateChange);
     connect(m_card, &QLineEdit::textChanged, this, &TfrmSaleJZ::updateChange);
     connect(m_cash, &QLineEdit::returnPressed, this, [this] {
@@ -179,7 +200,7 @@ void TfrmSaleJZ::ConfirmPayment()
     in.cash = m_cash->text();
     in.card = m_card->text();
     in.remark = m_remark->toPlainText();
-    const SaleSettlement::Result r = SaleSettlement::Confirm(in, m_param);
+    const SaleSettlement::Result r = SaleSettlement::Confirm(in, m_param, m_direction);
     if (!r.ok()) {
         Messages().error(r.message);
         focusField(r.focus == SaleField::Card && m_card->isEnabled() ? m_card : m_cash);

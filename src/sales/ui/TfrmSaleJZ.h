@@ -33,6 +33,9 @@ public:
     void ConfirmPayment();
 
 protected:
+    // The refund dialog ("退售结算") is this dialog with the other direction.
+    TfrmSaleJZ(SaleDirection direction, Money due, Money balance, bool noCardMember, const SystemParameters &param,
+               QWidget *parent);
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -41,13 +44,14 @@ private:
     void updateChange();
     void focusField(QLineEdit *edit);
 
+    SaleDirection m_direction;
     Money m_dueAmount, m_balanceAmount;
     bool m_noCard;
     SystemParameters m_param;
     SalePayment m_payment;
     bool m_shown = false;
     QLineEdit *m_due, *m_cash, *m_card, *m_change, *m_balance;
-    QLabel *m_balanceLabel;
+    QLabel *m_balanceLabel, *m_changeLabel;
     QPlainTextEdit *m_remark;
     QPushButton *m_ok, *m_cancelButton;
 };

@@ -15,7 +15,8 @@ namespace {
 
 const QStringList kMoneyColumns{QStringLiteral("卡内金额"), QStringLiteral("总金额"), QStringLiteral("单价"),
                                 QStringLiteral("合计金额"), QStringLiteral("原单价"), QStringLiteral("原合计金额"),
-                                QStringLiteral("折让金额"), QStringLiteral("最低售价")};
+                                QStringLiteral("折让金额"), QStringLiteral("最低售价"), QStringLiteral("原零售价"),
+                                QStringLiteral("减少利润")};
 const QStringList kNumberColumns{QStringLiteral("累计积分"), QStringLiteral("会员打折率"), QStringLiteral("总数量"),
                                  QStringLiteral("数量"), QStringLiteral("打折率")};
 
@@ -65,25 +66,33 @@ QStringList TfrmSaleUp::HoldColumns()
             QStringLiteral("总数量"), QStringLiteral("总金额")};
 }
 
-QStringList TfrmSaleUp::LineColumns()
+QStringList TfrmSaleUp::LineColumns(SaleDirection direction)
 {
+    if (direction == SaleDirection::Return)
+        return {QStringLiteral("商品编号"), QStringLiteral("商品条形码"), QStringLiteral("商品辅助条码"), QStringLiteral("商品名称"),
+                QStringLiteral("商品类型"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("合计金额"),
+                QStringLiteral("原零售价"), QStringLiteral("原合计金额")};
     return {QStringLiteral("商品编号"), QStringLiteral("商品条形码"), QStringLiteral("商品辅助条码"), QStringLiteral("商品名称"),
             QStringLiteral("商品类型"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("合计金额"),
             QStringLiteral("原单价"), QStringLiteral("原合计金额"), QStringLiteral("打折率"), QStringLiteral("折让金额"),
             QStringLiteral("最低售价")};
 }
 
-TfrmSaleUp::TfrmSaleUp(Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+TfrmSaleUp::TfrmSaleUp(Database &db, QWidget *parent) : TfrmSaleUp(SaleDirection::Sale, db, parent) {}
+
+TfrmSaleUp::TfrmSaleUp(SaleDirection direction, Database &db, QWidget *parent)
+    : QDialog(parent), m_db(db), m_direction(direction)
 {
-    setObjectName(QStringLiteral("frmSaleUp"));
-    setWindowTitle(QStringLiteral("销售挂单信息"));
+    const bool back = direction == SaleDirection::Return;
+    setObjectName(back ? QStringLiteral("frmSaleBackUp") : QStringLiteral("frmSaleUp"));
+    setWindowTitle(back ? QStringLiteral("销售退货挂单信息") : QStringLiteral("销售挂单信息"));
     setModal(true);
     resize(900, 520);
 
     m_holds = makeGrid(this, HoldColumns());
     m_holds->horizontalHeader()->resizeSection(0, 190);
     m_holds->horizontalHeader()->resizeSection(1, 150);
-    m_lines = makeGrid(this, LineColumns());
+    m_lines = makeGrid(this, LineColumns(direction));
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->horizontalHeader()->resizeSection(3, 160);
 
@@ -120,8 +129,8 @@ void TfrmSaleUp::loadHolds()
     RowSet holds;
     zvui::GuardAction(this, [&] {
         // Holds of earlier days are void from today on.
-        SaleHolds::ExpireOldHolds(m_db, QDate::currentDate());
-        holds = SaleHolds::OpenHolds(m_db);
+        SaleHolds::ExpireOldHolds(m_db, QDate::currentDate(), m_direction);
+        holds = SaleHolds::OpenHolds(m_db, m_direction);
     });
     fill(m_holds, HoldColumns(), holds);
     m_ok->setEnabled(m_holds->rowCount() > 0);
@@ -136,9 +145,9 @@ void TfrmSaleUp::showLines()
     RowSet lines;
     if (row >= 0 && m_holds->item(row, 0)) {
         const QString number = m_holds->item(row, 0)->text();
-        zvui::GuardAction(this, [&] { lines = SaleHolds::HoldLines(m_db, number); });
+        zvui::GuardAction(this, [&] { lines = SaleHolds::HoldLines(m_db, number, m_direction); });
     }
-    fill(m_lines, LineColumns(), lines);
+    fill(m_lines, LineColumns(m_direction), lines);
 }
 
 void TfrmSaleUp::choose()

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Database.h"
+#include "sales/SaleReceipt.h"
 
 #include <QDialog>
 
@@ -24,9 +25,12 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
 
     static QStringList HoldColumns();
-    static QStringList LineColumns();
+    static QStringList LineColumns(SaleDirection direction = SaleDirection::Sale);
 
 protected:
+    // The held returns' picker ("销售退货挂单信息") is this picker with the
+    // other direction.
+    TfrmSaleUp(SaleDirection direction, Database &db, QWidget *parent);
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -35,6 +39,7 @@ private:
     void choose();
 
     Database &m_db;
+    SaleDirection m_direction;
     bool m_loaded = false;
     QString m_chosen;
     QTableWidget *m_holds, *m_lines;
