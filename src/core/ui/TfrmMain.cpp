@@ -17,6 +17,7 @@
 #include "members/MemberLevels.h"
 #include "members/ui/MemberWindows.h"
 #include "sales/ui/SaleSettingWindows.h"
+#include "sales/ui/SalesQueryWindows.h"
 #include "sales/ui/SaleWindows.h"
 
 #include <QApplication>
@@ -196,6 +197,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterMemberWindows(*m_registry);
     RegisterSaleWindows(*m_registry);
     RegisterSaleSettingWindows(*m_registry);
+    RegisterSalesQueryWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
