@@ -146,6 +146,16 @@ void ClickCommand(TListWindow &w, const QString &caption)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Types a text: Latin keys as key presses, Chinese as the input method
+// commits it.
+void TypeInto(QLineEdit *edit, const QString &text)
+{
+    bool latin = true;
+    for (const QChar c : text) latin = latin && c.unicode() < 128;
+    if (latin) QTest::keyClicks(edit, text);
+    else edit->insert(text);
+}
+
 template <typename F>
 void WhenModal(F inside)
 {
@@ -174,7 +184,7 @@ void AnswerSingle(const QString &item, const QString &text, QStringList *items =
         d->fuzzyBox()->setChecked(false);
         d->narrowBox()->setChecked(narrow);
         d->textEdit()->setFocus();
-        QTest::keyClicks(d->textEdit(), text);
+        TypeInto(d->textEdit(), text);
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
 }
@@ -631,7 +641,11 @@ private slots:
         const QString profitCaption = l.sumCaptions.last();
         QCOMPARE(w->statusTexts().contains(profitCaption), cost);
         QCOMPARE(w->statusTexts().size(), cost ? 8 : 6);
-        for (const QString &c : l.costColumns) QCOMPARE(w->footer()->text().contains(c + QStringLiteral(":")), cost && l.columns.contains(c));
+        QStringList footerHeadings;
+        for (const QString &part : w->footer()->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            footerHeadings << part.section(QLatin1Char(':'), 0, 0);
+        QVERIFY(footerHeadings.contains(QStringLiteral("本页合计")));
+        for (const QString &c : l.costColumns) QCOMPARE(footerHeadings.contains(c), cost && l.columns.contains(c));
         // The window's own query dialog.
         QStringList items;
         ReadItemsAndCancel(&items);
