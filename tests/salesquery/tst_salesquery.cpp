@@ -20,6 +20,7 @@
 #include "sales/SalesQuery.h"
 #include "sales/ui/SalesQueryWindows.h"
 #include "sales/ui/TfrmSaleDanRec.h"
+#include "sales/ui/TfrmSale.h"
 #include "sales/ui/TfrmSaleRec.h"
 #include "support/MessageCapture.h"
 
@@ -31,6 +32,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -378,6 +381,70 @@ private slots:
         QTest::keyClick(w->grid(), Qt::Key_Escape);
         settle();
         QVERIFY(!window(windowClass));
+    }
+
+    // Every entry of the three menus reached with the keys, as an operator
+    // does: the report and today entries open their window, the query
+    // entries the dialog first (cancelled: no window).
+    void fromTheMenus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("windowClass");
+        const char *classes[] = {"TfrmSaleRec", "TfrmSaleDanRec", "TfrmSaleBackRec", "TfrmSaleBackDanRec"};
+        const char *names[] = {"销售信息", "销售单信息", "销售退货信息", "销售退货单信息"};
+        for (int i = 0; i < 4; ++i) {
+            const QString n = QString::fromUtf8(names[i]);
+            QTest::newRow(qPrintable(n + QStringLiteral("报表"))) << "【系统报表】" << n + QStringLiteral("报表") << classes[i];
+            QTest::newRow(qPrintable(QStringLiteral("今日") + n + QStringLiteral("报表")))
+                << "【今日信息】" << QStringLiteral("今日") + n + QStringLiteral("报表") << classes[i];
+            QTest::newRow(qPrintable(n + QStringLiteral("查询"))) << "【系统查询】" << n + QStringLiteral("查询") << classes[i];
+        }
+    }
+    void fromTheMenus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, command);
+        QFETCH(QString, windowClass);
+        start({kBrowse});
+        const bool query = command.endsWith(QStringLiteral("查询"));
+        QStringList items;
+        if (query) ReadItemsAndCancel(&items);
+        QVERIFY(ChooseFromMenu(main->menuBar(), menu, main->commandAction(command)));
+        settle();
+        QCOMPARE(messages->texts(), QStringList{});
+        if (query) {
+            QVERIFY(!items.isEmpty());
+            QVERIFY(!window(windowClass));
+            return;
+        }
+        TListWindow *w = window(windowClass);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), FindByClass(windowClass)->caption);
+        QVERIFY(w->pages().AllCount > 0);
+    }
+
+    // Ctrl+F in the sale window: today's sale lines; Esc gives the keyboard
+    // back to the sale window's goods box.
+    void todayFromTheSaleWindow()
+    {
+        start({QStringLiteral("销售及退货管理_读写"), kBrowse});
+        QVERIFY(main->RunCommand(QStringLiteral("销售管理")));
+        settle();
+        auto *sale = qobject_cast<TfrmSale *>(main->registry().window(QStringLiteral("TfrmSale")));
+        QVERIFY(sale);
+        QTRY_VERIFY(sale->goodsBox()->hasFocus());
+        QTest::keyClick(sale->goodsBox(), Qt::Key_F, Qt::ControlModifier);
+        settle();
+        auto *w = qobject_cast<TSaleLineQuery *>(window(QStringLiteral("TfrmSaleRec")));
+        QVERIFY(w);
+        QCOMPARE(SortedKeys(*w), (QList<qint64>{3, 5}));
+        QCOMPARE(messages->texts(), QStringList{});
+        w->grid()->setFocus();
+        QTest::keyClick(w->grid(), Qt::Key_Escape);
+        settle();
+        QVERIFY(!window(QStringLiteral("TfrmSaleRec")));
+        QTRY_VERIFY(sale->goodsBox()->hasFocus());
     }
 
     // Without either right of the sales management nothing opens.
