@@ -16,6 +16,7 @@
 #include "lists/ui/ExportListCommand.h"
 #include "lists/ui/TfrmExcelItem.h"
 #include "lists/ui/TfrmFind_Single.h"
+#include "lists/ui/TfrmItemSel.h"
 #include "lists/ui/TfrmReportPreview.h"
 #include "sales/SalesQuery.h"
 #include "sales/ui/SalesQueryWindows.h"
@@ -40,6 +41,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace salesquery;
@@ -597,6 +600,43 @@ private slots:
         QCOMPARE(fx->dm.db().scalar(QStringLiteral("SELECT count(*) FROM \"销售单信息\"")).toInt(), 6);
         QCOMPARE(fx->dm.db().scalar(QStringLiteral("SELECT count(*) FROM \"退货单信息\"")).toInt(), 4);
         QCOMPARE(fx->dm.db().scalar(QStringLiteral("SELECT count(*) FROM \"退货单\"")).toInt(), 3);
+    }
+
+    // The pick button of the query dialog lists the values of a receipt's
+    // field from the lines' row source, and the value picked finds its lines.
+    void pickListOverTheJoin()
+    {
+        start({kBrowse});
+        QVERIFY(main->RunCommand(QStringLiteral("销售信息报表")));
+        TListWindow *w = window(QStringLiteral("TfrmSaleRec"));
+        QVERIFY(w);
+        QStringList offered;
+        WhenModal([&](QWidget *m) {
+            auto *d = qobject_cast<TfrmFind_Single *>(m);
+            QVERIFY(d);
+            d->itemBox()->setCurrentIndex(d->itemBox()->findText(QStringLiteral("付款方式")));
+            d->fuzzyBox()->setChecked(false);
+            WhenModal([&](QWidget *m2) {
+                auto *sel = qobject_cast<TfrmItemSel *>(m2);
+                QVERIFY(sel);
+                int card = -1;
+                for (int r = 0; r < sel->grid()->rowCount(); ++r) {
+                    offered << sel->grid()->item(r, 0)->text();
+                    if (offered.last() == QStringLiteral("卡内")) card = r;
+                }
+                QVERIFY(card >= 0);
+                sel->grid()->setCurrentCell(card, 0);
+                QTest::mouseClick(sel->selectButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(d->pickButton(), Qt::LeftButton);
+            QCOMPARE(d->textEdit()->text(), QStringLiteral("卡内"));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        ClickCommand(*w, QStringLiteral("查询"));
+        offered.sort();
+        QCOMPARE(offered, (QStringList{"卡内", "现金"}));
+        QCOMPARE(messages->texts(), QStringList{});
+        QCOMPARE(SortedKeys(*w), QList<qint64>{3});
     }
 
     // The receipt windows show the lines of the receipt the cursor is on.
