@@ -841,6 +841,7 @@ private slots:
                 preview->reject();
             });
             ClickCommand(*w, QStringLiteral("打印"));
+            if (!ScreenshotDir().isEmpty()) QFile::copy(pdf, ScreenshotDir() + QStringLiteral("/") + name);
             return pdf;
         };
         QVERIFY(main->RunCommand(QStringLiteral("销售信息报表")));
