@@ -154,15 +154,20 @@ const QueryList *FindByTable(const QString &table)
     return nullptr;
 }
 
-QString LineSource(Kind kind)
+namespace {
+QString Source(Kind kind, bool walk)
 {
     const QueryList &l = List(kind);
     const QString line = Q(l.lineTable), receipt = Q(l.receiptTable);
-    return QStringLiteral("(select %1.%3,%1.%4,%1.%5,%1.%6,%1.%7,%2.*,%1.%8 from %2 inner join %1 on %2.%9=%1.%10) as %2")
+    return QStringLiteral("(select %1.%3,%1.%4,%1.%5,%1.%6,%1.%7,%2.*,%1.%8 from %2%11 inner join %1 on %2.%9=%1.%10) as %2")
         .arg(receipt, line, Q(QStringLiteral("店号")), Q(QStringLiteral("会员编号")), Q(QStringLiteral("会员卡号")),
              Q(QStringLiteral("会员姓名")), Q(QStringLiteral("付款方式")), Q(QStringLiteral("操作员")), Q(l.numberColumn))
-        .arg(Q(QStringLiteral("单号")));
+        .arg(Q(QStringLiteral("单号")), walk ? QStringLiteral(" NOT INDEXED") : QString());
 }
+} // namespace
+
+QString LineSource(Kind kind) { return Source(kind, false); }
+QString LineWalkSource(Kind kind) { return Source(kind, true); }
 
 QString LineSourceStatement(Kind kind) { return QStringLiteral("select * from ") + LineSource(kind); }
 

@@ -47,6 +47,10 @@ const QueryList *FindByTable(const QString &table);
 // carrying the receipt's shop, member, payment and operator, as a derived
 // table under the line table's name on both engines.
 QString LineSource(Kind kind);
+// The same with the lines read by their key only (embedded engine): the
+// source a page of a dense condition ("today", a goods type) is found with
+// by walking the line keys.
+QString LineWalkSource(Kind kind);
 // "select * from <source>": what the query dialog reads its columns from.
 QString LineSourceStatement(Kind kind);
 

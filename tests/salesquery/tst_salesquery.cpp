@@ -9,7 +9,9 @@
 
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WindowRegistry.h"
+#include "core/CommandTable.h"
 #include "db/BatchInsert.h"
+#include "db/ZvError.h"
 #include "export/WhenShown.h"
 #include "lists/PdfText.h"
 #include "lists/TPageShow.h"
@@ -307,6 +309,103 @@ private slots:
         p.ShowLastPage();
         QCOMPARE(p.Page.rows.size(), 1);
         QCOMPARE(p.keyOf(0), qint64(5));
+    }
+
+    // Conditions whose matches lie close together (today's lines, a goods
+    // type, a receipt's field) are paged by walking the line keys: every
+    // page forward and back holds exactly the lines the join finds.
+    void walkedPages_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("joined");   // the same over the plain join (l: lines, r: receipts)
+        QTest::addColumn<int>("count");
+        QTest::newRow("today") << "" << "" << 1002;
+        QTest::newRow("goods type") << "\"商品类型\"=?" << "l.\"商品类型\"=?" << 1003;
+        QTest::newRow("receipt field") << "\"会员姓名\"=?" << "r.\"会员姓名\"=?" << 1003;
+    }
+    void walkedPages()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, joined);
+        QFETCH(int, count);
+        Database &db = fx->dm.db();
+        {
+            // 1,000 receipts of two lines each: the first 500 two days ago,
+            // the rest today; the lines' types and the members alternate.
+            Transaction tx(db);
+            BatchInsert r(db, QStringLiteral("销售单"), {QStringLiteral("单号"), QStringLiteral("开单时间"), QStringLiteral("会员姓名")});
+            BatchInsert l(db, QStringLiteral("销售单信息"),
+                          {QStringLiteral("销售单号"), QStringLiteral("销售时间"), QStringLiteral("商品名称"), QStringLiteral("商品类型"),
+                           QStringLiteral("数量"), QStringLiteral("合计金额")});
+            for (int i = 0; i < 1000; ++i) {
+                const QDateTime t = i < 500 ? At(-2, 8).addSecs(i) : At(0, 8).addSecs(i);
+                const QString no = QStringLiteral("NO.W%1").arg(i);
+                r.add({no, t, i % 2 ? QStringLiteral("张三") : QStringLiteral("李四")});
+                for (int k = 0; k < 2; ++k)
+                    l.add({no, t, QStringLiteral("货%1").arg(k), (2 * i + k) % 2 ? QStringLiteral("零食") : QStringLiteral("饮料"), 1,
+                           QStringLiteral("1.00")});
+            }
+            r.finish();
+            l.finish();
+            tx.commit();
+        }
+        SqlFragment cond, plain;
+        if (condition.isEmpty()) {
+            cond = DayCondition(Kind::SaleLines, Today());
+            plain = CommandTable::DayCondition(QStringLiteral("销售时间"), Today());
+            plain.sql = QStringLiteral("l.") + plain.sql.replace(QStringLiteral(" AND \""), QStringLiteral(" AND l.\""));
+        } else {
+            const QString value = condition.contains(QStringLiteral("商品类型")) ? QStringLiteral("饮料") : QStringLiteral("张三");
+            cond = SqlFragment(condition, {value});
+            plain = SqlFragment(joined, {value});
+        }
+        QList<qint64> expected;
+        for (const auto &row : db.fetch(QStringLiteral("SELECT l.\"ID\" FROM \"销售单信息\" l JOIN \"销售单\" r ON r.\"单号\"=l.\"销售单号\" WHERE ")
+                                            + plain.sql + QStringLiteral(" ORDER BY l.\"ID\""),
+                                        plain.params)
+                                 .rows)
+            expected << row[0].toLongLong();
+        QCOMPARE(expected.size(), count);
+
+        const SqlFragment st = Statement(Kind::SaleLines, cond);
+        TPageShow p;
+        p.AdoConnection = &db;
+        p.AntSqlStr = st.sql;
+        p.AntParams = st.params;
+        p.WalkFromPart = LineWalkSource(Kind::SaleLines);
+        p.setPageSize(100);
+        p.CountWithSums(QStringLiteral("数量|合计金额"));
+        QCOMPARE(p.AllCount, qint64(count));
+        QList<qint64> forward, backward;
+        p.ShowFirstPage();
+        for (int page = 0; page < p.PageCount; ++page) {
+            QList<qint64> keys;
+            for (int r = 0; r < p.Page.rows.size(); ++r) keys << p.keyOf(r);
+            std::sort(keys.begin(), keys.end());
+            forward += keys;
+            p.ShowNextPage();
+        }
+        QCOMPARE(forward, expected);
+        p.ShowLastPage();
+        for (int page = 0; page < p.PageCount; ++page) {
+            QList<qint64> keys;
+            for (int r = 0; r < p.Page.rows.size(); ++r) keys << p.keyOf(r);
+            std::sort(keys.begin(), keys.end());
+            backward = keys + backward;
+            p.ShowPriorPage();
+        }
+        QCOMPARE(backward, expected);
+        // The walk is what found them (a walk source that cannot run fails).
+        if (db.engine() == Engine::SQLite) {
+            p.WalkFromPart = QStringLiteral("\"没有这张表\"");
+            bool failed = false;
+            try {
+                p.ShowFirstPage();
+            } catch (const ZvError &) {
+                failed = true;
+            }
+            QVERIFY(failed);
+        }
     }
 
     // Each window from its three menu entries: every row, today's (a

@@ -252,6 +252,7 @@ void TListWindow::load(const SqlFragment &condition)
     TPageShow trial = m_pages;
     trial.AdoConnection = &DM().db();
     trial.isAutoSplict = true;
+    trial.WalkFromPart = m_setup.walkSource;
     trial.AntSqlStr = statement(condition, &trial.AntParams);
     trial.ResetPaging();
     trial.setPageSize(DM().Param.Pagesize);

@@ -27,6 +27,8 @@ struct ListWindowSetup {
     // a derived table with its alias, "(select ...) as name". The query
     // dialog then reads its columns from "select * from <source>".
     QString source;
+    // The source with its key table read by key only (TPageShow::WalkFromPart).
+    QString walkSource;
     QString order;                 // ORDER BY list, e.g. "[操作时间] desc"
     SqlFragment fixedCondition;    // the window's own condition, always applied
     QVector<ListColumn> columns;

@@ -32,6 +32,7 @@ ListWindowSetup TSaleLineQuery::Setup(Kind kind, bool seesCost)
     s.caption = l.caption;
     s.table = l.table;
     s.source = LineSource(kind);
+    s.walkSource = LineWalkSource(kind);
     s.order = l.order;
     for (const QString &c : l.columns) s.columns.push_back({c, c, ColumnWidth(c)});
     QStringList sums, captions;
