@@ -21,6 +21,12 @@ struct ReportColumn {
     bool key = false;       // codes and numbers: always printed whole
 };
 
+// What a row of a report is: a detail line under the columns, a band (its
+// first text across the whole width, bold: a receipt's header in a printed
+// master-detail list) or a repeat of headings (its texts in the heading
+// font, a line below).
+enum class ReportRowKind { Detail, Band, Headings };
+
 struct ReportDefinition {
     QString title;
     QVector<ReportColumn> columns;
@@ -29,4 +35,11 @@ struct ReportDefinition {
     QDate printDate = QDate::currentDate();
     // "打印日期：" in the page footer (beside "第N页") instead of the title band.
     bool printDateInFooter = false;
+    // One kind per row; empty: every row is a detail line.
+    QVector<ReportRowKind> rowKinds;
+    // The column headings at the top of every page (off for reports that
+    // print headings rows of their own).
+    bool pageHeadings = true;
+
+    ReportRowKind kindOf(int row) const { return row < rowKinds.size() ? rowKinds[row] : ReportRowKind::Detail; }
 };

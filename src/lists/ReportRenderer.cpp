@@ -70,7 +70,7 @@ void ReportRenderer::computeWidths()
         floor[c] = std::max(widestChar(head, col.heading), body.horizontalAdvance(QStringLiteral("00"))) + 8;
         need[c] = floor[c];
         for (int r = 0; r < sample; ++r) {
-            if (c >= m_def.rows[r].size()) continue;
+            if (c >= m_def.rows[r].size() || m_def.kindOf(r) == ReportRowKind::Band) continue;
             const QString &t = m_def.rows[r][c];
             need[c] = std::max(need[c], (col.memo ? widestChar(body, t) * 4 : body.horizontalAdvance(t)) + 8);
         }
@@ -123,6 +123,8 @@ void ReportRenderer::computeWidths()
 
 double ReportRenderer::rowHeight(int row) const
 {
+    if (m_def.kindOf(row) == ReportRowKind::Band) return m.lineH + 2;
+    if (m_def.kindOf(row) == ReportRowKind::Headings) return m.headH;
     const QStringList &cells = m_def.rows[row];
     double h = m.lineH;
     const QVector<double> &w = m_widths;
@@ -133,17 +135,17 @@ double ReportRenderer::rowHeight(int row) const
         h = std::max(h, r.height() + 4);
     }
     // A row never needs more than a whole page body.
-    return std::min(h, m.footTop - (m.top + m.titleH + m.headH) - 2);
+    return std::min(h, m.footTop - bodyTop() - 2);
 }
 
 bool ReportRenderer::ensurePage(int index)
 {
     const int n = int(m_def.rows.size());
-    const double bodyTop = m.top + m.titleH + m.headH;
+    const double top = bodyTop();
     const double limit = m.footTop - 2;
     while (!m_complete && m_starts.size() <= index) {
         const int start = m_ends.isEmpty() ? 0 : m_ends.last();
-        double y = bodyTop;
+        double y = top;
         int r = start;
         while (r < n) {
             const double h = rowHeight(r);
@@ -172,7 +174,7 @@ int ReportRenderer::pageCount()
 
 int ReportRenderer::estimatedPages() const
 {
-    const double body = m.footTop - 2 - (m.top + m.titleH + m.headH);
+    const double body = m.footTop - 2 - bodyTop();
     const int perPage = std::max(1, int(body / m.lineH));
     return std::max<qsizetype>(1, (m_def.rows.size() + perPage - 1) / perPage);
 }
@@ -216,19 +218,35 @@ void ReportRenderer::paintPage(QPainter &p, int index)
 
     // Column headings.
     double y = m.top + m.titleH;
-    p.setFont(m_headFont);
-    QStringList headings;
-    for (const ReportColumn &c : m_def.columns) headings << c.heading;
-    paintRow(p, headings, y, m.headH, w, true);
-    p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
-    y += m.headH;
+    if (m_def.pageHeadings) {
+        p.setFont(m_headFont);
+        QStringList headings;
+        for (const ReportColumn &c : m_def.columns) headings << c.heading;
+        paintRow(p, headings, y, m.headH, w, true);
+        p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
+        y += m.headH;
+    }
     p.drawLine(QPointF(m.left, y), QPointF(m.left + m.width, y));
 
-    // Detail lines.
-    p.setFont(m_bodyFont);
+    // Detail lines (and the bands and headings rows between them).
     for (int r = m_starts[index]; r < m_ends[index]; ++r) {
         const double h = rowHeight(r);
-        paintRow(p, m_def.rows[r], y, h, w);
+        switch (m_def.kindOf(r)) {
+        case ReportRowKind::Band:
+            p.setFont(m_headFont);
+            p.drawText(QRectF(m.left + 2, y + 3, m.width - 4, h - 4), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       m_def.rows[r].value(0));
+            break;
+        case ReportRowKind::Headings:
+            p.setFont(m_headFont);
+            paintRow(p, m_def.rows[r], y, h, w, true);
+            p.drawLine(QPointF(m.left, y + h), QPointF(m.left + m.width, y + h));
+            break;
+        case ReportRowKind::Detail:
+            p.setFont(m_bodyFont);
+            paintRow(p, m_def.rows[r], y, h, w);
+            break;
+        }
         y += h;
     }
     const bool last = m_complete && index == m_starts.size() - 1;

@@ -47,6 +47,8 @@ public:
 private:
     struct Metrics { double left, top, width, bottom, titleH, headH, lineH, footTop; };
     double rowHeight(int row) const;
+    // Where the rows of a page begin (below the title and the headings).
+    double bodyTop() const { return m.top + m.titleH + (m_def.pageHeadings ? m.headH : 0.0); }
     QVector<double> columnWidths() const;
     void computeWidths();
     void paintRow(QPainter &p, const QStringList &cells, double y, double h, const QVector<double> &w,

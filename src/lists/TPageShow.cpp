@@ -275,7 +275,8 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
     QStringList conds;
     QVariantList condParams;
     const SqlFragment where = whereFragment(limit >= 0);
-    const bool walk = limit >= 0 && IsSingleTable(FromPart) && walksKeys(limit);
+    const bool single = IsSingleTable(FromPart);
+    const bool walk = limit >= 0 && (single || !WalkFromPart.trimmed().isEmpty()) && walksKeys(limit);
     if (!where.isEmpty()) {
         // (To walk the keys, the server is given a condition it cannot read
         // through an index; the embedded engine is told not to use one.)
@@ -305,7 +306,11 @@ TPageShow::Statement TPageShow::pageStatement(const QString &keyCondition, const
         s.params << limit;
         return s;
     }
-    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + fromSql() + whereClause
+    // (A joined source walked on the embedded engine reads its key table by key.)
+    const QString from = walk && !single && AdoConnection->engine() == Engine::SQLite
+                             ? StatementText::QuoteBrackets(WalkFromPart)
+                             : fromSql();
+    s.sql = QStringLiteral("SELECT ") + selectSql() + QStringLiteral(" FROM ") + from + whereClause
             + QStringLiteral(" ORDER BY ") + keySql() + dir;
     s.params = SelectParams + FromParams + condParams;
     if (limit >= 0) {

@@ -27,6 +27,12 @@ public:
     // Picture columns are left out of "select *" over a single table unless
     // this is set (only windows that show a photo set it).
     bool ReadPictures = false;
+    // For a source that joins its key table to others (a derived table):
+    // the same source with the key table read by its key only (the
+    // embedded engine's "NOT INDEXED"). A page of a condition whose matches
+    // lie close together is then found by walking the keys from where the
+    // page starts, as over a single table. Empty: such a source is never walked.
+    QString WalkFromPart;
 
     // --- Read by windows ---------------------------------------------------
     qint64 AllCount = 0;

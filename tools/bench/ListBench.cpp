@@ -2,6 +2,7 @@
 
 #include "core/CommandTable.h"
 #include "lists/TPageShow.h"
+#include "sales/SalesQuery.h"
 
 #include "BenchTiming.h"
 
@@ -17,12 +18,24 @@ void RunListBench(Database &db, const ListBenchOptions &o, QTextStream &out)
     const QDate today = lastSale.date();
     const SqlFragment todayCond = CommandTable::DayCondition(QStringLiteral("销售时间"), today);
 
-    struct Case { QString name; QString where; QVariantList params; };
+    struct Case { QString name; QString where; QVariantList params; QString statement = {}; QString walk = {}; };
+    const auto window = [](const SqlFragment &condition) { return salesquery::Statement(salesquery::Kind::SaleLines, condition); };
+    const SqlFragment windowAll = window({});
+    const SqlFragment windowType = window(salesquery::GoodsTypeCondition(someType));
+    const SqlFragment windowToday = window(salesquery::DayCondition(salesquery::Kind::SaleLines, today));
+    const SqlFragment windowMember = window(SqlFragment(QStringLiteral("(\"会员姓名\"=%1)").arg(Dialect::textLiteral(QStringLiteral("无卡会员")))));
     const QVector<Case> cases = {
         {QStringLiteral("全部"), QString(), {}},
         {QStringLiteral("条件 商品类型"), QStringLiteral("(\"商品类型\"=%1)").arg(Dialect::textLiteral(someType)), {}},
         {QStringLiteral("条件 或 (OR)"), QStringLiteral("(\"商品类型\"=%1 or \"打折率\"<%2)").arg(Dialect::textLiteral(someType)).arg(50), {}},
         {QStringLiteral("今日"), todayCond.sql, todayCond.params},
+        // The sales query window's own statements: the lines joined to
+        // their receipts (a derived table), as " 全部 ", the type tree,
+        // "today" and a query on a receipt's field run them.
+        {QStringLiteral("销售查询 全部"), QString(), {}, windowAll.sql, salesquery::LineWalkSource(salesquery::Kind::SaleLines)},
+        {QStringLiteral("销售查询 类型"), QString(), windowType.params, windowType.sql, salesquery::LineWalkSource(salesquery::Kind::SaleLines)},
+        {QStringLiteral("销售查询 今日"), QString(), windowToday.params, windowToday.sql, salesquery::LineWalkSource(salesquery::Kind::SaleLines)},
+        {QStringLiteral("销售查询 会员"), QString(), windowMember.params, windowMember.sql, salesquery::LineWalkSource(salesquery::Kind::SaleLines)},
     };
     const QString sums = QStringLiteral("数量|合计金额|合计利润");
     out << QStringLiteral("%1: %2 sale lines; \"today\" = %3; condition type %4; page size %5; %6 samples per step\n")
@@ -43,9 +56,12 @@ void RunListBench(Database &db, const ListBenchOptions &o, QTextStream &out)
     for (const Case &c : cases) {
         TPageShow p;
         p.AdoConnection = &db;
-        p.AntSqlStr = QStringLiteral("select * from 销售单信息") + (c.where.isEmpty() ? QString() : QStringLiteral(" where ") + c.where)
-                      + QStringLiteral(" order by 销售时间 desc,销售单号 desc");
+        p.AntSqlStr = !c.statement.isEmpty()
+                          ? c.statement
+                          : QStringLiteral("select * from 销售单信息") + (c.where.isEmpty() ? QString() : QStringLiteral(" where ") + c.where)
+                                + QStringLiteral(" order by 销售时间 desc,销售单号 desc");
         p.AntParams = c.params;
+        p.WalkFromPart = c.walk;
         Timing count, first, next, last, prior;
         for (int i = 0; i <= o.samples; ++i) {
             // The first round warms the cache and the kept statements.

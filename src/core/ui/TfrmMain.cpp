@@ -18,6 +18,7 @@
 #include "members/ui/MemberWindows.h"
 #include "maintenance/ui/MaintenanceWindows.h"
 #include "sales/ui/SaleSettingWindows.h"
+#include "sales/ui/SalesQueryWindows.h"
 #include "sales/ui/SaleWindows.h"
 
 #include <QApplication>
@@ -198,6 +199,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterSaleWindows(*m_registry);
     RegisterSaleSettingWindows(*m_registry);
     RegisterMaintenanceWindows(*this);
+    RegisterSalesQueryWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }

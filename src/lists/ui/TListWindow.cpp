@@ -42,10 +42,15 @@ QString QueryErrorText() { return QStringLiteral("您所入的查询信息有误
 
 // The query dialog on the window's table (lists pass no base condition, so
 // the answer starts with "N:" or "Y:").
-QString StandardQueryDialog(QWidget *parent, const QString &table, const QStringList &excluded = {})
+QString StandardQueryDialog(QWidget *parent, const QString &table, const QStringList &excluded = {},
+                            const QString &source = {})
 {
     QueryDialogOptions o;
     o.source = table;
+    if (!source.isEmpty()) {
+        o.source = QStringLiteral("select * from ") + source;
+        o.sourceIsStatement = true;
+    }
     o.excludedColumns += excluded;
     return RunQueryDialog(parent, o);
 }
@@ -228,7 +233,7 @@ QString TListWindow::statement(const SqlFragment &condition, QVariantList *param
 {
     const SqlFragment where = SqlFragment::andOf(m_setup.fixedCondition, condition);
     QString sql = QStringLiteral("select ") + (m_setup.selectList.isEmpty() ? QStringLiteral("*") : m_setup.selectList)
-                  + QStringLiteral(" from ") + Dialect::quoteIdent(m_setup.table);
+                  + QStringLiteral(" from ") + (m_setup.source.isEmpty() ? Dialect::quoteIdent(m_setup.table) : m_setup.source);
     if (!where.isEmpty()) sql += QStringLiteral(" where ") + where.sql;
     if (!m_setup.order.isEmpty()) sql += QStringLiteral(" order by ") + m_setup.order;
     *params = where.params;
@@ -247,6 +252,7 @@ void TListWindow::load(const SqlFragment &condition)
     TPageShow trial = m_pages;
     trial.AdoConnection = &DM().db();
     trial.isAutoSplict = true;
+    trial.WalkFromPart = m_setup.walkSource;
     trial.AntSqlStr = statement(condition, &trial.AntParams);
     trial.ResetPaging();
     trial.setPageSize(DM().Param.Pagesize);
@@ -344,6 +350,7 @@ void TListWindow::showPage()
     fillFooter();
     fillGroups();
     updateStates();
+    pageShown();
 }
 
 QVector<int> TListWindow::moneyColumns() const
@@ -506,18 +513,21 @@ void TListWindow::updateStates()
 
 void TListWindow::queryCommand()
 {
-    const QString answer = QueryDialog() ? QueryDialog()(this, m_setup.table) : StandardQueryDialog(this, m_setup.table, m_setup.queryExcluded);
+    const QString answer = QueryDialog() ? QueryDialog()(this, m_setup.table)
+                                         : StandardQueryDialog(this, m_setup.table, m_setup.queryExcluded, m_setup.source);
     if (answer.trimmed().isEmpty()) return;
     const SqlFragment given(answer.mid(2));
     if (given.isEmpty()) return;
     // A new condition replaces the current one; any other answer narrows it
     // (or stands alone when there is none).
-    const SqlFragment condition = answer.startsWith(QLatin1String("N:")) ? given : SqlFragment::andOf(given, m_condition);
+    const SqlFragment condition = answer.startsWith(QLatin1String("N:")) ? given : SqlFragment::andOf(given, narrowingBase());
     try {
         load(condition);
     } catch (const std::exception &) {
         Messages().error(QueryErrorText());
+        return;
     }
+    conditionQueried(condition);
 }
 
 void TListWindow::allCommand()

@@ -23,6 +23,12 @@ struct ListWindowSetup {
     QString objectName;
     QString caption;
     QString table;                 // the table of " 全部 " and of queries
+    // The row source in place of the table, when the rows come from a join:
+    // a derived table with its alias, "(select ...) as name". The query
+    // dialog then reads its columns from "select * from <source>".
+    QString source;
+    // The source with its key table read by key only (TPageShow::WalkFromPart).
+    QString walkSource;
     QString order;                 // ORDER BY list, e.g. "[操作时间] desc"
     SqlFragment fixedCondition;    // the window's own condition, always applied
     QVector<ListColumn> columns;
@@ -57,7 +63,8 @@ public:
     void modifyCommand();
     void deleteCommand();
     void excelCommand();
-    void printCommand();
+    // (Windows whose report reads more than their rows print for themselves.)
+    virtual void printCommand();
     void firstPage();
     void priorPage();
     void nextPage();
@@ -142,6 +149,14 @@ protected:
     virtual QString deleteLogText(int pageRow) const;
     // A window's own refusal of a deletion (message shown); true allows it.
     virtual bool allowDelete(int pageRow) { return true; }
+    // The condition a narrowing query answer is combined with: the one in
+    // force (windows that remember their last query give that instead).
+    virtual SqlFragment narrowingBase() const { return m_condition; }
+    // A query answer was applied; `condition` is what is shown now.
+    virtual void conditionQueried(const SqlFragment &condition) { Q_UNUSED(condition); }
+    // A page was shown (after every load, paging and refresh).
+    virtual void pageShown() {}
+
     // Called from openRecord by record windows that know the key of the row
     // they added; after " 新增 " that row is selected (else the newest row).
     void setAddedKey(qint64 key) { m_addedKey = key; }
