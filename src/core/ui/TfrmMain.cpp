@@ -18,6 +18,7 @@
 #include "members/ui/MemberWindows.h"
 #include "sales/ui/SaleSettingWindows.h"
 #include "sales/ui/SaleWindows.h"
+#include "stock/ui/StockWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -196,6 +197,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterMemberWindows(*m_registry);
     RegisterSaleWindows(*m_registry);
     RegisterSaleSettingWindows(*m_registry);
+    RegisterStockWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
