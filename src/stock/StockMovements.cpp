@@ -338,8 +338,9 @@ OpResult CorrectCount(const StockContext &ctx, qint64 id, qint64 counted)
 SqlFragment UncountedCondition(const QDate &start, const QDate &end)
 {
     // NOT EXISTS: a count row without a goods number leaves the list whole.
+    // Goods without a registration date were there before any period.
     return SqlFragment(QStringLiteral("NOT EXISTS (SELECT 1 FROM \"商品盘点\" p WHERE p.\"商品编号\"=\"商品档案\".\"编号\" "
-                                      "AND p.\"盘点日期\">=? AND p.\"盘点日期\"<?) AND \"登记日期\"<?"),
+                                      "AND p.\"盘点日期\">=? AND p.\"盘点日期\"<?) AND (\"登记日期\" IS NULL OR \"登记日期\"<?)"),
                        {day(start), day(end.addDays(1)), day(end.addDays(1))});
 }
 

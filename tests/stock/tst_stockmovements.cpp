@@ -418,8 +418,9 @@ private slots:
     {
         const QString counted = QStringLiteral("0001000002"), late = QStringLiteral("0001000003"),
                       earlier = QStringLiteral("0001000004");
-        for (const QString &no : {G1, counted, late, earlier}) goods(no, 1, QStringLiteral("1"));
-        f->db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"登记日期\"=?"), {Database::sqlDateTime(QDateTime(QDate(2026, 1, 1), QTime(9, 0)))});
+        const QString undated = QStringLiteral("0001000005");
+        for (const QString &no : {G1, counted, late, earlier, undated}) goods(no, 1, QStringLiteral("1"));
+        f->db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"登记日期\"=? WHERE \"编号\"<>?"), {Database::sqlDateTime(QDateTime(QDate(2026, 1, 1), QTime(9, 0))), undated});
         f->db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"登记日期\"=? WHERE \"编号\"=?"),
                      {Database::sqlDateTime(QDateTime(QDate(2026, 5, 11), QTime(0, 0))), late});
         QVERIFY(StoreCount(ctx(), counted, 1, QDate(2026, 5, 10)).ok());
@@ -432,7 +433,7 @@ private slots:
                                         c.params);
         QStringList found;
         for (const auto &row : rs.rows) found << row.value(0).toString();
-        QCOMPARE(found, (QStringList{G1, earlier}));
+        QCOMPARE(found, (QStringList{G1, earlier, undated}));
     }
 
     // Four workstations at once on the same goods: one takes stock in, one

@@ -15,6 +15,9 @@
 #include "stock/ui/TStockLineDialog.h"
 #include "stock/ui/TStockLineEditDialog.h"
 #include "stock/ui/TStockLineRec.h"
+#include "stock/ui/TStockCountDialog.h"
+#include "stock/ui/TStockInputBox.h"
+#include "stock/ui/TStockRecordRec.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -372,6 +375,158 @@ private slots:
         QVERIFY(d.priceEdit()->text().isEmpty());
     }
 
+
+    void countAndCorrect()
+    {
+        TfrmPDRec w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.commandAction(QStringLiteral("新增"))->text(), QStringLiteral(" 盘点 "));
+        QVERIFY(!w.commandAction(QStringLiteral("删除"))->isVisible());
+        QVERIFY(!w.commandAction(QStringLiteral("修改"))->isEnabled());
+        bool ran = false;
+        WhenShown<TfrmPD>([&](TfrmPD *d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("商品盘点信息"));
+            QVERIFY(!d->okButton()->isEnabled());
+            typeInto(d->goods()->goodsEdit(), G1);
+            QTest::keyClick(d->goods()->goodsEdit(), Qt::Key_Return);
+            QCOMPARE(d->recordedEdit()->text(), QStringLiteral("10"));
+            QVERIFY(d->quantityEdit()->hasFocus());
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("盘点的数量不能为空"));
+            TypeText(d->quantityEdit(), QStringLiteral("8"));
+            QCOMPARE(d->differenceEdit(QStringLiteral("盘亏数量："))->text(), QStringLiteral("2"));
+            QCOMPARE(d->differenceEdit(QStringLiteral("盘亏金额："))->text(), QStringLiteral("10.00"));
+            QCOMPARE(d->differenceEdit(QStringLiteral("盘盈金额："))->text(), QStringLiteral("0.00"));
+            shot(*d, QStringLiteral("TfrmPD"));
+            QTest::keyClick(d->quantityEdit(), Qt::Key_Return);
+            QCOMPARE(f->messages.texts(QStringLiteral("information")).last(), QStringLiteral("盘点操作完成"));
+            QVERIFY(d->recordedEdit()->text().isEmpty());
+            QVERIFY(d->quantityEdit()->isReadOnly());
+            QVERIFY(!d->okButton()->isEnabled());
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        w.commandAction(QStringLiteral("新增"))->trigger();
+        QVERIFY(ran);
+        QCOMPARE(f->real(G1, QStringLiteral("库存数量")), 8.0);
+        QCOMPARE(f->money(G1, QStringLiteral("盘亏总额")), QStringLiteral("10.00"));
+        QCOMPARE(w.pages().AllCount, 1);
+        QCOMPARE(w.statusTexts(), (QStringList{QStringLiteral("总记录数:"), QStringLiteral("1"), QStringLiteral("盘盈总数:"), QStringLiteral("0"),
+                                              QStringLiteral("盘盈总额:"), QStringLiteral("0.00"), QStringLiteral("盘亏总数:"),
+                                              QStringLiteral("2"), QStringLiteral("盘亏总额:"), QStringLiteral("10.00")}));
+        // The count corrected to 13: a surplus of 3 at the retail price 8.00.
+        w.grid()->setFocus();
+        w.grid()->selectRow(0);
+        bool asked = false;
+        WhenShown<TStockInputBox>([&](TStockInputBox *box) {
+            asked = true;
+            QCOMPARE(box->windowTitle(), QStringLiteral("修改[实际盘点库存数量]"));
+            QCOMPARE(box->edit()->text(), QStringLiteral("8"));
+            typeInto(box->edit(), QStringLiteral("13"));
+            QTest::mouseClick(box->okButton(), Qt::LeftButton);
+        });
+        w.commandAction(QStringLiteral("修改"))->trigger();
+        QVERIFY(asked);
+        QCOMPARE(f->real(G1, QStringLiteral("库存数量")), 13.0);
+        QCOMPARE(f->money(G1, QStringLiteral("盘盈总额")), QStringLiteral("24.00"));
+        QCOMPARE(f->money(G1, QStringLiteral("盘亏总额")), QStringLiteral("0.00"));
+        QCOMPARE(w.statusTexts().at(5), QStringLiteral("24.00"));
+        shot(w, QStringLiteral("TfrmPDRec"));
+        const QString text = pdfText([&] { w.printCommand(); });
+        for (const char *piece : {"商品盘点信息", "电脑记录库存数", "矿泉水", "24.00", "盘盈总数:3", "盘盈总额:24.00", "盘亏总额:0.00"})
+            QVERIFY2(text.contains(QString::fromUtf8(piece)), piece);
+
+        // The goods not counted today: only the biscuits.
+        bool period = false;
+        WhenShown<TfrmPDTimes>([&](TfrmPDTimes *t) {
+            period = true;
+            QCOMPARE(t->windowTitle(), QStringLiteral("盘点期段"));
+            t->startEdit()->setDate(QDate::currentDate().addDays(1));
+            QTest::mouseClick(t->okButton(), Qt::LeftButton);
+            QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("开始日期不能大于结束，请您重新输入"));
+            t->startEdit()->setDate(QDate::currentDate());
+            QTest::mouseClick(t->okButton(), Qt::LeftButton);
+        });
+        w.uncountedAction()->trigger();
+        QVERIFY(period);
+        auto *un = qobject_cast<TfrmNoPDDBCInfo *>(w.uncountedWindow());
+        QVERIFY(un);
+        QCOMPARE(un->pages().AllCount, 1);
+        QCOMPARE(un->pages().Page.value(0, QStringLiteral("编号")).toString(), G2);
+        shot(*un, QStringLiteral("TfrmNoPDDBCInfo"));
+        const QString list = pdfText([&] { un->printCommand(); });
+        for (const char *piece : {"未盘点商品信息", "饼干", "零售价"}) QVERIFY2(list.contains(QString::fromUtf8(piece)), piece);
+        un->close();
+    }
+
+    void writeOffAndCorrect()
+    {
+        TfrmBSRec w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.commandAction(QStringLiteral("新增"))->text(), QStringLiteral(" 报损 "));
+        bool ran = false;
+        WhenShown<TfrmBS>([&](TfrmBS *d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("商品报损信息"));
+            typeInto(d->goods()->goodsEdit(), G1);
+            QTest::keyClick(d->goods()->goodsEdit(), Qt::Key_Return);
+            QCOMPARE(d->recordedEdit()->text(), QStringLiteral("10"));
+            TypeText(d->quantityEdit(), QStringLiteral("11"));
+            QTest::keyClick(d->quantityEdit(), Qt::Key_Return);
+            QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("报损的数量不能大于当前库存数量"));
+            typeInto(d->quantityEdit(), QStringLiteral("0"));
+            QTest::keyClick(d->quantityEdit(), Qt::Key_Return);
+            QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("报损的数量不能为空,或是为零"));
+            typeInto(d->quantityEdit(), QStringLiteral("4"));
+            shot(*d, QStringLiteral("TfrmBS"));
+            QTest::keyClick(d->quantityEdit(), Qt::Key_Return);
+            QCOMPARE(f->messages.texts(QStringLiteral("information")).last(), QStringLiteral("报损操作完成"));
+            QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+        });
+        w.commandAction(QStringLiteral("新增"))->trigger();
+        QVERIFY(ran);
+        QCOMPARE(f->real(G1, QStringLiteral("库存数量")), 6.0);
+        QCOMPARE(f->money(G1, QStringLiteral("报损总额")), QStringLiteral("20.00"));
+        QCOMPARE(w.statusTexts(), (QStringList{QStringLiteral("总记录数:"), QStringLiteral("1"), QStringLiteral("报损总数:"),
+                                              QStringLiteral("4"), QStringLiteral("损失总额:"), QStringLiteral("20.00")}));
+        w.grid()->setFocus();
+        w.grid()->selectRow(0);
+        const auto correct = [&](const QString &value) {
+            bool asked = false;
+            WhenShown<TStockInputBox>([&](TStockInputBox *box) {
+                asked = true;
+                typeInto(box->edit(), value);
+                QTest::mouseClick(box->okButton(), Qt::LeftButton);
+            });
+            w.commandAction(QStringLiteral("修改"))->trigger();
+            QVERIFY(asked);
+        };
+        // 6 left: 6 + 4 - 11 < 0.
+        correct(QStringLiteral("11"));
+        QCOMPARE(f->messages.texts(QStringLiteral("error")).last(), QStringLiteral("新的报损数量超过了当前该商品已有的库存数量，没法修改"));
+        QCOMPARE(f->real(G1, QStringLiteral("库存数量")), 6.0);
+        correct(QStringLiteral("10"));
+        QCOMPARE(f->real(G1, QStringLiteral("库存数量")), 0.0);
+        QCOMPARE(f->money(G1, QStringLiteral("报损总额")), QStringLiteral("50.00"));
+        QCOMPARE(w.statusTexts().at(5), QStringLiteral("50.00"));
+        shot(w, QStringLiteral("TfrmBSRec"));
+        const QString text = pdfText([&] { w.printCommand(); });
+        for (const char *piece : {"商品报损信息", "矿泉水", "5.00", "50.00", "报损总数:10", "损失总额:50.00"})
+            QVERIFY2(text.contains(QString::fromUtf8(piece)), piece);
+        // Without the right the loss values are withheld.
+        f->setRight(QStringLiteral("查看进货价及利润"), false);
+        TfrmBSRec hidden;
+        hidden.show();
+        hidden.allCommand();
+        QCOMPARE(hidden.statusTexts().size(), 4);
+        QVERIFY(hidden.withholds(QStringLiteral("损失金额")));
+        const QString plain = pdfText([&] { hidden.printCommand(); });
+        QVERIFY(plain.contains(QStringLiteral("矿泉水")));
+        QVERIFY(!plain.contains(QStringLiteral("50.00")));
+    }
+
     void commandsOpenTheWindows()
     {
         QWidget main;
@@ -382,11 +537,12 @@ private slots:
         main.show();
         int checked = 0;
         for (const Command &c : CommandTable::Commands()) {
-            if (c.target != QStringLiteral("TfrmInRec") && c.target != QStringLiteral("TfrmInBackRec")) continue;
+            static const QStringList mine{"TfrmInRec", "TfrmInBackRec", "TfrmPDRec", "TfrmBSRec"};
+            if (!mine.contains(c.target)) continue;
             QVERIFY2(registry.isAvailable(c) || c.mode == OpenMode::Query, qPrintable(c.caption));
             ++checked;
         }
-        QVERIFY(checked >= 8);
+        QVERIFY(checked >= 16);
         const Command *today = CommandTable::Find(QStringLiteral("今日进货信息报表"));
         QVERIFY(today);
         stock::StockContext ctx = stock::StockContext::FromDM(f->dm);
