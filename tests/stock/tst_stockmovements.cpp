@@ -91,6 +91,7 @@ private slots:
         QTest::newRow("stock below zero counts as none") << -3.0 << "5.00" << qint64(4) << "10.00" << 1.0 << "2.50";
         QTest::newRow("a third") << 1.0 << "0.00" << qint64(2) << "1.00" << 3.0 << "0.33";
         QTest::newRow("two thirds") << 1.0 << "0.00" << qint64(2) << "2.00" << 3.0 << "0.67";
+        QTest::newRow("half a fen rounds up") << 1.0 << "1.00" << qint64(1) << "0.01" << 2.0 << "0.51";
         QTest::newRow("free goods") << 5.0 << "2.00" << qint64(5) << "0.00" << 10.0 << "1.00";
     }
     void stockInAverage()
