@@ -364,6 +364,15 @@ private slots:
             QVERIFY(!text.contains(QStringLiteral("13.32")));
         }
         TListWindow::SetExcelHandler({});
+        // The uncounted goods list and the counting list withhold the purchase price too.
+        TfrmNoPDDBCInfo uncounted;
+        QVERIFY(uncounted.withholds(QStringLiteral("进货价")));
+        TfrmPDRec counts;
+        QVERIFY(counts.withholds(QStringLiteral("进货价")));
+        QVERIFY(counts.withholds(QStringLiteral("盘亏金额")));
+        TfrmPD countDialog;
+        QVERIFY(!countDialog.differenceEdit(QStringLiteral("盘亏金额：")));
+        QVERIFY(!countDialog.goods()->value(QStringLiteral("进 货 价:")));
         // The entry dialog offers no price and its panel shows none.
         TfrmInInfo d;
         QVERIFY(!d.goods()->value(QStringLiteral("进 货 价:")));
