@@ -569,6 +569,21 @@ private slots:
         auto *w = qobject_cast<TfrmInRec *>(registry.window(QStringLiteral("TfrmInRec")));
         QVERIFY(w);
         QCOMPARE(w->pages().AllCount, 1);
+        // The counting list opens the uncounted goods list in the main window, one instance.
+        const Command *counts = CommandTable::Find(QStringLiteral("商品盘点管理"));
+        QVERIFY(counts);
+        QVERIFY(registry.run(*counts));
+        auto *pd = qobject_cast<TfrmPDRec *>(registry.window(QStringLiteral("TfrmPDRec")));
+        QVERIFY(pd);
+        for (int i = 0; i < 2; ++i) {
+            WhenShown<TfrmPDTimes>([](TfrmPDTimes *t) { QTest::mouseClick(t->okButton(), Qt::LeftButton); });
+            pd->uncountedAction()->trigger();
+            auto *un = qobject_cast<TfrmNoPDDBCInfo *>(registry.window(QStringLiteral("TfrmNoPDDBCInfo")));
+            QVERIFY(un);
+            QCOMPARE(un, pd->uncountedWindow());
+            QCOMPARE(un->pages().AllCount, 2);
+            QCOMPARE(area->subWindowList().size(), 3);
+        }
     }
 };
 
