@@ -20,6 +20,7 @@
 #include "sales/ui/SaleSettingWindows.h"
 #include "sales/ui/SalesQueryWindows.h"
 #include "sales/ui/SaleWindows.h"
+#include "stock/ui/StockWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -200,6 +201,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterSaleSettingWindows(*m_registry);
     RegisterMaintenanceWindows(*this);
     RegisterSalesQueryWindows(*m_registry);
+    RegisterStockWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
