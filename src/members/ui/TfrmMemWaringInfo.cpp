@@ -31,7 +31,7 @@ TfrmMemWaringInfo::TfrmMemWaringInfo(qint64 id, bool canSave, QWidget *parent, c
     setWindowTitle(S("会员事件提醒信息"));
     build();
     if (id < 0) {
-        show(MemberEvents::NewEvent(DM(), today));
+        showValues(MemberEvents::NewEvent(DM(), today));
         m_save->setEnabled(false);
         m_area->setFocus();
     } else {
@@ -40,7 +40,7 @@ TfrmMemWaringInfo::TfrmMemWaringInfo(qint64 id, bool canSave, QWidget *parent, c
             Messages().error(S("该记录已被其他操作员删除"));
             m_loaded = false;
         }
-        if (m_loaded) show(m_read);
+        if (m_loaded) showValues(m_read);
         // The member of a stored event is never changed: the member row goes.
         m_strip->hide();
         m_save->setEnabled(m_canSave);
@@ -212,7 +212,7 @@ void TfrmMemWaringInfo::showRepetitionPage()
     if (i >= 0) m_pages->setCurrentIndex(i);
 }
 
-void TfrmMemWaringInfo::show(const QVariantMap &v)
+void TfrmMemWaringInfo::showValues(const QVariantMap &v)
 {
     for (auto it = m_edits.begin(); it != m_edits.end(); ++it) it.value()->setText(v.value(it.key()).toString());
     m_memo->setPlainText(v.value(S("提醒内容")).toString());

@@ -45,7 +45,7 @@ protected:
 
 private:
     void build();
-    void show(const QVariantMap &values);
+    void showValues(const QVariantMap &values);
     QVariantMap values() const;
     void memberAccepted();
     void showRepetitionPage();

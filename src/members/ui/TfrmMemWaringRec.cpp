@@ -97,7 +97,7 @@ void TfrmMemWaringRec::openRecord(qint64 id, bool readOnly)
 {
     // Saving follows " 修改 ": hidden in the report and query modes, or
     // disabled without the right, the event only shows.
-    QAction *modify = commandAction(S(" 修改 "));
+    QAction *modify = commandAction(S("修改"));
     const bool modifyUsable = modify && modify->isVisible() && modify->isEnabled();
     TfrmMemWaringInfo info(id, canWrite() && !readOnly && (id < 0 || modifyUsable), this);
     if (!info.loaded()) return;

@@ -137,6 +137,8 @@ TfrmSysWaring::TfrmSysWaring(QWidget *parent, const QDate &today) : QWidget(pare
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->setDefaultSectionSize(22);
+        // Unsorted until the operator clicks a heading.
+        view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         view->horizontalHeader()->setSortIndicatorShown(true);
         view->horizontalHeader()->setSectionsClickable(true);
         connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, model,
