@@ -7,6 +7,7 @@
 #include "core/ui/TfrmMain.h"
 #include "framework/ui/DateBox.h"
 #include "lists/ui/ExportListCommand.h"
+#include "lists/ui/TfrmReportPreview.h"
 #include "members/MemberEvents.h"
 #include "members/ui/TMemberArea.h"
 #include "members/ui/TfrmMemWaringInfo.h"
@@ -26,6 +27,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -372,6 +375,54 @@ private slots:
         QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QTRY_VERIFY(!saveEnabled);
+    }
+
+    // The list printed: its columns and rows read back from the PDF.
+    void printList()
+    {
+        TfrmMemWaringRec w;
+        w.show();
+        w.allCommand();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(S("events.pdf"));
+        bool saved = false;
+        QTimer::singleShot(0, [&] {
+            auto *preview = qobject_cast<TfrmReportPreview *>(QApplication::activeModalWidget());
+            QVERIFY(preview);
+            saved = preview->savePdf(pdf);
+            preview->reject();
+        });
+        w.printCommand();
+        QVERIFY(saved);
+        QProcess p;
+        p.start(S("pdftotext"), {S("-layout"), pdf, S("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char(' '));
+        for (const char *piece : {"会员事件提醒信息", "事件编号", "提醒方式", "联系结果", "回访T3", "每年", "打印日期：", "第1页"})
+            QVERIFY2(text.contains(S(piece)), piece);
+    }
+
+    // A long page is read in parts as the grid scrolls down.
+    void longPageInParts()
+    {
+        for (int i = 0; i < AlertPageModel::kPart + 50; ++i)
+            f->member(S("W%1").arg(i, 4, 10, QLatin1Char('0')), S("生效中"), -1);
+        TfrmSysWaring w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        AlertPageModel *m = w.model(Page::Debtors);
+        QCOMPARE(m->rowCount(), AlertPageModel::kPart);
+        QVERIFY(m->canFetchMore({}));
+        w.tabs()->setCurrentWidget(w.grid(Page::Debtors));
+        w.grid(Page::Debtors)->setFocus();
+        // Down to the last row, twice: each time the grid reaches the end it reads the next part.
+        QTest::keyClick(w.grid(Page::Debtors), Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        QTest::keyClick(w.grid(Page::Debtors), Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(m->rowCount(), AlertPageModel::kPart + 51);   // and V1
+        QVERIFY(!m->canFetchMore({}));
+        QCOMPARE(column(m, 1).last(), S("W0249"));
+        f->dm.db().exec(S("DELETE FROM \"会员档案\" WHERE \"编号\" LIKE 'W%'"));
     }
 };
 
