@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,6 +49,8 @@ TfrmMemWaringInfo::TfrmMemWaringInfo(qint64 id, bool canSave, QWidget *parent, c
     }
     adjustSize();
     setFixedSize(sizeHint());
+    // Centred on the desktop.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmMemWaringInfo::build()
