@@ -108,16 +108,12 @@ void AlertPageModel::fetchMore(const QModelIndex &parent)
 void AlertPageModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size()) return;
-    const QString before = m_sortColumn;
-    const bool beforeDesc = m_descending;
     m_sortColumn = m_columns[column];
     m_descending = order == Qt::DescendingOrder;
-    // A failing sort leaves the page unsorted.
+    // A sort that fails is dropped: the page keeps its own order.
     if (!zvui::Guarded([&] { load(); })) {
         m_sortColumn.clear();
         m_descending = false;
-        Q_UNUSED(before);
-        Q_UNUSED(beforeDesc);
     }
 }
 
