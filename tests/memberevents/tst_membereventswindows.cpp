@@ -311,6 +311,19 @@ private slots:
         QCOMPARE(f->scalar(S("SELECT \"提醒状态\" FROM \"会员事件提醒\" WHERE \"ID\"=?"), {id}).toString(), S("已联系"));
         QCOMPARE(f->scalar(S("SELECT \"联系结果\" FROM \"会员事件提醒\" WHERE \"ID\"=?"), {id}).toString(), S("已回访"));
         QVERIFY(!column(TfrmSysWaring().model(Page::Events), 0).contains(S("T2")));
+        // Another workstation changes the result while the dialog is open:
+        // nothing is written, the operator is told, the dialog stays.
+        TfrmMemWaringInfo late(id, true);
+        late.show();
+        f->dm.db().exec(S("UPDATE \"会员事件提醒\" SET \"联系结果\"='别处改过' WHERE \"ID\"=?"), {id});
+        f->messages.clear();
+        typeInto(late.field(S("联系结果")), S("未接通"));
+        choose(late.combo(S("提醒状态")), S("未联系"));
+        QTest::mouseClick(late.saveButton(), Qt::LeftButton);
+        QCOMPARE(f->messages.texts(S("error")).size(), 1);
+        QVERIFY(late.isVisible());
+        QCOMPARE(f->scalar(S("SELECT \"联系结果\" FROM \"会员事件提醒\" WHERE \"ID\"=?"), {id}).toString(), S("别处改过"));
+        QCOMPARE(f->scalar(S("SELECT \"提醒状态\" FROM \"会员事件提醒\" WHERE \"ID\"=?"), {id}).toString(), S("已联系"));
         // Back to "未联系" for the other tests.
         f->dm.db().exec(S("UPDATE \"会员事件提醒\" SET \"提醒状态\"='未联系' WHERE \"ID\"=?"), {id});
     }
