@@ -156,7 +156,7 @@ Check Validate(TDM &dm, Database &db, QVariantMap &v, bool adding)
     return {};
 }
 
-QString ChangedMeanwhileMessage() { return S("该记录已被其他操作员修改,请重新打开后再保存"); }
+QString ChangedMeanwhileMessage() { return S("该记录已被其它工作站修改,请重新读取"); }
 
 qint64 Store(Database &db, const QVariantMap &values, bool adding, qint64 id, const QVariantMap &read)
 {

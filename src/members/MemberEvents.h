@@ -48,7 +48,7 @@ struct Check {
 Check Validate(TDM &dm, Database &db, QVariantMap &values, bool adding);
 
 // Stores a checked event: a new row (its key returned) or the changes
-// against `read`. Raises ZvError with "该记录已被其他操作员修改,请重新打开后再保存"
+// against `read`. Raises ZvError with "该记录已被其它工作站修改,请重新读取"
 // when another workstation changed or deleted it meanwhile.
 qint64 Store(Database &db, const QVariantMap &values, bool adding, qint64 id = -1, const QVariantMap &read = {});
 QString ChangedMeanwhileMessage();

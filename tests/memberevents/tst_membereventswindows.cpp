@@ -320,7 +320,7 @@ private slots:
         typeInto(late.field(S("联系结果")), S("未接通"));
         choose(late.combo(S("提醒状态")), S("未联系"));
         QTest::mouseClick(late.saveButton(), Qt::LeftButton);
-        QCOMPARE(f->messages.texts(S("error")).size(), 1);
+        QCOMPARE(f->messages.texts(S("error")), QStringList{MemberEvents::ChangedMeanwhileMessage()});
         QVERIFY(late.isVisible());
         QCOMPARE(f->scalar(S("SELECT \"联系结果\" FROM \"会员事件提醒\" WHERE \"ID\"=?"), {id}).toString(), S("别处改过"));
         QCOMPARE(f->scalar(S("SELECT \"提醒状态\" FROM \"会员事件提醒\" WHERE \"ID\"=?"), {id}).toString(), S("已联系"));

@@ -39,7 +39,7 @@ TfrmMemWaringInfo::TfrmMemWaringInfo(qint64 id, bool canSave, QWidget *parent, c
     } else {
         m_loaded = zvui::GuardAction(this, [&] { m_read = MemberEvents::Read(DM().db(), id); });
         if (m_loaded && m_read.isEmpty()) {
-            Messages().error(S("该记录已被其他操作员删除"));
+            Messages().error(S("该记录已经被删除"));
             m_loaded = false;
         }
         if (m_loaded) showValues(m_read);
