@@ -286,10 +286,12 @@ private slots:
         QVERIFY(main->registry().subWindow(QStringLiteral("TfrmParam")));
         CloseEverything(*main);
 
-        // A button whose window comes later.
+        // The alert window opens from its button.
         QToolButton *alerts = main->toolButton(QStringLiteral("系统报警"));
-        QVERIFY(!alerts->isEnabled());
-        QCOMPARE(alerts->toolTip(), WindowRegistry::UnderConstruction());
+        QVERIFY(alerts->isEnabled());
+        QTest::mouseClick(alerts, Qt::LeftButton);
+        QVERIFY(main->registry().subWindow(QStringLiteral("TfrmSysWaring")));
+        CloseEverything(*main);
 
         // A drop-down: the click opens its commands below the button,
         // aligned left.
@@ -484,8 +486,9 @@ private slots:
         for (bool *s : switches) *s = false;
         if (switchOn >= 0) *switches[switchOn] = true;
         auto main = newMain();
-        main->OpenStartupAlerts();   // the window is not there yet: nothing
-        QCOMPARE(main->clientArea()->subWindowList().size(), 0);
+        main->OpenStartupAlerts();   // the alert window, when a switch is on
+        QCOMPARE(main->clientArea()->subWindowList().size(), switchOn < 0 ? 0 : 1);
+        CloseEverything(*main);
         RecordingWindow *made = nullptr;
         main->registry().registerWindow(QStringLiteral("TfrmSysWaring"), [&made]() -> QWidget * {
             made = new RecordingWindow;

@@ -15,7 +15,9 @@
 #include "members/ui/TfrmMemYa.h"
 #include "members/ui/TfrmMemYaRec.h"
 #include "members/ui/TfrmPaperClass.h"
+#include "members/ui/TfrmMemWaringRec.h"
 #include "members/ui/TfrmQD.h"
+#include "members/ui/TfrmSysWaring.h"
 #include "members/ui/TfrmZMem.h"
 #include "members/ui/TfrmZMemRec.h"
 
@@ -39,4 +41,7 @@ void RegisterMemberWindows(WindowRegistry &registry)
     registry.registerWindow(QStringLiteral("TfrmMemIntDo"), []() -> QWidget * { return new TfrmMemIntDo; });
     registry.registerWindow(QStringLiteral("TfrmMemIntDoRec"), []() -> QWidget * { return new TfrmMemIntDoRec; });
     registry.registerWindow(QStringLiteral("TfrmMemRePwd"), []() -> QWidget * { return new TfrmMemRePwd; });
+    // Member events and the alert window.
+    registry.registerWindow(QStringLiteral("TfrmMemWaringRec"), []() -> QWidget * { return new TfrmMemWaringRec; });
+    registry.registerWindow(QStringLiteral("TfrmSysWaring"), []() -> QWidget * { return new TfrmSysWaring; });
 }
