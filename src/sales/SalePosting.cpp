@@ -10,6 +10,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 SaleContext SaleContext::FromDM(TDM &dm)
 {
@@ -77,21 +78,44 @@ bool numberExists(Database &db, const QString &number, SaleDirection d)
 // even when a scripted till posts many sales within one second).
 QString freeNumber(Database &db, const QString &base, SaleDirection d = SaleDirection::Sale)
 {
+    // A till posts receipts seconds apart, so the number is nearly always
+    // free and one look at the unique index settles it. A scripted till
+    // posting many receipts within one second goes on from the suffix it
+    // took last for the same number (the number carries its POS number),
+    // asking for 16 candidates at a time; when the suffix it remembers is
+    // not in the database (another database, a posting that failed), it
+    // starts again from the number itself.
+    thread_local QString lastKey;
+    thread_local int lastSuffix = 0;
+    const QString key = receiptTable(d) + base;
+    const auto candidate = [&](int n) { return n == 1 ? base : base + QStringLiteral("-%1").arg(n); };
+    const auto take = [&](int n) {
+        lastKey = key;
+        lastSuffix = n;
+        return candidate(n);
+    };
     constexpr int kBatch = 16;
     QString marks;
     for (int i = 0; i < kBatch; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
     const QString sql = QStringLiteral("SELECT \"单号\" FROM %1 WHERE \"单号\" IN (%2)").arg(receiptTable(d), marks);
-    for (int first = 1;; first += kBatch) {
-        QStringList candidates;
-        for (int n = first; n < first + kBatch; ++n)
-            candidates << (n == 1 ? base : base + QStringLiteral("-%1").arg(n));
-        QVariantList params;
-        for (const QString &c : candidates) params << c;
-        QSet<QString> taken;
-        for (const auto &row : db.fetch(sql, params).rows) taken.insert(row.value(0).toString());
-        for (const QString &c : candidates)
-            if (!taken.contains(c)) return c;
-    }
+    // The first free suffix from `first` on; `first` itself must be taken
+    // when `known` (the remembered one), else nothing is returned.
+    const auto scan = [&](int first, bool known) -> std::optional<QString> {
+        for (;; first += kBatch) {
+            QVariantList params;
+            for (int n = first; n < first + kBatch; ++n) params << candidate(n);
+            QSet<QString> used;
+            for (const auto &row : db.fetch(sql, params).rows) used.insert(row.value(0).toString());
+            if (known && !used.contains(candidate(first))) return std::nullopt;
+            known = false;
+            for (int n = first; n < first + kBatch; ++n)
+                if (!used.contains(candidate(n))) return take(n);
+        }
+    };
+    if (key == lastKey && lastSuffix >= 1)
+        if (const auto n = scan(lastSuffix, true)) return *n;
+    if (!numberExists(db, base, d)) return take(1);
+    return *scan(2, false);
 }
 
 const QString kMemberUnknown = QStringLiteral("您输入的卡号或编号有误,请您重新输入");
