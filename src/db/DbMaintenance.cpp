@@ -101,9 +101,21 @@ FileKind SniffFile(const QString &path)
 CheckResult SqliteCheck(const QString &path, bool quick, int timeLimitMs, const std::atomic<bool> *stop)
 {
     CheckResult r;
-    if (SniffFile(path) != FileKind::SQLite) {
-        r.verdict = QFileInfo::exists(path) ? CheckResult::Verdict::Damaged : CheckResult::Verdict::Failed;
-        r.detail = QFileInfo::exists(path) ? QStringLiteral("file is not a database") : QStringLiteral("file not found");
+    // The file may be the live database of this program: it is never opened
+    // here but through the engine. Closing a descriptor of our own on it
+    // would drop every lock the engine holds on it for this process, and
+    // another program closing the file then would take its write-ahead log
+    // away while this one still writes into it. A file of another kind is
+    // refused by the engine itself ("file is not a database").
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        r.verdict = CheckResult::Verdict::Failed;
+        r.detail = QStringLiteral("file not found");
+        return r;
+    }
+    if (file.size() == 0) {
+        r.verdict = CheckResult::Verdict::Damaged;
+        r.detail = QStringLiteral("file is empty");
         return r;
     }
     RawSqlite db;

@@ -23,6 +23,9 @@ enum class FileKind {
     PgCustom,    // a PostgreSQL custom-format archive (pg_dump -Fc)
     Other,
 };
+// Reads the first bytes itself: never call it on a database file that a
+// connection of this process has open (closing our descriptor would drop the
+// engine's locks on it).
 FileKind SniffFile(const QString &path);
 
 // The verdict of an integrity check.

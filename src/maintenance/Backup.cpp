@@ -306,6 +306,17 @@ bool BackupDatabase(const ConnectionSettings &cs, const QString &path, const Pro
 
 bool VerifyBackupFile(const ConnectionSettings &cs, const QString &file, QString *error)
 {
+    // The live database itself is no backup; it is not even opened here
+    // (a descriptor of ours closed on it drops the engine's locks on it).
+    if (cs.engine == Engine::SQLite) {
+        const QString chosen = QFileInfo(file).canonicalFilePath();
+        const QString live = QFileInfo(cs.sqlitePath).canonicalFilePath();
+        if (!chosen.isEmpty() && !live.isEmpty()
+            && (chosen == live || chosen == live + QLatin1String("-wal") || chosen == live + QLatin1String("-shm"))) {
+            *error = QStringLiteral("该文件是正在使用的数据库文件，不是数据备份文件，不能用它还原。");
+            return false;
+        }
+    }
     const dbmaint::FileKind kind = dbmaint::SniffFile(file);
     if (kind == dbmaint::FileKind::Missing) {
         *error = QStringLiteral("找不到备份文件“%1”").arg(QDir::toNativeSeparators(file));
