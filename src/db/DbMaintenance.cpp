@@ -195,6 +195,14 @@ bool SqliteBackup(const QString &sourcePath, const QString &destPath, const Prog
     RawSqlite dst;
     {
         const QByteArray p = QFile::encodeName(destPath);
+        // The copy is the shop's data: readable by its owner only from its
+        // first byte on (the engine would create it readable by all).
+        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        ::close(fd);
         const int rc = sqlite3_open_v2(p.constData(), &dst.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             if (error) *error = dst.lastError();

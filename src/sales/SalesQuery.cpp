@@ -247,8 +247,9 @@ ReportDefinition LineReport(Kind kind, const RowSet &rows)
                              QStringLiteral("单价"), QStringLiteral("合计金额")};
     for (const QString &f : fields) {
         const bool right = f == QStringLiteral("数量") || f == QStringLiteral("单价") || f == QStringLiteral("合计金额");
+        // Numbers and the time are printed whole; the name takes what is left.
         def.columns << ReportColumn{f, f == QStringLiteral("商品名称") ? 3.0 : 1.0, false, right,
-                                    f == l.numberColumn || f == QStringLiteral("商品编号")};
+                                    f == l.numberColumn || f == QStringLiteral("商品编号") || f == fields[1]};
     }
     QVector<int> source;
     for (const QString &f : fields) source << rows.indexOf(f);

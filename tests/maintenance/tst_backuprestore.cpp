@@ -153,6 +153,8 @@ void TestBackupRestore::backupChangeRestore()
     QVERIFY(!safety.isEmpty());
     if (cs.engine == Engine::SQLite) {
         QVERIFY(QFileInfo(safety).isFile());
+        // The shop's data, kept: readable by its owner only.
+        QCOMPARE(QFile::permissions(safety) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         ConnectionSettings s = cs;
         s.sqlitePath = safety;
         auto old = Database::open(s, &error);
