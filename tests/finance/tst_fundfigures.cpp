@@ -3,6 +3,7 @@
 // handover of one operator, the summary of all operators and of one shop,
 // and the per-operator summary that reads each table once.
 #include "finance/FundFigures.h"
+#include "finance/FundReceipt.h"
 #include "support/TestDb.h"
 
 #include <QtTest>
@@ -87,6 +88,7 @@ private slots:
     void handoverOfOneOperator();
     void oneShop();
     void perOperator();
+    void handoverReceipt();
 };
 
 void TstFundFigures::weekStartsOnSunday_data()
@@ -236,6 +238,29 @@ void TstFundFigures::perOperator()
     const auto shop = ComputeByOperator(t.db(), {kDay, kDay}, QStringLiteral("02"), {kA, kB});
     QCOMPARE(M(shop.value(kA).salesTotal), QStringLiteral("0.00"));
     QCOMPARE(M(shop.value(kB).grandTotal()), QStringLiteral("10.00"));
+}
+
+void TstFundFigures::handoverReceipt()
+{
+    TestDb t;
+    Fill(t.db());
+    const Figures f = Compute(t.db(), {kDay, kDay}, {kA, QString()}, false);
+    const QStringList l = ReceiptLines({QStringLiteral("交班信息"), {kDay, kDay}, kA, false}, f);
+    // ">> 交班信息 <<" is 14 bytes: 9 blanks in front, 9 behind; 14 dashes.
+    QCOMPARE(l.value(0), QString(9, QLatin1Char(' ')) + QStringLiteral(">> 交班信息 <<") + QString(9, QLatin1Char(' ')));
+    QCOMPARE(l.value(1), QString(9, QLatin1Char(' ')) + QString(14, QLatin1Char('-')) + QString(9, QLatin1Char(' ')));
+    QCOMPARE(l.value(2), QStringLiteral(">>当班期段:"));
+    QCOMPARE(l.value(3), QStringLiteral("开始日期:2026-03-11结束日期:2026-03-11"));
+    QCOMPARE(l.value(4), QStringLiteral("操 作 员:") + kA);
+    QVERIFY(l.contains(QStringLiteral("销售总数:3         销售总额:120.00")));
+    QVERIFY(l.contains(QStringLiteral("现金支付:85.50     卡内支付:34.50")));
+    QVERIFY(l.contains(QStringLiteral("日常收入:500.00    日常支出:200.00")));
+    QVERIFY(l.contains(QStringLiteral("充值总额:100.00")));
+    QCOMPARE(l.last(), QStringLiteral("现金合计:403.25    卡付合计:29.50"));
+    QCOMPARE(l.count(QStringLiteral(">>其它信息汇总:")), 2);
+    const QStringList fundLines = ReceiptLines({QStringLiteral("今日资金信息汇总"), {kDay, kDay}, QStringLiteral("所有店面"), true}, f);
+    QCOMPARE(fundLines.value(2), QStringLiteral(">>统计期段:"));
+    QCOMPARE(fundLines.value(4), QStringLiteral("统计店面:所有店面"));
 }
 
 QTEST_GUILESS_MAIN(TstFundFigures)
