@@ -1,2 +1,7 @@
 # Fund figures on both engines, checked against a fixture day worked out by hand.
-zv_add_test(tst_fundfigures DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fundfigures.cpp)
+zv_add_test(tst_fundfigures DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fundfigures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../export/ExportReadback.cpp)
+if(TARGET tst_fundfigures)
+  target_compile_definitions(tst_fundfigures PRIVATE ZV_EXPORT_READBACK="${CMAKE_CURRENT_LIST_DIR}/../export/readback.py")
+  target_include_directories(tst_fundfigures PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+endif()

@@ -4,6 +4,8 @@
 // and the per-operator summary that reads each table once.
 #include "finance/FundFigures.h"
 #include "finance/FundReceipt.h"
+#include "finance/FundExport.h"
+#include "export/ExportReadback.h"
 #include "support/TestDb.h"
 
 #include <QtTest>
@@ -89,6 +91,7 @@ private slots:
     void oneShop();
     void perOperator();
     void handoverReceipt();
+    void handoverSheet();
 };
 
 void TstFundFigures::weekStartsOnSunday_data()
@@ -261,6 +264,36 @@ void TstFundFigures::handoverReceipt()
     const QStringList fundLines = ReceiptLines({QStringLiteral("今日资金信息汇总"), {kDay, kDay}, QStringLiteral("所有店面"), true}, f);
     QCOMPARE(fundLines.value(2), QStringLiteral(">>统计期段:"));
     QCOMPARE(fundLines.value(4), QStringLiteral("统计店面:所有店面"));
+}
+
+void TstFundFigures::handoverSheet()
+{
+    if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+    TestDb t;
+    Fill(t.db());
+    const Figures f = Compute(t.db(), {kDay, kDay}, {kA, QString()}, false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("交班.xlsx"));
+    WriteSheet(path, {QStringLiteral("交班信息"), {kDay, kDay}, kA, false}, f);
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("交班.xlsx")});
+    const QJsonObject r = ReadBack(QStringLiteral("xlsx"), path);
+    const QJsonArray rows = r["rows"].toArray();
+    const auto at = [&](int row, int col) { return rows[row].toArray()[col].toArray(); };
+    QCOMPARE(at(0, 0)[1].toString(), QStringLiteral("交班信息(2026-03-11 至 2026-03-11)"));
+    QCOMPARE(at(2, 0)[1].toString(), QStringLiteral("操作员：") + kA);
+    QCOMPARE(at(4, 0)[1].toString(), QStringLiteral("销售资金汇总>>>"));
+    QCOMPARE(at(5, 0)[1].toString(), QStringLiteral("【销售信息】"));
+    // Labels in A and D, values in B and E.
+    QCOMPARE(at(6, 0)[1].toString(), QStringLiteral("销售总数："));
+    QCOMPARE(at(6, 1)[1].toDouble(), 3.0);
+    QCOMPARE(at(6, 3)[1].toString(), QStringLiteral("销售总额："));
+    QCOMPARE(at(6, 4)[1].toDouble(), 120.0);
+    QCOMPARE(at(7, 1)[1].toDouble(), 85.5);
+    QCOMPARE(at(7, 1)[2].toString(), QStringLiteral("0.00"));
+    const QJsonArray last = rows[rows.size() - 1].toArray();
+    QCOMPARE(last[0].toArray()[1].toString(), QStringLiteral("合计现金总额："));
+    QCOMPARE(last[1].toArray()[1].toDouble(), 403.25);
+    QCOMPARE(last[4].toArray()[1].toDouble(), 29.5);
 }
 
 QTEST_GUILESS_MAIN(TstFundFigures)
