@@ -21,6 +21,7 @@
 #include "sales/ui/SalesQueryWindows.h"
 #include "sales/ui/SaleWindows.h"
 #include "stock/ui/StockWindows.h"
+#include "finance/ui/FundWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -202,6 +203,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterMaintenanceWindows(*this);
     RegisterSalesQueryWindows(*m_registry);
     RegisterStockWindows(*m_registry);
+    RegisterFundWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }

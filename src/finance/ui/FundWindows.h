@@ -1,0 +1,5 @@
+#pragma once
+class WindowRegistry;
+
+// The shift handover window.
+void RegisterFundWindows(WindowRegistry &registry);
