@@ -5,3 +5,5 @@ if(TARGET tst_fundfigures)
   target_compile_definitions(tst_fundfigures PRIVATE ZV_EXPORT_READBACK="${CMAKE_CURRENT_LIST_DIR}/../export/readback.py")
   target_include_directories(tst_fundfigures PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 endif()
+# The handover window from the main window, driven by keys.
+zv_add_test(tst_handover DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_handover.cpp)

@@ -1,0 +1,136 @@
+// The shift handover window opened from the main window: the logged-in
+// operator's figures of today, the refresh that reads new rows, the same
+// window raised and refreshed by the command again, its sheet and Esc.
+#include "mainwindow/MainFixture.h"
+
+#include "core/ui/TfrmMain.h"
+#include "core/ui/WindowRegistry.h"
+#include "finance/ui/TfrmBanMoney.h"
+#include "support/MessageCapture.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+void Sale(Database &db, const QString &no, const QString &op, const char *total, const char *cash, const char *change)
+{
+    db.exec(QStringLiteral("INSERT INTO \"销售单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"数量\",\"总金额\",\"总利润\","
+                           "\"现金支付\",\"找零金额\",\"卡内支付\") VALUES (?,?,'0001',?,1,?,0,?,?,0)"),
+            {no, Database::sqlDateTime(QDateTime(QDate::currentDate(), QTime(0, 0, 1))), op, QString::fromLatin1(total),
+             QString::fromLatin1(cash), QString::fromLatin1(change)});
+}
+
+} // namespace
+
+class TstHandover : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainFixture> fx;
+    std::unique_ptr<MessageCapture> messages;
+    std::unique_ptr<TfrmMain> main;
+
+    TfrmBanMoney *window() { return qobject_cast<TfrmBanMoney *>(main->registry().window(QStringLiteral("TfrmBanMoney"))); }
+    // "刷新(&R)" pressed from the keyboard: the button focused, then Space.
+    static void pressRefresh(TfrmBanMoney *w)
+    {
+        w->refreshButton()->setFocus();
+        QTest::keyClick(w->refreshButton(), Qt::Key_Space);
+    }
+    QString value(const char *caption) { return window()->figure(QString::fromUtf8(caption))->text(); }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<MainFixture>();
+        QVERIFY(fx->started());
+        messages = std::make_unique<MessageCapture>(true);
+        fx->grantOnly({});
+        main = std::make_unique<TfrmMain>();
+        main->resize(1280, 800);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    }
+    void cleanup()
+    {
+        main.reset();
+        messages.reset();
+        settle();
+        fx.reset();
+    }
+
+    void figuresOfTheLoggedInOperator()
+    {
+        Database &db = fx->dm.db();
+        // The card-less member that setting up wrote today is not this shift's card.
+        db.exec(QStringLiteral("DELETE FROM \"会员档案\""));
+        Sale(db, QStringLiteral("S1"), TestDb::adminName(), "100.00", "100.00", "14.50");
+        Sale(db, QStringLiteral("S2"), QStringLiteral("别人"), "40.00", "40.00", "0");
+        db.exec(QStringLiteral("INSERT INTO \"日常收支信息\" (\"店号\",\"收支金额\",\"登记日期\",\"操作员\") VALUES ('0001',500,?,?),('0001',-200,?,?)"),
+                {Database::sqlDateTime(QDateTime::currentDateTime()), TestDb::adminName(),
+                 Database::sqlDateTime(QDateTime::currentDateTime()), TestDb::adminName()});
+        QVERIFY(main->commandAction(QStringLiteral("交班统计"))->isEnabled());
+        QVERIFY(main->RunCommand(QStringLiteral("交班统计")));
+        settle();
+        TfrmBanMoney *w = window();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("交班信息"));
+        QCOMPARE(w->operatorBox()->text(), TestDb::adminName());
+        QVERIFY(w->operatorBox()->isReadOnly());
+        QCOMPARE(w->startBox()->date(), QDate::currentDate());
+        QCOMPARE(w->endBox()->date(), QDate::currentDate());
+        QCOMPARE(value("销售总数："), QStringLiteral("1"));
+        QCOMPARE(value("销售总额："), QStringLiteral("100.00"));
+        QCOMPARE(value("现金支付金额："), QStringLiteral("85.50"));
+        QCOMPARE(value("办卡数量："), QStringLiteral("0"));
+        QCOMPARE(value("供应商退货总额："), QStringLiteral("0.00"));
+        QCOMPARE(value("汇总金额："), QStringLiteral("300.00"));
+        QCOMPARE(value("日常收入："), QStringLiteral("500.00"));
+        QCOMPARE(value("日常支出："), QStringLiteral("200.00"));
+        QCOMPARE(value("合计金额："), QStringLiteral("400.00"));
+        QCOMPARE(value("合计现金总额："), QStringLiteral("400.00"));
+        // No receipt printer on this workstation.
+        QVERIFY(!w->receiptAction()->isEnabled());
+        if (!qEnvironmentVariableIsEmpty("ZV_SHOT")) w->grab().save(qEnvironmentVariable("ZV_SHOT"));
+
+        // Figures change on refresh only: the refresh reads the new sale.
+        Sale(db, QStringLiteral("S3"), TestDb::adminName(), "20.00", "20.00", "0");
+        QCOMPARE(value("销售总额："), QStringLiteral("100.00"));
+        pressRefresh(w);
+        QCOMPARE(value("销售总额："), QStringLiteral("120.00"));
+
+        // Yesterday alone: nothing.
+        w->startBox()->setDate(QDate::currentDate().addDays(-1));
+        w->endBox()->setDate(QDate::currentDate().addDays(-1));
+        pressRefresh(w);
+        QCOMPARE(value("销售总额："), QStringLiteral("0.00"));
+        QCOMPARE(value("合计金额："), QStringLiteral("0.00"));
+
+        // The command again: the same window, for the operator logged in.
+        QVERIFY(main->RunCommand(QStringLiteral("交班统计")));
+        settle();
+        QCOMPARE(window(), w);
+        QCOMPARE(value("销售总额："), QStringLiteral("0.00")); // the period stays as set
+        w->setPeriod({QDate::currentDate(), QDate::currentDate()});
+        pressRefresh(w);
+        QCOMPARE(value("销售总额："), QStringLiteral("120.00"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("交班信息.xlsx"));
+        QVERIFY(w->exportTo(path));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".part")));
+        QVERIFY(messages->entries.isEmpty());
+
+        QTest::keyClick(w->startBox(), Qt::Key_Escape);
+        settle();
+        QVERIFY(!window());
+    }
+};
+
+QTEST_MAIN(TstHandover)
+#include "tst_handover.moc"
