@@ -9,6 +9,7 @@
 #include "support/MessageCapture.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,63 @@ private slots:
         QTest::keyClick(w->startBox(), Qt::Key_Escape);
         settle();
         QVERIFY(!window());
+    }
+
+    // The fund summary: every operator, this week from Sunday, the deposit
+    // adjustments after the period taken off, one shop or all.
+    void fundSummaryOfTheWeek()
+    {
+        Database &db = fx->dm.db();
+        db.exec(QStringLiteral("DELETE FROM \"会员档案\""));
+        db.exec(QStringLiteral("INSERT INTO \"店面信息\" (\"编号\",\"名称\") VALUES ('0002','二店')"));
+        Sale(db, QStringLiteral("S1"), TestDb::adminName(), "100.00", "100.00", "14.50");
+        Sale(db, QStringLiteral("S2"), QStringLiteral("别人"), "40.00", "40.00", "0");
+        db.exec(QStringLiteral("UPDATE \"销售单\" SET \"店号\"='0002' WHERE \"单号\"='S2'"));
+        db.exec(QStringLiteral("INSERT INTO \"会员档案\" (\"编号\",\"卡号\",\"店号\",\"登记日期\",\"操作员\",\"办卡押金\") VALUES ('M1','C1','0001',?,?,30)"),
+                {Database::sqlDateTime(QDateTime::currentDateTime()), TestDb::adminName()});
+        db.exec(QStringLiteral("INSERT INTO \"会员办卡押金处理\" (\"店号\",\"会员编号\",\"金额\",\"处理日期\",\"操作员\") VALUES ('0001','M1',5,?,?)"),
+                {Database::sqlDateTime(QDateTime(QDate::currentDate().addDays(2), QTime(9, 0))), TestDb::adminName()});
+
+        QVERIFY(!main->RunCommand(QStringLiteral("本周资金信息汇总信息")));
+        settle();
+        QCOMPARE(messages->texts(QStringLiteral("error")) + messages->texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("您没有这个权限!")});
+        QVERIFY(!main->registry().window(QStringLiteral("TfrmMoney")));
+        messages->clear();
+
+        fx->grantOnly({QStringLiteral("查看资金汇总信息")});
+        QVERIFY(main->RunCommand(QStringLiteral("本周资金信息汇总信息")));
+        settle();
+        auto *w = qobject_cast<TfrmMoney *>(main->registry().window(QStringLiteral("TfrmMoney")));
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("本周资金信息汇总"));
+        const QDate today = QDate::currentDate();
+        QCOMPARE(w->startBox()->date(), today.addDays(-(today.dayOfWeek() % 7)));
+        QCOMPARE(w->startBox()->date().dayOfWeek(), 7);
+        QVERIFY(!w->startBox()->isEnabled());
+        QCOMPARE(w->shopBox()->itemText(0), QStringLiteral("所有店面"));
+        QVERIFY(w->shopBox()->findText(QStringLiteral("0002|二店")) > 0);
+        QCOMPARE(w->figure(QStringLiteral("销售总额："))->text(), QStringLiteral("140.00"));
+        QCOMPARE(w->figure(QStringLiteral("现金支付金额："))->text(), QStringLiteral("125.50"));
+        QCOMPARE(w->figure(QStringLiteral("办卡押金总额："))->text(), QStringLiteral("25.00"));
+        QCOMPARE(w->figure(QStringLiteral("合计金额："))->text(), QStringLiteral("165.00"));
+        if (!qEnvironmentVariableIsEmpty("ZV_SHOT2")) w->grab().save(qEnvironmentVariable("ZV_SHOT2"));
+
+        // One shop: chosen from the box by keys, then refreshed.
+        w->shopBox()->setFocus();
+        QTest::keyClick(w->shopBox(), Qt::Key_Down);
+        QCOMPARE(w->shopBox()->currentText(), QStringLiteral("0002|二店"));
+        pressRefresh(w);
+        QCOMPARE(w->figure(QStringLiteral("销售总额："))->text(), QStringLiteral("40.00"));
+        QCOMPARE(w->figure(QStringLiteral("办卡押金总额："))->text(), QStringLiteral("0.00"));
+
+        // Another mode raises the same window with its period.
+        QVERIFY(main->RunCommand(QStringLiteral("历史资金信息汇总信息")));
+        settle();
+        QCOMPARE(main->registry().window(QStringLiteral("TfrmMoney")), w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("历史资金信息汇总"));
+        QCOMPARE(w->startBox()->date(), QDate(2000, 1, 1));
+        QVERIFY(messages->entries.isEmpty());
     }
 };
 

@@ -6,4 +6,5 @@
 void RegisterFundWindows(WindowRegistry &registry)
 {
     registry.registerWindow(QStringLiteral("TfrmBanMoney"), []() -> QWidget * { return new TfrmBanMoney; });
+    registry.registerWindow(QStringLiteral("TfrmMoney"), []() -> QWidget * { return new TfrmMoney; });
 }

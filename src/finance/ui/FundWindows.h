@@ -1,5 +1,5 @@
 #pragma once
 class WindowRegistry;
 
-// The shift handover window.
+// The shift handover and fund summary windows.
 void RegisterFundWindows(WindowRegistry &registry);

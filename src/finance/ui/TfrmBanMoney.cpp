@@ -9,6 +9,7 @@
 #include "finance/FundReceipt.h"
 #include "lists/Export.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -62,10 +63,10 @@ QGroupBox *FigureBox(const QString &title, const QVector<QStringList> &rows, QHa
 
 } // namespace
 
-TfrmBanMoney::TfrmBanMoney(QWidget *parent) : QWidget(parent)
+TfrmBanMoney::TfrmBanMoney(bool fundWindow, QWidget *parent) : QWidget(parent), m_fund(fundWindow)
 {
-    setObjectName(QStringLiteral("TfrmBanMoney"));
-    setWindowTitle(Caption());
+    setObjectName(fundWindow ? QStringLiteral("TfrmMoney") : QStringLiteral("TfrmBanMoney"));
+    setWindowTitle(fundWindow ? fund::Caption(fund::Mode::Today, false) : Caption());
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_operator = new QLineEdit(this);
@@ -81,10 +82,27 @@ TfrmBanMoney::TfrmBanMoney(QWidget *parent) : QWidget(parent)
     m_end->setObjectName(QStringLiteral("DateEnd"));
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(S("操作员："), this));
-    top->addWidget(m_operator);
+    if (m_fund) {
+        m_operator->hide();
+        m_shop = new QComboBox(this);
+        m_shop->setObjectName(QStringLiteral("combobox1"));
+        m_shop->setMinimumWidth(160);
+        m_shop->addItem(S("所有店面"));
+        if (HasDM() && DM().isConnected()) {
+            zvui::GuardAction(this, [this] {
+                const RowSet shops = DM().db().fetch(
+                    QStringLiteral("SELECT \"编号\",\"名称\" FROM \"店面信息\" ORDER BY \"ID\""));
+                for (const auto &row : shops.rows) m_shop->addItem(row.value(0).toString() + QLatin1Char('|') + row.value(1).toString());
+            });
+        }
+        top->addWidget(new QLabel(S("统计店面："), this));
+        top->addWidget(m_shop);
+    } else {
+        top->addWidget(new QLabel(S("操作员："), this));
+        top->addWidget(m_operator);
+    }
     top->addSpacing(12);
-    top->addWidget(new QLabel(S("当班期段："), this));
+    top->addWidget(new QLabel(m_fund ? S("统计期段：") : S("当班期段："), this));
     top->addWidget(m_start);
     top->addWidget(new QLabel(S("至"), this));
     top->addWidget(m_end);
@@ -178,21 +196,22 @@ void TfrmBanMoney::refresh()
 {
     const fund::Period p = period();
     if (!p.isValid()) {
-        Messages().information(S("当班期段不能为空，请您重新输入"));
+        Messages().information(m_fund ? S("统计期段不能为空，请您重新输入") : S("当班期段不能为空，请您重新输入"));
         m_start->setFocus();
         return;
     }
     TfrmProgress progress(this);
     progress.setWindowFlag(Qt::WindowStaysOnTopHint);
-    progress.setText(S("正在进行当班统计操作,请稍候......"));
+    progress.setText(m_fund ? S("正在进行资金汇总操作,请稍候......") : S("正在进行当班统计操作,请稍候......"));
     progress.setRange(0, 17);
     progress.resize(300, 140);
     progress.show();
     progress.setValue(1);
     fund::Filter filter;
-    filter.operatorName = m_operator->text();
+    if (m_fund) filter.shopNo = shopNo();
+    else filter.operatorName = m_operator->text();
     // The handover reads deposits as they were taken: no later adjustments.
-    const fund::Figures f = fund::Compute(DM().db(), p, filter, false);
+    const fund::Figures f = fund::Compute(DM().db(), p, filter, m_fund);
     progress.setValue(17);
     m_figures = f;
     m_shown = p;
@@ -246,7 +265,7 @@ void TfrmBanMoney::showFigures(const fund::Figures &f)
 
 void TfrmBanMoney::printReceipt()
 {
-    const fund::ReceiptHeading h{windowTitle(), period(), m_operator->text(), false};
+    const fund::ReceiptHeading h{windowTitle(), period(), m_fund ? shopText() : m_operator->text(), m_fund};
     zv::PrintReceipt(fund::ReceiptOf(h, m_figures));
 }
 
@@ -256,7 +275,7 @@ bool TfrmBanMoney::exportTo(const QString &path)
         TfrmProgress progress(this);
         progress.setText(S("正在进行数据导出操作,请稍候......"));
         progress.show();
-        fund::WriteSheet(path, {windowTitle(), period(), m_operator->text(), false}, m_figures);
+        fund::WriteSheet(path, {windowTitle(), period(), m_fund ? shopText() : m_operator->text(), m_fund}, m_figures);
     });
 }
 
@@ -280,4 +299,33 @@ void TfrmBanMoney::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QString TfrmBanMoney::shopNo() const
+{
+    if (!m_shop || m_shop->currentIndex() <= 0) return QString();
+    return m_shop->currentText().section(QLatin1Char('|'), 0, 0);
+}
+
+QString TfrmBanMoney::shopText() const { return m_shop ? m_shop->currentText() : QString(); }
+
+void TfrmMoney::setMode(fund::Mode mode, const QDate &today)
+{
+    setWindowTitle(fund::Caption(mode, false));
+    const bool fixed = mode != fund::Mode::History;
+    // History leaves the date boxes as they are.
+    startBox()->setEnabled(!fixed ? startBox()->isEnabled() : false);
+    endBox()->setEnabled(!fixed ? endBox()->isEnabled() : false);
+    setPeriod(fund::PeriodOf(mode, today));
+}
+
+void TfrmMoney::applyCommand(const CommandRequest &request)
+{
+    const QString a = request.argument;
+    fund::Mode mode = fund::Mode::Today;
+    if (a == QLatin1String("WEEK")) mode = fund::Mode::Week;
+    else if (a == QLatin1String("MONTH")) mode = fund::Mode::Month;
+    else if (a == QLatin1String("LISU")) mode = fund::Mode::History;
+    setMode(mode);
+    zvui::GuardAction(this, [this] { refresh(); });
 }

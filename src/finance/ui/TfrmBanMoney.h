@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QAction;
+class QComboBox;
 
 // "交班信息": the figures of one operator for a period (today when it
 // opens). The "交班统计" command sets the operator to the one logged in and
@@ -17,7 +18,7 @@ class QAction;
 class TfrmBanMoney : public QWidget, public CommandWindow {
     Q_OBJECT
 public:
-    explicit TfrmBanMoney(QWidget *parent = nullptr);
+    explicit TfrmBanMoney(QWidget *parent = nullptr) : TfrmBanMoney(false, parent) {}
     void applyCommand(const CommandRequest &request) override;
 
     // "刷新(&R)": reads the figures of the operator and period.
@@ -43,7 +44,16 @@ public:
     QAction *receiptAction() const { return m_receipt; }
 
 protected:
+    // fundWindow: the figures of all operators of a shop ("统计店面：")
+    // with the deposit adjustments, instead of one operator's.
+    TfrmBanMoney(bool fundWindow, QWidget *parent);
     void keyPressEvent(QKeyEvent *event) override;
+    // The shop filter ("" for every shop) and its text, fund windows.
+    QString shopNo() const;
+    QString shopText() const;
+
+    bool m_fund;
+    QComboBox *m_shop = nullptr;
 
 private:
     void showFigures(const fund::Figures &f);
@@ -56,4 +66,17 @@ private:
     QHash<QString, QLabel *> m_values;
     fund::Figures m_figures;
     fund::Period m_shown;
+};
+
+// "资金信息汇总": the figures of every operator, for one shop or all, for
+// the period of the command that opened it (today, this week from Sunday,
+// this month, or since 2000-01-01).
+class TfrmMoney : public TfrmBanMoney {
+    Q_OBJECT
+public:
+    explicit TfrmMoney(QWidget *parent = nullptr) : TfrmBanMoney(true, parent) {}
+    // request.argument: "TODAY", "WEEK", "MONTH" or "LISU".
+    void applyCommand(const CommandRequest &request) override;
+    void setMode(fund::Mode mode, const QDate &today = QDate::currentDate());
+    QComboBox *shopBox() const { return m_shop; }
 };
