@@ -6,6 +6,7 @@
 #include "core/ui/TfrmMain.h"
 #include "core/ui/WindowRegistry.h"
 #include "finance/ui/TfrmBanMoney.h"
+#include "finance/ui/TfrmOpMoney.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -187,6 +190,49 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("历史资金信息汇总"));
         QCOMPARE(w->startBox()->date(), QDate(2000, 1, 1));
         QVERIFY(messages->entries.isEmpty());
+    }
+
+    // The per-operator summary of the current shop: one row per operator,
+    // on three pages, and its sheet.
+    void operatorSummaryOfTheMonth()
+    {
+        Database &db = fx->dm.db();
+        db.exec(QStringLiteral("DELETE FROM \"会员档案\""));
+        Sale(db, QStringLiteral("S1"), TestDb::adminName(), "100.00", "100.00", "14.50");
+        Sale(db, QStringLiteral("S2"), TestDb::adminName(), "40.00", "40.00", "0");
+        db.exec(QStringLiteral("UPDATE \"销售单\" SET \"店号\"=? WHERE \"单号\"='S1'"), {fx->dm.ShopNo});
+        db.exec(QStringLiteral("UPDATE \"销售单\" SET \"店号\"='另一店' WHERE \"单号\"='S2'"));
+        fx->grantOnly({QStringLiteral("查看资金汇总信息")});
+        QVERIFY(main->RunCommand(QStringLiteral("本月操作员资金汇总信息")));
+        settle();
+        auto *w = qobject_cast<TfrmOpMoney *>(main->registry().window(QStringLiteral("TfrmOpMoney")));
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("本月操作员资金信息汇总"));
+        QCOMPARE(w->startBox()->date(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+        QCOMPARE(w->tabs()->count(), 3);
+        QCOMPARE(w->tabs()->tabText(2), QStringLiteral("|>报损信息与日常收支信息及综合资金汇总<|"));
+        const int operators = db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"管理员档案\"")).toInt();
+        QTableWidget *sales = w->list(0);
+        QCOMPARE(sales->rowCount(), operators);
+        int adminRow = -1;
+        for (int r = 0; r < sales->rowCount(); ++r)
+            if (sales->item(r, 0)->text() == TestDb::adminName()) adminRow = r;
+        QVERIFY(adminRow >= 0);
+        QCOMPARE(sales->horizontalHeaderItem(2)->text(), QStringLiteral("销售总额"));
+        QCOMPARE(sales->item(adminRow, 2)->text(), QStringLiteral("100.00")); // the other shop's sale is not here
+        QCOMPARE(sales->item(adminRow, 7)->text(), QStringLiteral("85.50"));
+        QCOMPARE(w->list(6)->item(adminRow, 1)->text(), QStringLiteral("100.00"));
+        if (!qEnvironmentVariableIsEmpty("ZV_SHOT3")) w->grab().save(qEnvironmentVariable("ZV_SHOT3"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("操作员.xlsx"));
+        QVERIFY(w->exportTo(path));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(messages->entries.isEmpty());
+        w->startBox()->setFocus();
+        QTest::keyClick(w->startBox(), Qt::Key_Escape);
+        settle();
+        QVERIFY(!main->registry().window(QStringLiteral("TfrmOpMoney")));
     }
 };
 
