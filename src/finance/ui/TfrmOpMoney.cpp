@@ -73,7 +73,7 @@ TfrmOpMoney::TfrmOpMoney(QWidget *parent) : QWidget(parent)
     main->addLayout(top);
     main->addWidget(m_tabs, 1);
     main->addLayout(buttons);
-    resize(860, 520);
+    setMinimumSize(900, 520);
 
     connect(m_refresh, &QPushButton::clicked, this, [this] { zvui::GuardAction(this, [this] { refresh(); }); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportSheet(); });
