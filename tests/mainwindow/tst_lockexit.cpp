@@ -366,7 +366,8 @@ private slots:
         MessageCapture capture(answer);
         QToolButton *b = main->toolButton(QStringLiteral("交班管理"));
         QTimer::singleShot(0, b->menu(), [menu = b->menu()] {
-            QTest::keyClick(menu, Qt::Key_Down);   // "交班统计" is not there yet: skipped
+            QTest::keyClick(menu, Qt::Key_Down);   // "交班统计"
+            QTest::keyClick(menu, Qt::Key_Down);   // "开始交班"
             QTest::keyClick(menu, Qt::Key_Return);
         });
         QTest::mouseClick(b, Qt::LeftButton);
