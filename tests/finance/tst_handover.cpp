@@ -8,6 +8,10 @@
 #include "finance/ui/TfrmBanMoney.h"
 #include "finance/ui/TfrmOpMoney.h"
 #include "support/MessageCapture.h"
+#include "devices/PseudoTerminal.h"
+#include "finance/FundReceipt.h"
+
+#include <QMenu>
 
 #include <QAction>
 #include <QComboBox>
@@ -133,6 +137,37 @@ private slots:
         QTest::keyClick(w->startBox(), Qt::Key_Escape);
         settle();
         QVERIFY(!window());
+    }
+
+    // "小票打印" from the print button's menu: the handover receipt on the
+    // receipt printer's port, with the paper feed.
+    void receiptToThePort()
+    {
+        zv::PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        fx->dm.Device.是否有小票机 = true;
+        fx->dm.Device.小票机类型 = QStringLiteral("POS小票机");
+        fx->dm.Device.小票打印机端口 = pty.slavePath();
+        fx->dm.Device.小票机走纸行数 = 2;
+        fx->dm.Param.小票打印份数 = 1;
+        Sale(fx->dm.db(), QStringLiteral("S1"), TestDb::adminName(), "100.00", "100.00", "14.50");
+        QVERIFY(main->RunCommand(QStringLiteral("交班统计")));
+        settle();
+        TfrmBanMoney *w = window();
+        QVERIFY(w);
+        QVERIFY(w->receiptAction()->isEnabled());
+        auto *menu = qobject_cast<QMenu *>(w->receiptAction()->parent());
+        QVERIFY(menu);
+        QTest::mouseClick(w->printButton(), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        const QByteArray expected = zv::PortReceiptBytes(
+            fund::ReceiptOf({QStringLiteral("交班信息"), w->period(), TestDb::adminName(), false}, w->figures()), 2);
+        const QByteArray got = pty.read(int(expected.size()));
+        QCOMPARE(got, expected);
+        QVERIFY(got.contains(zv::ReceiptBytes(QStringLiteral("现金支付:85.50"))));
+        QVERIFY(messages->entries.isEmpty());
     }
 
     // The fund summary: every operator, this week from Sunday, the deposit
