@@ -5,6 +5,7 @@
 #include "finance/FundFigures.h"
 #include "finance/FundReceipt.h"
 #include "finance/FundExport.h"
+#include "finance/FundOperatorSheet.h"
 #include "export/ExportReadback.h"
 #include "support/TestDb.h"
 
@@ -92,6 +93,7 @@ private slots:
     void perOperator();
     void handoverReceipt();
     void handoverSheet();
+    void operatorSheet();
 };
 
 void TstFundFigures::weekStartsOnSunday_data()
@@ -294,6 +296,35 @@ void TstFundFigures::handoverSheet()
     QCOMPARE(last[0].toArray()[1].toString(), QStringLiteral("合计现金总额："));
     QCOMPARE(last[1].toArray()[1].toDouble(), 403.25);
     QCOMPARE(last[4].toArray()[1].toDouble(), 29.5);
+}
+
+void TstFundFigures::operatorSheet()
+{
+    if (ReadbackPython().isEmpty()) QSKIP("python3 is missing");
+    TestDb t;
+    Fill(t.db());
+    const QStringList ops{kA, kB};
+    const auto figures = ComputeByOperator(t.db(), {kDay, kDay}, QString(), ops);
+    QCOMPARE(OperatorRowTexts(0, kA, figures.value(kA)),
+             (QStringList{kA, "3", "120.00", "1", "20.00", "2", "100.00", "85.50", "34.50", "25.00"}));
+    QCOMPARE(OperatorRowTexts(6, kB, figures.value(kB)), (QStringList{kB, "82.00", "82.00", "0.00"}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("op.xlsx"));
+    WriteOperatorSheet(path, QStringLiteral("今日操作员资金信息汇总"), ops, figures);
+    const QJsonArray rows = ReadBack(QStringLiteral("xlsx"), path)["rows"].toArray();
+    const auto text = [&](int row, int col) { return rows[row].toArray()[col].toArray()[1].toString(); };
+    QCOMPARE(text(0, 0), QStringLiteral("今日操作员资金信息汇总"));
+    // A band with the page, a band with the list, its headings, a row per operator.
+    QCOMPARE(text(2, 0), QStringLiteral("|>销售信息与进货信息汇总<|"));
+    QCOMPARE(text(3, 0), QStringLiteral("【销售信息】"));
+    QCOMPARE(text(4, 2), QStringLiteral("销售总额"));
+    QCOMPARE(text(5, 0), kA);
+    QCOMPARE(rows[5].toArray()[2].toArray()[1].toDouble(), 120.0);
+    QCOMPARE(text(6, 0), kB);
+    QCOMPARE(rows[6].toArray()[2].toArray()[1].toDouble(), 10.0);
+    const QJsonArray last = rows[rows.size() - 1].toArray();
+    QCOMPARE(last[0].toArray()[1].toString(), kB);
+    QCOMPARE(last[1].toArray()[1].toDouble(), 82.0);
 }
 
 QTEST_GUILESS_MAIN(TstFundFigures)
