@@ -1,0 +1,9 @@
+#include "finance/ui/ExpenseWindows.h"
+
+#include "core/ui/WindowRegistry.h"
+#include "finance/ui/TfrmInAndOutClass.h"
+
+void RegisterExpenseWindows(WindowRegistry &registry)
+{
+    registry.registerWindow(QStringLiteral("TfrmInAndOutClass"), []() -> QWidget * { return new TfrmInAndOutClass; });
+}
