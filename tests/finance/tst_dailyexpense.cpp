@@ -117,7 +117,7 @@ QStringList Column(Database &db, const QString &column)
 {
     QStringList r;
     const RowSet rs = db.fetch(QStringLiteral("SELECT %1 FROM \"日常收支信息\" ORDER BY \"ID\"").arg(Dialect::quoteIdent(column)));
-    for (const auto &row : rs.rows) r << (column == QLatin1String("收支金额") ? Money::fromVariant(row[0]).toString() : row[0].toString());
+    for (const auto &row : rs.rows) r << (column == QStringLiteral("收支金额") ? Money::fromVariant(row[0]).toString() : row[0].toString());
     return r;
 }
 
@@ -157,6 +157,7 @@ private slots:
         fx->dm.OperatorName = QStringLiteral("张会计");
         messages = std::make_unique<MessageCapture>(true);
         TListWindow::SetQueryDialog({});
+        InstallListExport();
     }
     void cleanup()
     {
@@ -361,7 +362,7 @@ private slots:
         QList<qint64> keys = gridKeys(*w);
         std::sort(keys.begin(), keys.end());
         QCOMPARE(keys, (QList<qint64>{a, b}));
-        QVERIFY(w->statusTexts().contains(QStringLiteral("收支总额:-12.25")));
+        QVERIFY2(w->statusTexts().contains(QStringLiteral("收支总额:-12.25")), qPrintable(w->statusTexts().join('|')));
         ClickCommand(*w, QStringLiteral("全部"));
         QCOMPARE(w->pages().AllCount, qint64(4));
         QVERIFY(w->statusTexts().contains(QStringLiteral("收支总额:887.75")));
@@ -376,7 +377,7 @@ private slots:
         QVERIFY(w->statusTexts().contains(QStringLiteral("收支总额:1008.25")));
         // The query dialog's answer.
         TListWindow::SetQueryDialog([](QWidget *, const QString &table) {
-            return table == QLatin1String("日常收支信息") ? QStringLiteral("N:\"收支金额\"<0") : QString();
+            return table == QStringLiteral("日常收支信息") ? QStringLiteral("N:\"收支金额\"<0") : QString();
         });
         ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(2));
@@ -428,10 +429,10 @@ private slots:
                 QTest::keyClick(d->kindBox(), Qt::Key_Down);
                 TypeText(d->amountEdit(), QStringLiteral("-%1.10").arg(i));
                 TypeText(d->personEdit(), QStringLiteral("人%1").arg(i));
-                QTest::keyClick(d, Qt::Key_N, Qt::AltModifier);
+                QTest::mouseClick(d->button(QStringLiteral("保存并添加下一个(&N)")), Qt::LeftButton);
             }
             QCOMPARE(d->amountEdit()->text(), QString());
-            QTest::keyClick(d, Qt::Key_C, Qt::AltModifier);
+            QTest::mouseClick(d->button(QStringLiteral("取消(&C)")), Qt::LeftButton);
             ran = true;
         });
         ClickCommand(*w, QStringLiteral("新增"));

@@ -126,10 +126,10 @@ bool TfrmEveryDayIoInfo::save()
     const ExpenseCheck check = CheckExpense({m_date->lineEdit()->text(), m_date->date(), m_kind->currentText(), m_amount->text()});
     if (!check.ok()) {
         Messages().error(check.message);
-        if (check.field == QLatin1String("收支日期")) {
+        if (check.field == QStringLiteral("收支日期")) {
             m_date->lineEdit()->setFocus(Qt::OtherFocusReason);
             m_date->lineEdit()->selectAll();
-        } else if (check.field == QLatin1String("收支类型")) {
+        } else if (check.field == QStringLiteral("收支类型")) {
             m_kind->setFocus(Qt::OtherFocusReason);
         } else {
             m_amount->setFocus(Qt::OtherFocusReason);
