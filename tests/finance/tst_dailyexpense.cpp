@@ -362,10 +362,10 @@ private slots:
         QList<qint64> keys = gridKeys(*w);
         std::sort(keys.begin(), keys.end());
         QCOMPARE(keys, (QList<qint64>{a, b}));
-        QVERIFY2(w->statusTexts().contains(QStringLiteral("收支总额:-12.25")), qPrintable(w->statusTexts().join('|')));
+        QCOMPARE(w->statusTexts().join(QString()), QStringLiteral("总记录数:2收支总额:-12.25"));
         ClickCommand(*w, QStringLiteral("全部"));
         QCOMPARE(w->pages().AllCount, qint64(4));
-        QVERIFY(w->statusTexts().contains(QStringLiteral("收支总额:887.75")));
+        QCOMPARE(w->statusTexts().join(QString()), QStringLiteral("总记录数:4收支总额:887.75"));
         // Newest first.
         QCOMPARE(w->pages().Page.value(0, QStringLiteral("经手人")).toString(), QStringLiteral("明"));
         // The tree: root and one child per kind; a kind lists its rows.
@@ -374,14 +374,14 @@ private slots:
         QCOMPARE(root->childCount(), 2);
         w->showType(QStringLiteral("杂费"));
         QCOMPARE(w->pages().AllCount, qint64(2));
-        QVERIFY(w->statusTexts().contains(QStringLiteral("收支总额:1008.25")));
+        QCOMPARE(w->statusTexts().join(QString()), QStringLiteral("总记录数:2收支总额:1008.25"));
         // The query dialog's answer.
         TListWindow::SetQueryDialog([](QWidget *, const QString &table) {
             return table == QStringLiteral("日常收支信息") ? QStringLiteral("N:\"收支金额\"<0") : QString();
         });
         ClickCommand(*w, QStringLiteral("查询"));
         QCOMPARE(w->pages().AllCount, qint64(2));
-        QVERIFY(w->statusTexts().contains(QStringLiteral("收支总额:-120.50")));
+        QCOMPARE(w->statusTexts().join(QString()), QStringLiteral("总记录数:2收支总额:-120.50"));
         w->treeToggle()->trigger();
         QCOMPARE(w->treeToggle()->text(), QStringLiteral("显示树形栏"));
         QVERIFY(!w->typeTree()->isVisible());
