@@ -128,7 +128,7 @@ ReportDefinition TfrmEveryDayIORec::reportDefinition(const RowSet &rows) const
                 total = total + m;
                 cells << m.toString();
             } else {
-                cells << TPageModel::CellText(v, cols[i]);
+                cells << TPageModel::CellText(v, cols[i], TPageModel::ColumnKind(setup().table, cols[i]));
             }
         }
         def.rows << cells;
