@@ -412,6 +412,31 @@ private slots:
         for (const char *c : {"查询", "全部", "Excel", "打印"}) QVERIFY(w->commandAction(QString::fromUtf8(c))->isEnabled());
     }
 
+    // In report mode the editing commands are hidden and a double click
+    // shows the row with its save buttons disabled.
+    void reportModeOpensRowsWithoutSaving()
+    {
+        Row(fx->dm, QDate(2024, 3, 1), QStringLiteral("房租"), QStringLiteral("-1"), QStringLiteral("甲"));
+        fx->grantOnly({QStringLiteral("日常收支管理_读写"), QStringLiteral("日常收支管理_浏览")});
+        auto main = newMain();
+        TfrmEveryDayIORec *w = openList(*main, QStringLiteral("日常收支信息报表"));
+        QVERIFY(w);
+        QVERIFY(!w->commandAction(QStringLiteral("修改"))->isVisible());
+        bool ran = false;
+        WhenShown("TfrmEveryDayIoInfo", [&](QWidget *m) {
+            auto *d = static_cast<TfrmEveryDayIoInfo *>(m);
+            QCOMPARE(d->personEdit()->text(), QStringLiteral("甲"));
+            QVERIFY(!d->button(QStringLiteral("保存(&O)"))->isEnabled());
+            QVERIFY(!d->button(QStringLiteral("保存并添加下一个(&N)"))->isEnabled());
+            QTest::mouseClick(d->button(QStringLiteral("取消(&C)")), Qt::LeftButton);
+            ran = true;
+        });
+        const QRect cell = w->grid()->visualRect(w->model()->index(0, 0));
+        QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(ran);
+    }
+
     void addThreeThenCancel()
     {
         fx->dm.db().exec(QStringLiteral("INSERT INTO \"日常收支类型\" (\"类型名称\") VALUES ('杂费')"));
