@@ -7,3 +7,5 @@ if(TARGET tst_fundfigures)
 endif()
 # The handover window from the main window, driven by keys.
 zv_add_test(tst_handover DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_handover.cpp)
+# Daily income and expense: its kinds, its entry dialog and its list, on both engines.
+zv_add_test(tst_dailyexpense DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dailyexpense.cpp)

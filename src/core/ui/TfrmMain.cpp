@@ -12,6 +12,7 @@
 #include "core/ui/TfrmLogInfoRec.h"
 #include "lists/ui/RunQueryDialog.h"
 #include "core/ui/WindowRegistry.h"
+#include "finance/ui/ExpenseWindows.h"
 #include "goods/ui/GoodsWindows.h"
 #include "members/MemberArchive.h"
 #include "members/MemberLevels.h"
@@ -204,6 +205,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterSalesQueryWindows(*m_registry);
     RegisterStockWindows(*m_registry);
     RegisterFundWindows(*m_registry);
+    RegisterExpenseWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }
