@@ -3,6 +3,7 @@
 #include "core/MessageService.h"
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
+#include "db/Database.h"
 #include "db/Money.h"
 #include "db/ZvError.h"
 #include "framework/FormServices.h"
@@ -671,6 +672,43 @@ ReportDefinition TListWindow::reportDefinition(const RowSet &rows) const
         def.totals = parts.join(QStringLiteral("  "));
     }
     return def;
+}
+
+ReportDefinition TListWindow::ColumnsReport(const QString &title, const QVector<std::pair<QString, QString>> &columns,
+                                           const QStringList &money, const QStringList &dates, const QStringList &flags,
+                                           const RowSet &rows)
+{
+    ReportDefinition def;
+    def.title = title;
+    QVector<int> source;
+    for (const auto &[heading, field] : columns) {
+        const bool memo = field == QStringLiteral("备注");
+        def.columns << ReportColumn{heading, memo ? 160.0 : 100.0, memo, money.contains(field), field.endsWith(QStringLiteral("编号"))};
+        source << rows.indexOf(field);
+    }
+    def.rows.reserve(rows.rows.size());
+    for (const auto &row : rows.rows) {
+        QStringList cells;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString &field = columns[i].second;
+            const QVariant v = source[i] >= 0 ? row[source[i]] : QVariant();
+            if (money.contains(field)) cells << Money::fromVariant(v).toString();
+            else if (dates.contains(field)) cells << Database::toDateTime(v).date().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (flags.contains(field)) cells << (Database::toBool(v) ? QStringLiteral("√") : QStringLiteral("×"));
+            else cells << TPageModel::CellText(v, field);
+        }
+        def.rows << cells;
+    }
+    return def;
+}
+
+Money TListWindow::ColumnSum(const RowSet &rows, const QString &column)
+{
+    const int c = rows.indexOf(column);
+    Money total;
+    if (c < 0) return total;
+    for (const auto &row : rows.rows) total += Money::fromVariant(row[c]);
+    return total;
 }
 
 void TListWindow::printCommand()

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ui/WindowRegistry.h"
+#include "db/Money.h"
 #include "db/SqlFragment.h"
 #include "lists/ReportDefinition.h"
 #include "lists/TPageModel.h"
@@ -108,6 +109,14 @@ public:
     const SqlFragment &condition() const { return m_condition; }
     // The report of the given rows.
     virtual ReportDefinition reportDefinition(const RowSet &rows) const;
+    // A printed list of chosen columns ((heading, field) pairs) for a
+    // window's own report: money as "0.00", dates as "yyyy-MM-dd", flags as
+    // √ or ×, "备注" wrapped, numbers printed whole.
+    static ReportDefinition ColumnsReport(const QString &title, const QVector<std::pair<QString, QString>> &columns,
+                                          const QStringList &money, const QStringList &dates, const QStringList &flags,
+                                          const RowSet &rows);
+    // The sum of a money column over the rows (0.00 when it is missing).
+    static Money ColumnSum(const RowSet &rows, const QString &column);
     // Whether a column is withheld from this operator (see ListWindowSetup).
     bool withholds(const QString &column) const;
 

@@ -6,17 +6,6 @@
 #include <QLabel>
 #include <QStatusBar>
 
-namespace {
-Money sum(const RowSet &rows, const char *column)
-{
-    const int c = rows.indexOf(QString::fromUtf8(column));
-    Money total;
-    if (c < 0) return total;
-    for (const auto &row : rows.rows) total += Money::fromVariant(row[c]);
-    return total;
-}
-} // namespace
-
 ListWindowSetup TfrmMemHZRec::Setup()
 {
     ListWindowSetup s;
@@ -48,8 +37,7 @@ TfrmMemHZRec::TfrmMemHZRec(QWidget *parent) : TListWindow(Setup(), parent)
 
 ReportDefinition TfrmMemHZRec::reportDefinition(const RowSet &rows) const
 {
-    ReportDefinition def;
-    def.title = QStringLiteral("会员充值信息");
+    const QString title = QStringLiteral("会员充值信息");
     const QVector<std::pair<QString, QString>> cols{
         {QStringLiteral("会员编号"), QStringLiteral("会员编号")},
         {QStringLiteral("会员名称"), QStringLiteral("会员姓名")},
@@ -62,24 +50,7 @@ ReportDefinition TfrmMemHZRec::reportDefinition(const RowSet &rows) const
     const QStringList money{QStringLiteral("卡内余额"), QStringLiteral("充值金额"), QStringLiteral("赠送金额"), QStringLiteral("实充总额")};
     const QStringList dates{QStringLiteral("充值日期")};
     const QStringList flags{};
-    QVector<int> source;
-    for (const auto &[heading, field] : cols) {
-        def.columns << ReportColumn{heading, field == QStringLiteral("备注") ? 160.0 : 100.0, field == QStringLiteral("备注"),
-                                    money.contains(field), field.endsWith(QStringLiteral("编号"))};
-        source << rows.indexOf(field);
-    }
-    for (const auto &row : rows.rows) {
-        QStringList cells;
-        for (int i = 0; i < cols.size(); ++i) {
-            const QString &field = cols[i].second;
-            const QVariant v = source[i] >= 0 ? row[source[i]] : QVariant();
-            if (money.contains(field)) cells << Money::fromVariant(v).toString();
-            else if (dates.contains(field)) cells << Database::toDateTime(v).date().toString(QStringLiteral("yyyy-MM-dd"));
-            else if (flags.contains(field)) cells << (Database::toBool(v) ? QStringLiteral("√") : QStringLiteral("×"));
-            else cells << TPageModel::CellText(v, field);
-        }
-        def.rows << cells;
-    }
-    def.totals = QStringLiteral("充值总额:") + sum(rows, "充值金额").toString() + QStringLiteral("  赠送总额:") + sum(rows, "赠送金额").toString() + QStringLiteral("  实充总额:") + sum(rows, "实充总额").toString();
+    ReportDefinition def = ColumnsReport(title, cols, money, dates, flags, rows);
+    def.totals = QStringLiteral("充值总额:") + ColumnSum(rows, QStringLiteral("充值金额")).toString() + QStringLiteral("  赠送总额:") + ColumnSum(rows, QStringLiteral("赠送金额")).toString() + QStringLiteral("  实充总额:") + ColumnSum(rows, QStringLiteral("实充总额")).toString();
     return def;
 }

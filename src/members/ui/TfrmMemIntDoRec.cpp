@@ -44,8 +44,7 @@ TfrmMemIntDoRec::TfrmMemIntDoRec(QWidget *parent) : TListWindow(Setup(), parent)
 
 ReportDefinition TfrmMemIntDoRec::reportDefinition(const RowSet &rows) const
 {
-    ReportDefinition def;
-    def.title = QStringLiteral("会员积分送礼信息");
+    const QString title = QStringLiteral("会员积分送礼信息");
     const QVector<std::pair<QString, QString>> cols{
         {QStringLiteral("会员编号"), QStringLiteral("会员编号")},
         {QStringLiteral("会员姓名"), QStringLiteral("会员姓名")},
@@ -59,23 +58,6 @@ ReportDefinition TfrmMemIntDoRec::reportDefinition(const RowSet &rows) const
     const QStringList money{};
     const QStringList dates{QStringLiteral("操作日期")};
     const QStringList flags{};
-    QVector<int> source;
-    for (const auto &[heading, field] : cols) {
-        def.columns << ReportColumn{heading, field == QStringLiteral("备注") ? 160.0 : 100.0, field == QStringLiteral("备注"),
-                                    money.contains(field), field.endsWith(QStringLiteral("编号"))};
-        source << rows.indexOf(field);
-    }
-    for (const auto &row : rows.rows) {
-        QStringList cells;
-        for (int i = 0; i < cols.size(); ++i) {
-            const QString &field = cols[i].second;
-            const QVariant v = source[i] >= 0 ? row[source[i]] : QVariant();
-            if (money.contains(field)) cells << Money::fromVariant(v).toString();
-            else if (dates.contains(field)) cells << Database::toDateTime(v).date().toString(QStringLiteral("yyyy-MM-dd"));
-            else if (flags.contains(field)) cells << (Database::toBool(v) ? QStringLiteral("√") : QStringLiteral("×"));
-            else cells << TPageModel::CellText(v, field);
-        }
-        def.rows << cells;
-    }
+    ReportDefinition def = ColumnsReport(title, cols, money, dates, flags, rows);
     return def;
 }

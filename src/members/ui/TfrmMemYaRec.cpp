@@ -6,17 +6,6 @@
 #include <QLabel>
 #include <QStatusBar>
 
-namespace {
-Money sum(const RowSet &rows, const char *column)
-{
-    const int c = rows.indexOf(QString::fromUtf8(column));
-    Money total;
-    if (c < 0) return total;
-    for (const auto &row : rows.rows) total += Money::fromVariant(row[c]);
-    return total;
-}
-} // namespace
-
 ListWindowSetup TfrmMemYaRec::Setup()
 {
     ListWindowSetup s;
@@ -49,8 +38,7 @@ TfrmMemYaRec::TfrmMemYaRec(QWidget *parent) : TListWindow(Setup(), parent)
 
 ReportDefinition TfrmMemYaRec::reportDefinition(const RowSet &rows) const
 {
-    ReportDefinition def;
-    def.title = QStringLiteral("会员办卡押金管理信息");
+    const QString title = QStringLiteral("会员办卡押金管理信息");
     const QVector<std::pair<QString, QString>> cols{
         {QStringLiteral("会员编号"), QStringLiteral("会员编号")},
         {QStringLiteral("会员姓名"), QStringLiteral("会员姓名")},
@@ -62,24 +50,7 @@ ReportDefinition TfrmMemYaRec::reportDefinition(const RowSet &rows) const
     const QStringList money{QStringLiteral("金额")};
     const QStringList dates{QStringLiteral("处理日期")};
     const QStringList flags{};
-    QVector<int> source;
-    for (const auto &[heading, field] : cols) {
-        def.columns << ReportColumn{heading, field == QStringLiteral("备注") ? 160.0 : 100.0, field == QStringLiteral("备注"),
-                                    money.contains(field), field.endsWith(QStringLiteral("编号"))};
-        source << rows.indexOf(field);
-    }
-    for (const auto &row : rows.rows) {
-        QStringList cells;
-        for (int i = 0; i < cols.size(); ++i) {
-            const QString &field = cols[i].second;
-            const QVariant v = source[i] >= 0 ? row[source[i]] : QVariant();
-            if (money.contains(field)) cells << Money::fromVariant(v).toString();
-            else if (dates.contains(field)) cells << Database::toDateTime(v).date().toString(QStringLiteral("yyyy-MM-dd"));
-            else if (flags.contains(field)) cells << (Database::toBool(v) ? QStringLiteral("√") : QStringLiteral("×"));
-            else cells << TPageModel::CellText(v, field);
-        }
-        def.rows << cells;
-    }
-    def.totals = QStringLiteral("合计金额:") + sum(rows, "金额").toString() + QStringLiteral("元");
+    ReportDefinition def = ColumnsReport(title, cols, money, dates, flags, rows);
+    def.totals = QStringLiteral("合计金额:") + ColumnSum(rows, QStringLiteral("金额")).toString() + QStringLiteral("元");
     return def;
 }

@@ -42,8 +42,7 @@ TfrmZMemRec::TfrmZMemRec(QWidget *parent) : TListWindow(Setup(), parent)
 
 ReportDefinition TfrmZMemRec::reportDefinition(const RowSet &rows) const
 {
-    ReportDefinition def;
-    def.title = QStringLiteral("会员注销信息");
+    const QString title = QStringLiteral("会员注销信息");
     const QVector<std::pair<QString, QString>> cols{
         {QStringLiteral("会员编号"), QStringLiteral("会员编号")},
         {QStringLiteral("会员名称"), QStringLiteral("会员姓名")},
@@ -57,23 +56,6 @@ ReportDefinition TfrmZMemRec::reportDefinition(const RowSet &rows) const
     const QStringList money{QStringLiteral("返还办卡押金"), QStringLiteral("返还卡内余额"), QStringLiteral("收取办卡押金"), QStringLiteral("收取充值金额")};
     const QStringList dates{QStringLiteral("注销日期"), QStringLiteral("恢复日期")};
     const QStringList flags{QStringLiteral("是否恢复")};
-    QVector<int> source;
-    for (const auto &[heading, field] : cols) {
-        def.columns << ReportColumn{heading, field == QStringLiteral("备注") ? 160.0 : 100.0, field == QStringLiteral("备注"),
-                                    money.contains(field), field.endsWith(QStringLiteral("编号"))};
-        source << rows.indexOf(field);
-    }
-    for (const auto &row : rows.rows) {
-        QStringList cells;
-        for (int i = 0; i < cols.size(); ++i) {
-            const QString &field = cols[i].second;
-            const QVariant v = source[i] >= 0 ? row[source[i]] : QVariant();
-            if (money.contains(field)) cells << Money::fromVariant(v).toString();
-            else if (dates.contains(field)) cells << Database::toDateTime(v).date().toString(QStringLiteral("yyyy-MM-dd"));
-            else if (flags.contains(field)) cells << (Database::toBool(v) ? QStringLiteral("√") : QStringLiteral("×"));
-            else cells << TPageModel::CellText(v, field);
-        }
-        def.rows << cells;
-    }
+    ReportDefinition def = ColumnsReport(title, cols, money, dates, flags, rows);
     return def;
 }
