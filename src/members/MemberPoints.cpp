@@ -82,7 +82,8 @@ bool IntroducerSharesOn(const SystemParameters &p)
 }
 
 QStringList GiveIntroducerPoints(Database &db, const SystemParameters &p, const QString &memberNo, const QString &introducer,
-                                 double earned, double remainder, const std::function<void()> &afterStatement)
+                                 double earned, double remainder, const std::function<void()> &afterStatement,
+                                 bool takingBack)
 {
     QStringList touched;
     const QString first = introducer.trimmed();
@@ -92,7 +93,8 @@ QStringList GiveIntroducerPoints(Database &db, const SystemParameters &p, const 
     // With the remainder carried, the share X is added to the stored
     // remainder, rounded to two decimals (s); the whole points of s go to
     // the points and the rest stays: 0.13 + 0.87 is 1 point and 0.00.
-    const QString sum = Money::SqlRounded(QStringLiteral("CAST(\"积分余数\" AS NUMERIC)+CAST(? AS NUMERIC)"), 2);
+    const QString sign = takingBack ? QStringLiteral("-") : QStringLiteral("+");
+    const QString sum = Money::SqlRounded(QStringLiteral("CAST(\"积分余数\" AS NUMERIC)%1CAST(? AS NUMERIC)").arg(sign), 2);
     const QString whole = db.dialect().integerPartExpr(sum);
     const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1,\"积分余数\"=%2 WHERE \"编号\"=?")
                                  .arg(Money::SqlRounded(QStringLiteral("\"积分\"+") + whole, 2),
@@ -108,7 +110,7 @@ QStringList GiveIntroducerPoints(Database &db, const SystemParameters &p, const 
             // Whole points of the share only (toward minus infinity).
             const Hundredths w = X >= 0 ? X / 100 : -((-X + 99) / 100);
             db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1 WHERE \"编号\"=?")
-                         .arg(Money::SqlRounded(QStringLiteral("\"积分\"+CAST(? AS NUMERIC)"), 2)),
+                         .arg(Money::SqlRounded(QStringLiteral("\"积分\"%1CAST(? AS NUMERIC)").arg(sign), 2)),
                      {figureText(w * 100), who});
         }
         if (afterStatement) afterStatement();
@@ -130,7 +132,7 @@ QStringList GiveIntroducerPoints(Database &db, const SystemParameters &p, const 
         // The walk ends at the first member met before (a loop of introducers).
         if (next.isEmpty() || visited.contains(next)) break;
         const Hundredths rr = carry ? hundredthsOf(ir.value(0, QStringLiteral("积分余数")).toDouble()) : 0;
-        X = shareOf(X + rr, share);
+        X = shareOf(takingBack ? X - rr : X + rr, share);
         give(next, X);
         visited.insert(next);
         current = next;

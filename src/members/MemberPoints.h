@@ -46,9 +46,15 @@ bool IntroducerSharesOn(const SystemParameters &param);
 // (+ its stored remainder). The walk stops at the first member seen before.
 // Runs inside the caller's transaction; `afterStatement` (may be empty) is
 // called after each update. Returns the members whose points changed.
+// Taking back (a return, with the points and the negated remainder that
+// ComputePoints took back): each share is subtracted instead, the next
+// level's share being that of (share - its stored remainder); with the
+// remainder carried, s = remainder - X, the whole part of s toward minus
+// infinity goes to the points and the rest stays (remainder 0.90, X 0.28:
+// points unchanged, remainder 0.62).
 QStringList GiveIntroducerPoints(Database &db, const SystemParameters &param, const QString &memberNo,
                                  const QString &introducer, double earned, double remainder,
-                                 const std::function<void()> &afterStatement = {});
+                                 const std::function<void()> &afterStatement = {}, bool takingBack = false);
 
 // The decimal text of a two-decimal figure, bound into SQL.
 QString PointsText(double value);

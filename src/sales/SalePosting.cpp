@@ -41,11 +41,6 @@ double figure(Hundredths h) { return double(h) / 100.0; }
 // The exact decimal text of a two-decimal figure, bound into SQL.
 QString figureText(Hundredths h) { return Money::fromFen(h).toString(); }
 QVariant money(Money m) { return QVariant::fromValue(m); }
-// An introducer's share of `points`, in hundredths (the members' points engine).
-Hundredths shareOf(Hundredths points, double shareValue)
-{
-    return hundredthsOf(members::IntroducerShare(figure(points), shareValue));
-}
 
 // Conflicts between tills that a new attempt resolves: a lock wait that
 // ended in a deadlock or serialisation failure, a busy SQLite file, or two
@@ -457,61 +452,11 @@ Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePay
     step();
 
     // 5, 6. The introducers' points taken back, up the chain until a member
-    // repeats. The share X leaves points and remainder together: with the
-    // remainder carried, s = remainder - X (two decimals), the whole part of
-    // s toward minus infinity goes to the points and the rest stays
-    // (remainder 0.90, X 0.28: points unchanged, remainder 0.62).
+    // repeats (the members' points engine, taking back).
     QStringList touched{m.编号.trimmed()};
-    if (pointsOnSale && p.是否每推荐会员一名一次性奖励积分 && !introducer.isEmpty() && p.是否给会员介绍人积分_积分值 > 0) {
-        const bool carry = p.会员积分剩余金额累计到下次积分;
-        const double share = p.是否给会员介绍人积分_积分值;
-        const QString diff = Money::SqlRounded(QStringLiteral("CAST(\"积分余数\" AS NUMERIC)-CAST(? AS NUMERIC)"), 2);
-        const QString whole = db.dialect().integerPartExpr(diff);
-        const QString carrySql = QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1,\"积分余数\"=%2 WHERE \"编号\"=?")
-                                     .arg(Money::SqlRounded(QStringLiteral("\"积分\"+") + whole, 2),
-                                          Money::SqlRounded(diff + QStringLiteral("-") + whole, 2));
-        const int marks = int(carrySql.count(QLatin1Char('?'))) - 1;
-        const auto takeBack = [&](const QString &who, Hundredths X) {
-            if (carry) {
-                QVariantList ps;
-                for (int i = 0; i < marks; ++i) ps << figureText(X);
-                ps << who;
-                db.fetch(carrySql, ps);
-            } else {
-                // The whole points the sale gave (toward minus infinity).
-                const Hundredths w = X >= 0 ? X / 100 : -((-X + 99) / 100);
-                db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=%1 WHERE \"编号\"=?")
-                             .arg(Money::SqlRounded(QStringLiteral("\"积分\"-CAST(? AS NUMERIC)"), 2)),
-                         {figureText(w * 100), who});
-            }
-            step();
-            touched << who;
-        };
-        QSet<QString> visited{m.编号.trimmed()};
-        QString current = introducer;
-        if (!visited.contains(current)) {
-            // (E - r) with the buyer's new remainder -r: the mirror of the
-            // sale's (E + r).
-            Hundredths X = shareOf(hundredthsOf(pts.earned) + (carry ? hundredthsOf(pts.remainder) : 0), share);
-            takeBack(current, X);
-            visited.insert(current);
-            if (p.是否允许会员多级积分) {
-                for (;;) {
-                    const RowSet ir = db.fetch(QStringLiteral("SELECT \"介绍人编号\",\"积分余数\" FROM \"会员档案\" WHERE \"编号\"=? "
-                                                              "AND COALESCE(\"介绍人编号\",'')<>''"),
-                                               {current}, 1);
-                    if (ir.rows.isEmpty()) break;
-                    const QString next = ir.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
-                    if (next.isEmpty() || visited.contains(next)) break;
-                    const Hundredths rr = carry ? hundredthsOf(ir.value(0, QStringLiteral("积分余数")).toDouble()) : 0;
-                    X = shareOf(X - rr, share);
-                    takeBack(next, X);
-                    visited.insert(next);
-                    current = next;
-                }
-            }
-        }
-    }
+    if (pointsOnSale)
+        touched << members::GiveIntroducerPoints(db, p, m.编号.trimmed(), introducer, pts.earned,
+                                                 pts.setsRemainder ? pts.remainder : 0, step, true);
 
     // 7. Member levels, after every return.
     TDM::RefreshMemberLevels(db, touched);
