@@ -2,7 +2,7 @@
 
 #include "db/ZvError.h"
 #include "lists/Export.h"
-#include "lists/XlsxWriter.h"
+#include "spreadsheets/XlsxWriter.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 // labels in columns A and D, values in columns B and E.
 #include "finance/FundFigures.h"
 #include "finance/FundReceipt.h"
-#include "lists/ExportWriter.h"
+#include "spreadsheets/ExportWriter.h"
 
 #include <QVector>
 

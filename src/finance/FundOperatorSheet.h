@@ -3,7 +3,7 @@
 // row per operator, and the spreadsheet that carries them one under the
 // other, each under its own band.
 #include "finance/FundFigures.h"
-#include "lists/ExportWriter.h"
+#include "spreadsheets/ExportWriter.h"
 
 #include <QStringList>
 #include <QVector>

@@ -1,8 +1,8 @@
 #include "Export.h"
 
-#include "CsvWriter.h"
-#include "XlsWriter.h"
-#include "XlsxWriter.h"
+#include "spreadsheets/CsvWriter.h"
+#include "spreadsheets/XlsWriter.h"
+#include "spreadsheets/XlsxWriter.h"
 #include "core/MessageService.h"
 #include "db/Database.h"
 #include "db/Money.h"

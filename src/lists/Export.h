@@ -1,6 +1,6 @@
 #pragma once
 #include "Dataset.h"
-#include "ExportWriter.h"
+#include "spreadsheets/ExportWriter.h"
 
 #include <QDate>
 #include <QString>

@@ -2,8 +2,8 @@
 #include "lists/Dataset.h"
 #include "lists/Export.h"
 #include "db/ZvError.h"
-#include "lists/XlsCompoundFile.h"
-#include "lists/XlsWriter.h"
+#include "spreadsheets/XlsCompoundFile.h"
+#include "spreadsheets/XlsWriter.h"
 #include "support/MessageCapture.h"
 #include "support/TestDb.h"
 
