@@ -48,32 +48,40 @@ QVector<LookupField> buildLookupFields()
 
 // Clamps negative points and purchase totals and gives members that follow
 // their points the type whose band holds them; with `only`, just those
-// members. Rows whose values stay the same are not written.
+// members. Rows whose values stay the same are not written. One statement
+// (a sale runs it for its buyer and introducers: one round trip to a
+// server, kept prepared): the clamps and the new type are worked out from
+// the row as it was, the band from the points as clamped.
 void refreshLevels(Database &db, const QStringList *only)
 {
     const QString noCard = QStringLiteral("无卡会员");
-    QString limit;
-    QVariantList limitParams;
-    if (only) {
-        QStringList marks;
-        for (const QString &n : *only) { marks << QStringLiteral("?"); limitParams << n; }
-        limit = QStringLiteral(" AND \"编号\" IN (%1)").arg(marks.join(QLatin1Char(',')));
-    }
-    // The statements are kept prepared: a sale runs them for its buyer.
+    const QString points = QStringLiteral("(CASE WHEN \"积分\"<0 THEN 0 ELSE \"积分\" END)");
     // The type whose band holds the member's points; where bands overlap the
     // one with the higher lower bound wins, then the later type.
     const QString band = QStringLiteral(
         "(SELECT t.\"类型名称\" FROM \"会员类型\" t WHERE t.\"类型名称\" <> ? "
-        "AND \"会员档案\".\"积分\" >= t.\"积分区间(下限)\" AND \"会员档案\".\"积分\" <= t.\"积分区间(上限)\" "
-        "ORDER BY t.\"积分区间(下限)\" DESC, t.\"ID\" DESC LIMIT 1)");
-    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"积分\"=0 WHERE \"积分\"<0") + limit, limitParams);
-    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"购买数量\"=0,\"购买总额\"=0 WHERE \"购买数量\"<0") + limit, limitParams);
-    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"购买总额\"=0 WHERE \"购买总额\"<0") + limit, limitParams);
-    db.fetch(QStringLiteral("UPDATE \"会员档案\" SET \"类型\" = %1 WHERE \"是否根据积分自动升级\"=? "
-                           "AND COALESCE(\"类型\",'') <> ? AND COALESCE(\"姓名\",'') <> ? "
-                           "AND %1 IS NOT NULL AND COALESCE(\"类型\",'') <> %1")
-                .arg(band) + limit,
-            QVariantList{noCard, true, noCard, noCard, noCard, noCard} + limitParams);
+        "AND %1 >= t.\"积分区间(下限)\" AND %1 <= t.\"积分区间(上限)\" "
+        "ORDER BY t.\"积分区间(下限)\" DESC, t.\"ID\" DESC LIMIT 1)").arg(points);
+    // A member that follows its points, is no walk-in, and whose band names
+    // another type.
+    const QString moves = QStringLiteral("(\"是否根据积分自动升级\"=? AND COALESCE(\"类型\",'') <> ? "
+                                         "AND COALESCE(\"姓名\",'') <> ? AND %1 IS NOT NULL "
+                                         "AND COALESCE(\"类型\",'') <> %1)").arg(band);
+    const QVariantList moveParams{true, noCard, noCard, noCard, noCard};
+    QString sql = QStringLiteral(
+        "UPDATE \"会员档案\" SET \"积分\"=%1,"
+        "\"购买数量\"=CASE WHEN \"购买数量\"<0 THEN 0 ELSE \"购买数量\" END,"
+        "\"购买总额\"=CASE WHEN \"购买数量\"<0 OR \"购买总额\"<0 THEN 0 ELSE \"购买总额\" END,"
+        "\"类型\"=CASE WHEN %2 THEN %3 ELSE \"类型\" END "
+        "WHERE (\"积分\"<0 OR \"购买数量\"<0 OR \"购买总额\"<0 OR %2)").arg(points, moves, band);
+    QVariantList params = moveParams;
+    params << noCard << moveParams;
+    if (only) {
+        QStringList marks;
+        for (const QString &n : *only) { marks << QStringLiteral("?"); params << n; }
+        sql += QStringLiteral(" AND \"编号\" IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    db.fetch(sql, params);
 }
 } // namespace
 
@@ -305,16 +313,11 @@ void TDM::RefreshMemberExpiry(const QDate &today)
 
 void TDM::RefreshMemberLevels()
 {
-    Database &d = db();
-    Transaction tx(d);
-    refreshLevels(d, nullptr);
-    tx.commit();
+    refreshLevels(db(), nullptr);
 }
 
 void TDM::RefreshMemberLevels(Database &db, const QStringList &memberNumbers)
 {
     if (memberNumbers.isEmpty()) return;
-    Transaction tx(db);
     refreshLevels(db, &memberNumbers);
-    tx.commit();
 }

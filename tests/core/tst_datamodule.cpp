@@ -269,6 +269,7 @@ private slots:
         f.addMember("M5", "戊", "自定", 200000, true);     // in no band: keeps its type
         f.addMember("M6", "己", "普通", -5, true);         // clamped to 0, stays 普通
         f.addMember("M7", "庚", "无卡会员", 150, true);    // a walk-in typed member keeps its type
+        f.addMember("M8", "辛", "银卡", -5, true);         // the band is taken from the points as clamped: 普通
         f.db().exec("UPDATE \"会员档案\" SET \"是否根据积分自动升级\"=?, \"积分\"=? WHERE \"姓名\"='无卡会员'", {true, 150});
         f.db().exec("UPDATE \"会员档案\" SET \"购买数量\"=-2, \"购买总额\"=10 WHERE \"编号\"='M4'");
         f.db().exec("UPDATE \"会员档案\" SET \"购买数量\"=3, \"购买总额\"=-10 WHERE \"编号\"='M5'");
@@ -281,6 +282,8 @@ private slots:
         QCOMPARE(f.memberValue("M6", "类型"), QStringLiteral("普通"));
         QCOMPARE(f.memberValue("M6", "积分").toDouble(), 0.0);
         QCOMPARE(f.memberValue("M7", "类型"), QStringLiteral("无卡会员"));
+        QCOMPARE(f.memberValue("M8", "类型"), QStringLiteral("普通"));
+        QCOMPARE(f.memberValue("M8", "积分").toDouble(), 0.0);
         QCOMPARE(f.db().scalar("SELECT \"类型\" FROM \"会员档案\" WHERE \"姓名\"='无卡会员'").toString(), QStringLiteral("无卡会员"));
         // Negative purchase counts clear both figures; a negative total clears the total only.
         QCOMPARE(f.memberValue("M4", "购买数量").toDouble(), 0.0);
