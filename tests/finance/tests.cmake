@@ -11,3 +11,5 @@ zv_add_test(tst_handover DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_handov
 zv_add_test(tst_dailyexpense DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dailyexpense.cpp)
 # Stored period statistics, rankings and their sheet, on both engines.
 zv_add_test(tst_statistics DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_statistics.cpp)
+# The statistics window and the rankings from the main window, driven by keys.
+zv_add_test(tst_statistics_ui DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_statistics_ui.cpp)

@@ -55,7 +55,7 @@ protected:
     {
         QPainter p(this);
         const QHeaderView *h = m_grid->horizontalHeader();
-        const int offset = m_grid->viewport()->mapTo(this, QPoint(0, 0)).x();
+        const int offset = m_grid->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
         const QVector<stats::Band> &bands = stats::Bands();
         for (int b = 0; b < bands.size(); ++b) {
             const int first = bands[b].first, last = bands[b].first + bands[b].count - 1;

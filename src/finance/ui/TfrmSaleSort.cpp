@@ -206,7 +206,16 @@ bool TfrmSortBase::paintReport(QPagedPaintDevice &device)
     if (!p.begin(&device)) return false;
     const QSizeF page = ReportRenderer::PageSize();
     const double sx = device.width() / page.width(), sy = device.height() / page.height();
-    // First page: the title, the print date and the chart of the first ten.
+    // The list, page by page, then a page with the chart of the first ten.
+    int printed = 0;
+    for (int i = 0; i < pages && !m_rows.isEmpty(); ++i, ++printed) {
+        if (i > 0) device.newPage();
+        p.save();
+        p.scale(sx, sy);
+        renderer.paintPage(p, i);
+        p.restore();
+    }
+    if (printed > 0) device.newPage();
     p.save();
     p.scale(sx, sy);
     QFont title = p.font();
@@ -229,16 +238,8 @@ bool TfrmSortBase::paintReport(QPagedPaintDevice &device)
     p.save();
     p.scale(sx, sy);
     p.setFont(body);
-    p.drawText(QRectF(40, page.height() - 40, page.width() - 80, 16), Qt::AlignCenter, QStringLiteral("第1页"));
+    p.drawText(QRectF(40, page.height() - 40, page.width() - 80, 16), Qt::AlignCenter, QStringLiteral("第%1页").arg(printed + 1));
     p.restore();
-    // Then the list, page by page.
-    for (int i = 0; i < pages && !m_rows.isEmpty(); ++i) {
-        device.newPage();
-        p.save();
-        p.scale(sx, sy);
-        renderer.paintPage(p, i);
-        p.restore();
-    }
     return p.end();
 }
 
