@@ -57,6 +57,10 @@ int RunFundBench(Database &db, const FundBenchOptions &o, QTextStream &out)
         {QStringLiteral("handover of one operator, the year"), 0.0,
          [&] { return fund::Compute(db, period, {operators.value(0), QString()}, false).salesTotal.toString(); }},
     };
+    for (const bool parted : {true, false}) {
+    fund::SetPartedReading(parted);
+    out << (parted ? QStringLiteral("-- long periods read in parts at once (as the program does on SQLite)\n")
+                   : QStringLiteral("-- every statement read whole\n"));
     for (const Case &c : cases) {
         Timing t;
         QString result;
@@ -69,6 +73,9 @@ int RunFundBench(Database &db, const FundBenchOptions &o, QTextStream &out)
                    .arg(c.goalMs > 0 ? QString::number(c.goalMs, 'f', 0) : QStringLiteral("-"), 6).arg(result)
             << Qt::flush;
     }
+    if (db.engine() != Engine::SQLite) break;
+    }
+    fund::SetPartedReading(true);
     out << "milliseconds, wall time, warm cache (median and 95th percentile); the database is only read\n" << Qt::flush;
     return 0;
 }
