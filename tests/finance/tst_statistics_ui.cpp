@@ -181,6 +181,7 @@ private slots:
         QCOMPARE(messages->texts(), QStringList{S("操作完毕")});
         QCOMPARE(w->pages().AllCount, 1);
         QCOMPARE(Money::fromVariant(w->pages().Page.value(0, S("(销售信息)销售总额"))).toString(), QStringLiteral("130.00"));
+        QCOMPARE(w->grid()->currentIndex().row(), 0);
 
         // "月度统计" -> "新增": this month.
         TfrmMoneyRec::SetDialogHook([&](TfrmStatTimes &d) {

@@ -247,8 +247,16 @@ void TfrmMoneyRec::refreshStatistic(Period p)
     dialog.preset(Database::toDateTime(page.value(i.row(), S("开始日期"))).date(), page.value(i.row(), S("统计名称")).toString(),
                   page.value(i.row(), S("统计店面")).toString());
     runDialog(dialog);
-    // The row was replaced by a new one: the statement is read again.
-    if (dialog.stored() > 0) refreshPage();
+    // The row was replaced by a new one: the statement is read again and
+    // the new row made current when the page shows it.
+    if (dialog.stored() > 0 && refreshPage()) {
+        const int key = pages().Page.indexOf(QStringLiteral("ID"));
+        for (int r = 0; key >= 0 && r < pages().Page.rows.size(); ++r)
+            if (pages().Page.rows[r].value(key).toLongLong() == dialog.lastId()) {
+                grid()->setCurrentIndex(model()->index(r, 0));
+                break;
+            }
+    }
 }
 
 void TfrmMoneyRec::showDetail()

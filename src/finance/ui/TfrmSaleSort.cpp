@@ -192,6 +192,7 @@ void TfrmSortBase::fillChart()
     series->attachAxis(x);
     auto *y = new QValueAxis;
     y->setRange(0, top > 0 ? top * 1.1 : 1);
+    y->setLabelFormat(order() == ranking::Order::Quantity ? QStringLiteral("%g") : QStringLiteral("%.2f"));
     m_chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 }

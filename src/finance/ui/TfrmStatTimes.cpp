@@ -214,7 +214,7 @@ bool TfrmStatTimes::confirm()
         progress.show();
         progress.setValue(1);
         try {
-            stats::SumPeriodFigures(dm.db(), p, shop, kind, name, dm.OperatorName, dm.PosNo, log);
+            m_lastId = stats::SumPeriodFigures(dm.db(), p, shop, kind, name, dm.OperatorName, dm.PosNo, log);
         } catch (const std::exception &) {
             ok = false;
         }

@@ -33,6 +33,8 @@ public:
     bool confirm();
     // Statistics stored by this dialog.
     int stored() const { return m_stored; }
+    // The key of the row stored last (-1 when none).
+    qint64 lastId() const { return m_lastId; }
 
     QLineEdit *dateBox() const { return m_date; }
     QComboBox *yearBox() const { return m_year; }
@@ -52,4 +54,5 @@ private:
     QComboBox *m_shop;
     QPushButton *m_ok, *m_cancel;
     int m_stored = 0;
+    qint64 m_lastId = -1;
 };
