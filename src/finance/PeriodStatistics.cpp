@@ -156,14 +156,6 @@ QString DeleteLogText(const QString &name, const QString &kind, const QString &s
     return LogText("删除", name, kind, shop, start, end);
 }
 
-void DeleteStatistic(Database &db, qint64 id, const QString &operatorName, const QString &posNo, const QString &logText)
-{
-    Transaction tx(db);
-    TDM::WriteLog(db, operatorName, posNo, logText);
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(Q(S("信息统计")), Q(S("ID"))), {id});
-    tx.commit();
-}
-
 const QStringList &AllColumns()
 {
     static const QStringList c = QStringList{S("统计名称"), S("统计属性"), S("统计店面"), S("开始日期"), S("结束日期")}

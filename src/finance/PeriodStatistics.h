@@ -62,10 +62,6 @@ QString RefreshLogText(const QString &name, const QString &kind, const QString &
 QString DeleteLogText(const QString &name, const QString &kind, const QString &shop, const QString &start,
                       const QString &end);
 
-// Deletes a stored row with its log line in one transaction.
-void DeleteStatistic(Database &db, qint64 id, const QString &operatorName, const QString &posNo,
-                     const QString &logText);
-
 // The column bands of the list and of its spreadsheet: a title over a run
 // of columns of the table (without "ID"), in the table's order.
 struct Band {
