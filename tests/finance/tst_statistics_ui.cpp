@@ -302,12 +302,17 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("排行.pdf"));
         QVERIFY(w->writePdf(pdf));
+        if (!qEnvironmentVariableIsEmpty("ZV_SHOT")) QFile::copy(pdf, QDir(qEnvironmentVariable("ZV_SHOT")).filePath(QStringLiteral("ranking.pdf")));
         const QString text = PdfText(pdf);
         QVERIFY2(text.contains(S("今日销售统计排行信息")), qPrintable(text));
         QVERIFY(text.contains(S("打印时间:")));
         QVERIFY(text.contains(S("商品名称")) && text.contains(S("销售数量")) && text.contains(S("销售金额")));
         QVERIFY(text.contains(S("面包")) && text.contains(QStringLiteral("50.00")));
         QVERIFY(text.contains(S("第2页")));
+        // The chart of the order chosen last (amounts, up to 55.00), not of
+        // the quantities shown before.
+        QVERIFY(text.contains(QStringLiteral("55.00")));
+        QVERIFY(!text.contains(QStringLiteral("16.5")));
         // The chart is drawn into the PDF as vector paths, not as a picture.
         QProcess images;
         images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});

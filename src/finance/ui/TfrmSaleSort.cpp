@@ -13,6 +13,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -164,18 +166,20 @@ void TfrmSortBase::refresh()
     fillChart();
 }
 
-void TfrmSortBase::fillChart()
+namespace {
+
+// The bars of the first ten rows with their axes, in automatic colours.
+void FillChart(QChart *chart, const QVector<ranking::Bar> &bars, const QString &title, const QString &valueName, bool quantity)
 {
-    m_chart->removeAllSeries();
-    for (QAbstractAxis *a : m_chart->axes()) {
-        m_chart->removeAxis(a);
+    chart->removeAllSeries();
+    for (QAbstractAxis *a : chart->axes()) {
+        chart->removeAxis(a);
         delete a;
     }
-    const QVector<ranking::Bar> bars = ranking::TopTen(m_rows, order());
-    m_chart->setTitle(windowTitle());
+    chart->setTitle(title);
     if (bars.isEmpty()) return;
     auto *series = new QBarSeries;
-    auto *set = new QBarSet(order() == ranking::Order::Quantity ? ranking::Headings(m_kind)[1] : ranking::Headings(m_kind)[2]);
+    auto *set = new QBarSet(valueName);
     QStringList labels;
     double top = 0;
     for (const ranking::Bar &b : bars) {
@@ -185,16 +189,24 @@ void TfrmSortBase::fillChart()
     }
     series->append(set);
     series->setLabelsVisible(true);
-    m_chart->addSeries(series);
+    chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(labels);
-    m_chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
     y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->setLabelFormat(order() == ranking::Order::Quantity ? QStringLiteral("%g") : QStringLiteral("%.2f"));
-    m_chart->addAxis(y, Qt::AlignLeft);
+    y->setLabelFormat(quantity ? QStringLiteral("%g") : QStringLiteral("%.2f"));
+    chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+}
+
+} // namespace
+
+void TfrmSortBase::fillChart()
+{
+    const bool quantity = order() == ranking::Order::Quantity;
+    FillChart(m_chart, ranking::TopTen(m_rows, order()), windowTitle(), ranking::Headings(m_kind)[quantity ? 1 : 2], quantity);
 }
 
 bool TfrmSortBase::paintReport(QPagedPaintDevice &device)
@@ -219,23 +231,41 @@ bool TfrmSortBase::paintReport(QPagedPaintDevice &device)
     if (printed > 0) device.newPage();
     p.save();
     p.scale(sx, sy);
+    // Fonts in page units (points of the page), as the painter is scaled.
     QFont title = p.font();
-    title.setPointSizeF(16);
+    title.setPixelSize(16);
     title.setBold(true);
     p.setFont(title);
     p.drawText(QRectF(40, 36, page.width() - 80, 30), Qt::AlignCenter, windowTitle());
     QFont body = p.font();
-    body.setPointSizeF(9);
+    body.setPixelSize(9);
     body.setBold(false);
     p.setFont(body);
     p.drawText(QRectF(40, 70, page.width() - 80, 16), Qt::AlignRight,
                S("打印时间:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     p.restore();
-    // The chart drawn at its on-screen size, fitted into the page's width.
-    const QSize chartSize(760, 480);
-    if (m_chartView->size().width() < 200) m_chartView->resize(chartSize);
-    const QRectF target(40 * sx, 96 * sy, (page.width() - 80) * sx, (page.width() - 80) * 0.63 * sy);
-    m_chart->scene()->render(&p, target, m_chartView->sceneRect(), Qt::KeepAspectRatio);
+    // The chart, drawn by a chart of its own (vector paths in a PDF) at the
+    // size it has on screen, fitted into the page's width.
+    {
+        const bool quantity = order() == ranking::Order::Quantity;
+        QChartView view;
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.setRenderHint(QPainter::Antialiasing);
+        auto *chart = new QChart;
+        chart->legend()->hide();
+        view.setChart(chart);
+        FillChart(chart, ranking::TopTen(m_rows, order()), windowTitle(), ranking::Headings(m_kind)[quantity ? 1 : 2], quantity);
+        view.resize(760, 480);
+        view.show();
+        QCoreApplication::sendPostedEvents();
+        if (QGraphicsLayout *layout = chart->layout()) layout->activate();
+        const double width = (page.width() - 80) * sx;
+        p.save();
+        p.translate(40 * sx, 96 * sy);
+        p.scale(width / 760.0, width / 760.0);
+        view.render(&p, QRectF(0, 0, 760, 480), view.viewport()->rect());
+        p.restore();
+    }
     p.save();
     p.scale(sx, sy);
     p.setFont(body);
