@@ -253,6 +253,57 @@ private slots:
         QVERIFY(w->detailAction()->isVisible());
     }
 
+    // Each period dialog refuses an empty period field, with the field
+    // focused, and stores nothing; a year typed by keys is taken.
+    void periodDialogChecks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("day") << int(TfrmStatTimes::Kind::Day) << S("统计日期不能为空,请您重新输入");
+        QTest::newRow("month without year") << int(TfrmStatTimes::Kind::Month) << S("统计月度的年份不能为空,请您重新输入");
+        QTest::newRow("month without month") << -int(TfrmStatTimes::Kind::Month) << S("统计月度的月份不能为空,请您重新输入");
+        QTest::newRow("year") << int(TfrmStatTimes::Kind::Year) << S("统计年度不能为空,请您重新输入");
+    }
+    void periodDialogChecks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TfrmStatTimes d(TfrmStatTimes::Kind(std::abs(kind)), false);
+        d.show();
+        QWidget *field = nullptr;
+        if (d.dateBox()) {
+            field = d.dateBox();
+            d.dateBox()->setFocus();
+            d.dateBox()->selectAll();
+            QTest::keyClick(d.dateBox(), Qt::Key_Delete);
+        } else if (kind < 0) {
+            field = d.monthBox();
+            d.monthBox()->setCurrentIndex(0); // the empty item
+        } else {
+            field = d.yearBox();
+            d.yearBox()->setFocus();
+            d.yearBox()->lineEdit()->selectAll();
+            QTest::keyClick(d.yearBox(), Qt::Key_Delete);
+        }
+        Press(d.okButton());
+        QCOMPARE(messages->texts(QStringLiteral("error")), QStringList{message});
+        QCOMPARE(d.focusWidget() == field || field->isAncestorOf(d.focusWidget()), true);
+        QCOMPARE(fx->dm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"信息统计\"")).toLongLong(), 0);
+        if (d.yearBox() && kind > 0) {
+            // A year typed: the name follows it, and the year is stored.
+            QTest::keyClicks(d.yearBox(), QStringLiteral("2024"));
+            if (d.monthBox()) d.monthBox()->setCurrentIndex(2);
+            QVERIFY(d.nameBox()->text().contains(QStringLiteral("2024")));
+            messages->clear();
+            Press(d.okButton());
+            QCOMPARE(messages->texts(), QStringList{S("操作完毕")});
+            const RowSet r = fx->dm.db().fetch(QStringLiteral("SELECT \"开始日期\",\"结束日期\" FROM \"信息统计\""));
+            QCOMPARE(r.rows.size(), 1);
+            QCOMPARE(Database::toDateTime(r.value(0, S("开始日期"))).date(), d.monthBox() ? QDate(2024, 2, 1) : QDate(2024, 1, 1));
+            QCOMPARE(Database::toDateTime(r.value(0, S("结束日期"))).date(), d.monthBox() ? QDate(2024, 2, 29) : QDate(2024, 12, 31));
+        }
+    }
+
     void goodsRanking()
     {
         Database &db = fx->dm.db();
