@@ -91,6 +91,38 @@ QVector<QVector<ExportCell>> SheetRows(const ReceiptHeading &h, const Figures &f
     return r;
 }
 
+ReportDefinition PlainReport(const ReceiptHeading &h, const Figures &f)
+{
+    ReportDefinition def;
+    def.title = h.caption + (h.fundWindow ? QStringLiteral("(统计期段：") : QStringLiteral("(当班期段：")) + Day(h.period.first)
+                + QStringLiteral(" 至 ") + Day(h.period.last) + QStringLiteral(")");
+    def.pageHeadings = false;
+    def.printDateInFooter = true;
+    def.columns << ReportColumn{QString(), 1.2} << ReportColumn{QString(), 1.0, false, true} << ReportColumn{QString(), 1.2}
+                << ReportColumn{QString(), 1.0, false, true};
+    const QVector<Row> rows = SheetRows(h, f);
+    for (int i = 2; i < rows.size(); ++i) {
+        const Row &r = rows[i];
+        if (r.isEmpty()) continue;
+        QStringList cells;
+        for (int c : {0, 1, 3, 4}) {
+            if (c >= r.size()) {
+                cells << QString();
+                continue;
+            }
+            const ExportCell &cell = r[c];
+            if (cell.kind == ExportCell::Text) cells << cell.text;
+            else if (cell.kind == ExportCell::Money) cells << Money::fromDouble(cell.number).toString();
+            else if (cell.kind == ExportCell::Number) cells << CountText(cell.number);
+            else cells << QString();
+        }
+        const bool heading = r.size() == 1;
+        def.rows << (heading ? QStringList{cells.first()} : cells);
+        def.rowKinds << (heading ? ReportRowKind::Band : ReportRowKind::Detail);
+    }
+    return def;
+}
+
 void WriteSheet(const QString &path, const ReceiptHeading &heading, const Figures &f)
 {
     const QVector<Row> rows = SheetRows(heading, f);

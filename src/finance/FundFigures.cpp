@@ -1,6 +1,7 @@
 #include "finance/FundFigures.h"
 
 #include "db/Dialect.h"
+#include "db/PartedAggregate.h"
 
 #include <cmath>
 #include <functional>
@@ -42,6 +43,10 @@ struct Source {
     QVector<Aggregate> aggregates;
     Apply apply;
 };
+
+// Periods of at least this many days are read in parts (SQLite).
+constexpr qint64 kPartedMinDays = 28;
+bool gParted = true;
 
 double Num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 Money Amt(const QVariant &v) { return Money::fromVariant(v); }
@@ -146,6 +151,36 @@ void Run(Database &db, const Source &src, const Period &period, const Filter &fi
         where << Q(QStringLiteral("店号")) + QStringLiteral("=?");
         params << filter.shopNo;
     }
+    // A long period on the embedded engine outside a transaction: its days
+    // are read in parts at once, each part by a connection of its own (the
+    // engine reads a statement on one core), and the parts' figures added.
+    const qint64 days = afterPeriod ? 0 : period.first.daysTo(period.last) + 1;
+    const int parts = PartedAggregate::Parts();
+    if (gParted && !byOperator && days >= kPartedMinDays && parts >= 2 && db.engine() == Engine::SQLite && db.transactionDepth() == 0) {
+        QVector<SqlFragment> statements;
+        QVector<PartedAggregate::Op> ops;
+        for (const Aggregate &a : src.aggregates)
+            ops << (a.kind == Kind::Count ? PartedAggregate::Op::Count : PartedAggregate::Op::Sum);
+        const qint64 width = (days + parts - 1) / parts;
+        for (qint64 from = 0; from < days; from += width) {
+            QVariantList partParams = params;
+            partParams[0] = Day(period.first.addDays(from));
+            partParams[1] = Day(period.first.addDays(std::min(days, from + width)));
+            statements << SqlFragment(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                          .arg(select.join(QLatin1Char(',')), Q(src.table), where.join(QStringLiteral(" AND "))),
+                                      partParams);
+        }
+        QVector<QVariant> row;
+        if (PartedAggregate::Run(db, statements, ops, &row)) {
+            // Sums added from parts are rounded again as one statement rounds them.
+            for (int i = 0; i < row.size(); ++i)
+                if (src.aggregates[i].kind != Kind::Count && !row[i].isNull())
+                    row[i] = QVariant(double(qRound64(row[i].toDouble() * 10000.0)) / 10000.0);
+            sink(QString(), row);
+            return;
+        }
+        // A part that could not be read: the statement runs whole below.
+    }
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                       .arg(select.join(QLatin1Char(',')), Q(src.table), where.join(QStringLiteral(" AND ")));
     if (byOperator) sql += QStringLiteral(" GROUP BY ") + op;
@@ -222,6 +257,8 @@ QMap<QString, Figures> ComputeByOperator(Database &db, const Period &period, con
     feed(Adjustments(false), false);
     return all;
 }
+
+void SetPartedReading(bool on) { gParted = on; }
 
 QStringList OperatorNames(Database &db)
 {

@@ -89,6 +89,10 @@ Figures Compute(Database &db, const Period &period, const Filter &filter, bool d
 QMap<QString, Figures> ComputeByOperator(Database &db, const Period &period, const QString &shopNo,
                                          const QStringList &operators);
 
+// Whether long periods on the embedded engine are read in parts at once
+// (on by default; the benchmark compares both ways).
+void SetPartedReading(bool on);
+
 // The operators' names in the order of their numbers.
 QStringList OperatorNames(Database &db);
 

@@ -9,3 +9,7 @@ endif()
 zv_add_test(tst_handover DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_handover.cpp)
 # Daily income and expense: its kinds, its entry dialog and its list, on both engines.
 zv_add_test(tst_dailyexpense DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dailyexpense.cpp)
+# Stored period statistics, rankings and their sheet, on both engines.
+zv_add_test(tst_statistics DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_statistics.cpp)
+# The statistics window and the rankings from the main window, driven by keys.
+zv_add_test(tst_statistics_ui DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_statistics_ui.cpp)

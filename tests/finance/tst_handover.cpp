@@ -12,6 +12,8 @@
 #include "finance/FundReceipt.h"
 
 #include <QMenu>
+#include <QProcess>
+#include "lists/ReportRenderer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -134,6 +136,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".part")));
         QVERIFY(messages->entries.isEmpty());
 
+        // "普通打印": the figures as a report, read back from its PDF.
+        QVERIFY(w->plainPrintAction()->isEnabled());
+        QCOMPARE(w->plainPrintAction()->text(), QStringLiteral("普通打印"));
+        const QString pdf = dir.filePath(QStringLiteral("交班信息.pdf"));
+        QVERIFY(ReportRenderer(w->plainReport()).writePdf(pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        QVERIFY2(printed.contains(QStringLiteral("交班信息(当班期段：%1 至 %1)").arg(today)), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("操作员：") + TestDb::adminName()));
+        QVERIFY(printed.contains(QStringLiteral("【销售信息】")));
+        QVERIFY(printed.contains(QStringLiteral("销售总额：")));
+        QVERIFY(printed.contains(QStringLiteral("120.00")));
+        QVERIFY(printed.contains(QStringLiteral("合计金额：")));
+
         QTest::keyClick(w->startBox(), Qt::Key_Escape);
         settle();
         QVERIFY(!window());
@@ -160,6 +179,9 @@ private slots:
         QVERIFY(menu);
         QTest::mouseClick(w->printButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
+        // "普通打印" first, then "小票打印".
+        QCOMPARE(menu->actions().value(1), w->receiptAction());
+        QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
         const QByteArray expected = zv::PortReceiptBytes(

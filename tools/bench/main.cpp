@@ -12,6 +12,7 @@
 //   zvpos-bench export   (same connection options) --format xlsx|xls|csv [--rows N] [--out DIR] [--keep] [--table T] [--list [--order O]]
 //   zvpos-bench members  (same connection options) [--samples N] [--page-size N]
 //   zvpos-bench returnlookup (same connection options) [--samples N] [--seed N]
+//   zvpos-bench fund     (same connection options) [--samples N] [--year N] [--read-only]
 //
 // tools/bench/run-bench.sh runs the whole matrix (both engines, 100,000 and
 // 1,000,000 goods) in a temporary folder and prints the tables.
@@ -21,6 +22,7 @@
 #include "ListBench.h"
 #include "MemberBench.h"
 #include "ReturnLookupBench.h"
+#include "FundBench.h"
 #include "Lookup.h"
 #include "Posting.h"
 #include "Selling.h"
@@ -290,6 +292,20 @@ int returnLookup(const QCommandLineParser &p)
     return bench::RunReturnLookupBench(*db, o, out());
 }
 
+int fundBench(const QCommandLineParser &p)
+{
+    ConnectionSettings cs = connection(p);
+    // Only reads: an embedded file can be opened for reading only.
+    if (p.isSet(QStringLiteral("read-only"))) cs.readOnly = true;
+    QString error;
+    auto db = Database::open(cs, &error);
+    if (!db) throw ZvError(error);
+    bench::FundBenchOptions o;
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("year"))) o.year = p.value(QStringLiteral("year")).toInt();
+    return bench::RunFundBench(*db, o, out());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -299,7 +315,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members or returnlookup"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members, returnlookup or fund"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -335,6 +351,8 @@ int main(int argc, char **argv)
         {QStringLiteral("keep"), QStringLiteral("export: keep the file.")},
         {QStringLiteral("table"), QStringLiteral("export: the table to export (销售单信息)."), QStringLiteral("table")},
         {QStringLiteral("list"), QStringLiteral("export: as a list window's \" Excel \" does (its paged statement, every page).")},
+        {QStringLiteral("year"), QStringLiteral("fund: the calendar year summed (default: the twelve months from the first sale)."), QStringLiteral("n")},
+        {QStringLiteral("read-only"), QStringLiteral("fund: open an embedded file for reading only.")},
         {QStringLiteral("order"), QStringLiteral("export --list: the list statement's order (e.g. \"[销售时间] desc\")."), QStringLiteral("order")},
     });
     p.process(app);
@@ -351,10 +369,11 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("export")) return exportList(p);
         if (cmd == QLatin1String("members")) return membersBench(p);
         if (cmd == QLatin1String("returnlookup")) return returnLookup(p);
+        if (cmd == QLatin1String("fund")) return fundBench(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup|fund [options]; see --help\n";
     return 2;
 }

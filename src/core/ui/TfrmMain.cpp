@@ -23,6 +23,7 @@
 #include "sales/ui/SaleWindows.h"
 #include "stock/ui/StockWindows.h"
 #include "finance/ui/FundWindows.h"
+#include "finance/ui/StatisticWindows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -206,6 +207,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterStockWindows(*m_registry);
     RegisterFundWindows(*m_registry);
     RegisterExpenseWindows(*m_registry);
+    RegisterStatisticWindows(*m_registry);
     RefreshCommandStates();
     connect(m_registry, &WindowRegistry::registrationChanged, this, &TfrmMain::RefreshCommandStates);
 }

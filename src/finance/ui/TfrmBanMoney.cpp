@@ -8,6 +8,7 @@
 #include "finance/FundExport.h"
 #include "finance/FundReceipt.h"
 #include "lists/Export.h"
+#include "lists/ui/TfrmReportPreview.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -149,6 +150,7 @@ TfrmBanMoney::TfrmBanMoney(bool fundWindow, QWidget *parent) : QWidget(parent), 
     m_export = new QPushButton(S("导出EXCEL(&O)"), this);
     m_close = new QPushButton(S("退出统计(&E)"), this);
     auto *menu = new QMenu(m_print);
+    m_plain = menu->addAction(S("普通打印"));
     m_receipt = menu->addAction(S("小票打印"));
     m_receipt->setEnabled(HasDM() && DM().Device.是否有小票机);
 
@@ -170,6 +172,7 @@ TfrmBanMoney::TfrmBanMoney(bool fundWindow, QWidget *parent) : QWidget(parent), 
     connect(m_refresh, &QPushButton::clicked, this, [this] { zvui::GuardAction(this, [this] { refresh(); }); });
     connect(m_print, &QPushButton::clicked, this,
             [this, menu] { menu->popup(m_print->mapToGlobal(QPoint(0, m_print->height()))); });
+    connect(m_plain, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { printReport(); }); });
     connect(m_receipt, &QAction::triggered, this, [this] { zvui::GuardAction(this, [this] { printReceipt(); }); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportSheet(); });
     connect(m_close, &QPushButton::clicked, this, [this] { zvui::CloseWindow(this); });
@@ -261,6 +264,18 @@ void TfrmBanMoney::showFigures(const fund::Figures &f)
     set("合计金额：", m(f.grandTotal()));
     set("合计现金总额：", m(f.grandCash()));
     set("合计卡付总额：", m(f.grandCard()));
+}
+
+ReportDefinition TfrmBanMoney::plainReport() const
+{
+    return fund::PlainReport({windowTitle(), m_shown.isValid() ? m_shown : period(), m_fund ? shopText() : m_operator->text(), m_fund},
+                             m_figures);
+}
+
+void TfrmBanMoney::printReport()
+{
+    TfrmReportPreview preview(ReportRenderer(plainReport()), this);
+    preview.exec();
 }
 
 void TfrmBanMoney::printReceipt()

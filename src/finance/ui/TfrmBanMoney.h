@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ui/WindowRegistry.h"
 #include "finance/FundFigures.h"
+#include "lists/ReportDefinition.h"
 
 #include <QHash>
 #include <QWidget>
@@ -23,6 +24,10 @@ public:
 
     // "刷新(&R)": reads the figures of the operator and period.
     void refresh();
+    // "普通打印": the figures as a printed report, previewed.
+    void printReport();
+    ReportDefinition plainReport() const;
+    QAction *plainPrintAction() const { return m_plain; }
     // "小票打印": the handover receipt on the receipt printer.
     void printReceipt();
     // Writes the sheet to `path`; true when written (a failure is shown).
@@ -63,6 +68,7 @@ private:
     QDateEdit *m_start, *m_end;
     QPushButton *m_refresh, *m_print, *m_export, *m_close;
     QAction *m_receipt;
+    QAction *m_plain;
     QHash<QString, QLabel *> m_values;
     fund::Figures m_figures;
     fund::Period m_shown;

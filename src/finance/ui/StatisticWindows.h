@@ -1,0 +1,5 @@
+#pragma once
+class WindowRegistry;
+
+// The stored statistics and the sales rankings.
+void RegisterStatisticWindows(WindowRegistry &registry);
