@@ -194,6 +194,9 @@ private slots:
         w->addAction(TfrmMoneyRec::Period::Month)->trigger();
         QCOMPARE(w->pages().AllCount, 2);
         w->resize(1200, 600);
+        // The sums of its many money columns do not widen the window past a screen.
+        QVERIFY2(w->minimumSizeHint().width() <= 1024, qPrintable(QString::number(w->minimumSizeHint().width())));
+        QVERIFY(w->width() <= 1200);
         Shot(w, QStringLiteral("TfrmMoneyRec"));
 
         // "详细信息" on the month's row (newest first).

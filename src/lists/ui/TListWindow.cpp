@@ -168,6 +168,9 @@ void TListWindow::build()
     m_footer->setObjectName(QStringLiteral("ListFooter"));
     m_footer->setContentsMargins(8, 2, 8, 2);
     m_footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The sums of a list with many money columns wrap instead of widening
+    // the window past the screen.
+    m_footer->setWordWrap(true);
     layout->addWidget(m_footer);
 
     m_panel = new QWidget(this);
