@@ -83,7 +83,7 @@ int TableForSheet(const QString &sheetName)
     for (int i = 0; i < t.size(); ++i) {
         const QString &name = t[i].table;
         if (!sheetName.contains(name)) continue;
-        if ((name == QLatin1String("销售单") || name == QLatin1String("退货单"))
+        if ((name == QStringLiteral("销售单") || name == QStringLiteral("退货单"))
             && sheetName.contains(name + QStringLiteral("信息")))
             continue;
         return i;
