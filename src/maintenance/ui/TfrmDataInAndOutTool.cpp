@@ -345,13 +345,16 @@ void TfrmDataInAndOutTool::chooseFile()
     }
     if (path.isEmpty()) return;
     FileEdit->setText(path);
+    m_listedPath.clear();   // chosen again: read again
     listSheets();
 }
 
 void TfrmDataInAndOutTool::listSheets()
 {
-    SheetList->clear();
     const QString path = FileEdit->text().trimmed();
+    if (path == m_listedPath) return;   // listed already (or refused already)
+    m_listedPath = path;
+    SheetList->clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     QStringList names;
     try {

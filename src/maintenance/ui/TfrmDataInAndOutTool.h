@@ -105,5 +105,6 @@ private:
     QString m_passwordProblem;  // why the stored password could not be read
     QVector<exchange::Recipient> m_recipients;   // as stored, parallel to the grid
     QSet<int> m_dirtyRows;
+    QString m_listedPath;       // the workbook whose sheets are listed
     bool m_filling = false;
 };
