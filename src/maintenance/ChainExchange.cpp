@@ -60,6 +60,9 @@ const QVector<ExchangeTable> &Tables()
         ExchangeTable members = plain("会员档案", "登记日期");
         members.orderByNumber = true;
         members.identity = {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("店号")};
+        members.insertOnlyColumns = {QStringLiteral("办卡押金"), QStringLiteral("卡内金额"), QStringLiteral("卡内次数"),
+                                     QStringLiteral("积分"), QStringLiteral("积分余数"), QStringLiteral("购买数量"),
+                                     QStringLiteral("购买总额"), QStringLiteral("充值次数"), QStringLiteral("充值总额")};
         r << members;
         r << plain("商品进货信息", "进货日期") << plain("商品退货信息", "退货日期") << plain("商品盘点", "盘点日期")
           << plain("商品报损", "报损日期") << plain("销售单", "开单时间") << plain("销售单信息", "销售时间")
@@ -339,7 +342,7 @@ void importSheet(Database &db, const ExchangeSheet &sheet, SheetOutcome &out)
     for (int i = 0; i < pairs.size(); ++i) {
         all << i;
         if (et.identity.contains(pairs[i].column.name)) identity << i;
-        else others << i;
+        else if (!et.insertOnlyColumns.contains(pairs[i].column.name)) others << i;
     }
     if (!et.identity.isEmpty() && identity.isEmpty()) {
         out.message = QStringLiteral("您所选择的标识项目字段都不存在于EXCEL表之中,没法作区分识别");

@@ -23,6 +23,10 @@ struct ExchangeTable {
     // Columns the receiving shop keeps its own values of (counters that only
     // its own movements change): never taken from the workbook.
     QStringList keptColumns;
+    // Columns taken from the workbook for a record new to the receiving
+    // shop, never written over on a record it has (balances and points
+    // change only by the movements that make them).
+    QStringList insertOnlyColumns;
 };
 
 // The sixteen tables in list order.

@@ -232,6 +232,18 @@ private slots:
                   {{QStringLiteral("编号"), QStringLiteral("0002M1")}, {QStringLiteral("姓名"), QStringLiteral("王五")},
                    {QStringLiteral("卡号"), QStringLiteral("0099")}, {QStringLiteral("密码"), QStringLiteral("secret-hash")},
                    {QStringLiteral("登记日期"), at("2024-05-01 10:00:00")}});   // no shop number: NULL
+        insertRow(shopB.db(), QStringLiteral("会员档案"),
+                  {{QStringLiteral("编号"), QStringLiteral("0002M2")}, {QStringLiteral("姓名"), QStringLiteral("赵六")},
+                   {QStringLiteral("店号"), QStringLiteral("0002")}, {QStringLiteral("密码"), QStringLiteral("secret-hash")},
+                   {QStringLiteral("卡内金额"), QVariant::fromValue(Money::fromString(QStringLiteral("30.00")))},
+                   {QStringLiteral("登记日期"), at("2024-05-01 10:30:00")}});
+        // Shop 0001 has the member already (an earlier exchange), with its own balance.
+        insertRow(shopA.db(), QStringLiteral("会员档案"),
+                  {{QStringLiteral("编号"), QStringLiteral("0002M1")}, {QStringLiteral("姓名"), QStringLiteral("王五")},
+                   {QStringLiteral("卡内金额"), QVariant::fromValue(Money::fromString(QStringLiteral("50.00")))},
+                   {QStringLiteral("积分"), 80}, {QStringLiteral("登记日期"), at("2024-05-01 10:00:00")}});
+        shopB.db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=?,\"积分\"=?,\"联系电话\"=? WHERE \"编号\"=?"),
+                        {QStringLiteral("20.00"), 5, QStringLiteral("13900000000"), QStringLiteral("0002M1")});
         addSale(shopB.db(), QStringLiteral("NO.0001001240501101500"), at("2024-05-01 10:15:00"), QStringLiteral("0002"), QStringLiteral("7.75"));
         addSale(shopB.db(), QStringLiteral("NO.0001001240501111500"), at("2024-05-01 11:15:00"), QStringLiteral("0002"), QStringLiteral("0.10"));
         QTemporaryDir dir;
@@ -247,6 +259,7 @@ private slots:
         QCOMPARE(outcome(first, QStringLiteral("销售单信息"))->inserted, 2);
         QCOMPARE(outcome(first, QStringLiteral("商品档案"))->updated, 1);
         QCOMPARE(outcome(first, QStringLiteral("商品档案"))->inserted, 1);
+        QCOMPARE(outcome(first, QStringLiteral("会员档案"))->updated, 1);   // NULL shop number matched as NULL
         QCOMPARE(outcome(first, QStringLiteral("会员档案"))->inserted, 1);
         RowSet sums = shopA.db().fetch(saleSums, {QStringLiteral("0002")});
         QCOMPARE(sums.rows[0][0].toInt(), 2);
@@ -271,17 +284,26 @@ private slots:
                                               {QStringLiteral("0000777")});
         QCOMPARE(added.rows[0][0].toDouble(), 0.0);
         QVERIFY(!Database::toBool(added.rows[0][1]));
-        // The member came without the password.
-        QCOMPARE(column(shopA.db(), QStringLiteral("SELECT COALESCE(\"密码\",'') FROM \"会员档案\" WHERE \"编号\"=?"), {QStringLiteral("0002M1")}),
+        // The member: the phone follows shop 0002, balance and points stay shop 0001's.
+        const RowSet member = shopA.db().fetch(QStringLiteral("SELECT \"卡内金额\",\"积分\",\"联系电话\" FROM \"会员档案\" WHERE \"编号\"=?"),
+                                               {QStringLiteral("0002M1")});
+        QCOMPARE(Money::fromVariant(member.rows[0][0]).toString(), QStringLiteral("50.00"));
+        QCOMPARE(member.rows[0][1].toDouble(), 80.0);
+        QCOMPARE(member.rows[0][2].toString(), QStringLiteral("13900000000"));
+        // A member new to shop 0001 comes with the card's balance, without the password.
+        QCOMPARE(column(shopA.db(), QStringLiteral("SELECT COALESCE(\"密码\",'') FROM \"会员档案\" WHERE \"编号\"=?"), {QStringLiteral("0002M2")}),
                  QStringList{QString()});
+        QCOMPARE(Money::fromVariant(shopA.db().scalar(QStringLiteral("SELECT \"卡内金额\" FROM \"会员档案\" WHERE \"编号\"=?"),
+                                                      {QStringLiteral("0002M2")})).toString(),
+                 QStringLiteral("30.00"));
 
         // The same workbook again: nothing doubled.
         const QVector<SheetOutcome> second = ImportWorkbook(shopA.db(), path);
         QCOMPARE(outcome(second, QStringLiteral("销售单"))->inserted, 0);
         QCOMPARE(outcome(second, QStringLiteral("销售单"))->unchanged, 2);
         QCOMPARE(outcome(second, QStringLiteral("销售单信息"))->unchanged, 2);
-        QCOMPARE(outcome(second, QStringLiteral("会员档案"))->inserted, 0);   // NULL shop number matched as NULL
-        QCOMPARE(outcome(second, QStringLiteral("会员档案"))->updated, 1);
+        QCOMPARE(outcome(second, QStringLiteral("会员档案"))->inserted, 0);
+        QCOMPARE(outcome(second, QStringLiteral("会员档案"))->updated, 2);
         sums = shopA.db().fetch(saleSums, {QStringLiteral("0002")});
         QCOMPARE(sums.rows[0][0].toInt(), 2);
         QCOMPARE(shopA.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\"")).toInt(), 2);
