@@ -38,13 +38,17 @@ public:
     static QString user() { return QStringLiteral("shop2"); }
     static QString password() { return QStringLiteral("s3cret-邮箱"); }
 
-    SmtpSink()
+    // With a certificate and its key the server offers STARTTLS and
+    // requires it.
+    explicit SmtpSink(const QString &certificate = QString(), const QString &key = QString())
     {
         m_port = FreeLocalPort();
         const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                      : QStringLiteral("python3");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, {QStringLiteral(ZV_SMTP_SINK), QString::number(m_port), m_dir.path(), user(), password()});
+        QStringList args{QStringLiteral(ZV_SMTP_SINK), QString::number(m_port), m_dir.path(), user(), password()};
+        if (!certificate.isEmpty()) args << certificate << key;
+        m_process.start(python, args);
         if (!m_process.waitForStarted(10000)) return;
         QByteArray out;
         for (int i = 0; i < 100 && !out.contains("READY"); ++i) {

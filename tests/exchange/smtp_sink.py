@@ -2,11 +2,13 @@
 # the given port, asks for a login (user and password given), and saves each
 # message to the folder: N.eml (as received), N-att-K (the bytes of each
 # attachment) and N.json (peer, sender, recipients, subject, body, names).
-# Runs until its standard input closes.
+# With a certificate and key after those, it offers STARTTLS and takes
+# nothing (no login, no mail) before it. Runs until its standard input closes.
 import email
 import email.policy
 import json
 import os
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
@@ -53,8 +55,14 @@ def authenticate(server, session, envelope, mechanism, data):
     return AuthResult(success=ok, handled=False)
 
 
-controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=authenticate,
-                        auth_required=True, auth_require_tls=False)
+if len(sys.argv) > 6:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(sys.argv[5], sys.argv[6])
+    controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=authenticate,
+                            auth_required=True, tls_context=context, require_starttls=True)
+else:
+    controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=authenticate,
+                            auth_required=True, auth_require_tls=False)
 controller.start()
 print("READY", flush=True)
 sys.stdin.read()

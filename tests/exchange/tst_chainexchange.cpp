@@ -519,6 +519,56 @@ private slots:
         QCOMPARE(sink.messages(6, 0).size(), 6);
     }
 
+    // A server that offers STARTTLS gets the mail over TLS, and only when
+    // its certificate is trusted and names the server: an unknown
+    // certificate stops the connection instead of falling back to plain text.
+    void mailOverStartTls()
+    {
+        QTemporaryDir certs;
+        const QString cert = certs.filePath(QStringLiteral("server.pem")), key = certs.filePath(QStringLiteral("server.key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        SmtpSink sink(cert, key);
+        QVERIFY2(sink.ready(), "the local mail server did not start (python3-aiosmtpd)");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("20240501数据.xlsx"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        static const char raw[] = "PK\x03\x04 bytes of the workbook \x00\xff";
+        const QByteArray content(raw, sizeof raw - 1);   // with its zero and high bytes
+        f.write(content);
+        f.close();
+        MailServer server = ParseServer(QStringLiteral("127.0.0.1:%1").arg(sink.port()));
+        server.account = SmtpSink::user();
+        server.password = SmtpSink::password();
+        server.senderAddress = QStringLiteral("shop2@example.com");
+        server.timeoutSeconds = 10;
+
+        // The certificate is not trusted: nothing is sent, in the clear or otherwise.
+        MailOutcome o = SendWorkbook(server, {QStringLiteral("a@example.com")}, QStringLiteral("s"), QStringLiteral("b"), file);
+        QVERIFY(!o.connected);
+        QVERIFY(!o.connectError.isEmpty());
+        QString error;
+        bool connectFailed = false;
+        QVERIFY(!TestMailConnection(server, &error, &connectFailed));
+        QVERIFY(connectFailed);
+        QCOMPARE(sink.messages(1, 500).size(), 0);
+
+        // Trusted: the mail goes over TLS.
+        server.caFile = cert;
+        o = SendWorkbook(server, {QStringLiteral("a@example.com")}, QStringLiteral("s"), QStringLiteral("b"), file);
+        QVERIFY2(o.connected, qPrintable(o.connectError));
+        QCOMPARE(o.lines, QStringList{QStringLiteral("发送成功　a@example.com")});
+        QCOMPARE(sink.messages(1).size(), 1);
+        QCOMPARE(sink.attachment(1), content);
+    }
+
     void mailServerUnreachable()
     {
         const int port = FreeLocalPort();
