@@ -22,11 +22,25 @@ QStringList values(const Shop &s)
 }
 } // namespace
 
-QVector<Shop> Load(Database &db)
+QVector<Shop> Load(Database &db) { return Find(db, QString()); }
+
+QVector<Shop> Find(Database &db, const QString &textIn)
 {
     QStringList cols;
     for (const QString &c : columns()) cols << q(c);
-    const RowSet rs = db.fetch(QStringLiteral("SELECT %1,%2 FROM %3 ORDER BY %1").arg(q(QStringLiteral("ID")), cols.join(','), q(kTable)));
+    QString where;
+    QVariantList params;
+    const QString text = textIn.trimmed();
+    if (!text.isEmpty()) {
+        QString pattern = text;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        where = QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\' OR %2 LIKE ? ESCAPE '\\'").arg(q(QStringLiteral("编号")), q(QStringLiteral("名称")));
+        params << pattern << pattern;
+    }
+    const RowSet rs = db.fetch(QStringLiteral("SELECT %1,%2 FROM %3%4 ORDER BY %1").arg(q(QStringLiteral("ID")), cols.join(','), q(kTable), where), params);
     QVector<Shop> r;
     for (const auto &row : rs.rows) {
         Shop s;

@@ -14,6 +14,9 @@ struct Shop {
 };
 
 QVector<Shop> Load(Database &db);
+// The shops whose number or name contains the text (trimmed, taken as it
+// is: "%" and "_" are no wildcards); every shop for an empty text.
+QVector<Shop> Find(Database &db, const QString &text);
 // The number of a new shop: the next free one of four digits from "0001".
 QString NextNumber(TZelvorin &z);
 // Checks and stores a shop: a new one (id 0) is inserted and gets its id, a

@@ -14,6 +14,7 @@
 #include "maintenance/MailSecret.h"
 #include "maintenance/ui/TfrmDataInAndOutTool.h"
 #include "maintenance/ui/TfrmFShopClass.h"
+#include "maintenance/ui/TfrmShopList.h"
 #include "support/MessageCapture.h"
 
 #include <QAction>
@@ -483,6 +484,40 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         settle();
         QVERIFY(!main.registry().window(QStringLiteral("TfrmFShopClass")));
+    }
+    // The shop picker: typing narrows the list (a "%" is no wildcard), Enter
+    // gives the number, an empty list leaves nothing to choose.
+    void shopPicker()
+    {
+        MainFixture fx;
+        QVERIFY(fx.started());
+        for (const auto &s : {std::pair{"0001", "总店"}, std::pair{"0002", "东门店"}, std::pair{"0003", "西门店 100%"}})
+            fx.dm.db().exec(QStringLiteral("INSERT INTO \"店面信息\" (\"编号\",\"名称\") VALUES (?,?)"),
+                            {QString::fromUtf8(s.first) + QStringLiteral(" "), QString::fromUtf8(s.second)});
+        TfrmShopList w;
+        w.show();
+        QCOMPARE(w.Grid->rowCount(), 3);
+        QVERIFY(w.OkButton->isEnabled());
+        typeText(w.FindEdit, QStringLiteral("门"));
+        QCOMPARE(w.Grid->rowCount(), 2);
+        saveShot(&w, QStringLiteral("shop_picker"));
+        QTest::keyClick(w.FindEdit, Qt::Key_Down);
+        QTest::keyClick(w.FindEdit, Qt::Key_Return);
+        QCOMPARE(w.result(), QStringLiteral("0003"));
+        QCOMPARE(w.Grid->item(w.Grid->currentRow(), 1)->text(), QStringLiteral("西门店 100%"));
+
+        TfrmShopList p;
+        p.show();
+        typeText(p.FindEdit, QStringLiteral("%"));
+        QCOMPARE(p.Grid->rowCount(), 1);
+        typeText(p.FindEdit, QStringLiteral("x"));
+        QCOMPARE(p.Grid->rowCount(), 0);
+        QVERIFY(!p.OkButton->isEnabled());
+        QTest::keyClick(p.FindEdit, Qt::Key_Return);
+        QVERIFY(p.result().isEmpty());
+        QTest::mouseClick(p.CancelButton, Qt::LeftButton);
+        QCOMPARE(p.result(), QString());
+        QVERIFY(!p.isVisible());
     }
 };
 
