@@ -1,6 +1,7 @@
 #include "ChainExchange.h"
 
 #include "ExchangeSheets.h"
+#include "db/BatchInsert.h"
 #include "db/Database.h"
 #include "db/Money.h"
 #include "db/RowEdit.h"
@@ -288,6 +289,22 @@ QVariant cellValue(const ExchangeCell &cell, const schema::Column &col, QString 
 
 bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
+// A value as one text whatever side it comes from (the sheet's converted
+// value or the database's stored one): equal texts are equal stored values.
+QString canonical(const QVariant &v, ColType type)
+{
+    if (isNull(v)) return QStringLiteral("\x01");
+    switch (type) {
+    case ColType::Integer: return QString::number(v.toLongLong());
+    case ColType::Real: return QString::number(v.toDouble(), 'g', 15);
+    case ColType::Money:
+        return (v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>() : Money::fromVariant(v)).toString();
+    case ColType::DateTime: return Database::toDateTime(v).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case ColType::Boolean: return Database::toBool(v) ? QStringLiteral("1") : QStringLiteral("0");
+    default: return v.toString();
+    }
+}
+
 // "a = ?" for a value, "a IS NULL" for none: the equality keeps to the
 // column's index.
 QString condition(const QVector<Pair> &pairs, const QVector<int> &which, const QVariantList &values, QVariantList *params)
@@ -356,7 +373,13 @@ void importSheet(Database &db, const ExchangeSheet &sheet, SheetOutcome &out)
     const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(q(et.table), columnList.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 
-    Transaction tx(db);
+    // The rows of the sheet with their values, refused and blank rows told apart.
+    struct Row {
+        int number;           // the sheet's row number
+        QVariantList values;
+        QString key;          // insert-only tables: the whole record as one text
+    };
+    QVector<Row> rows;
     for (int r = 1; r < sheet.rows.size(); ++r) {
         const auto &row = sheet.rows[r];
         bool blank = true;
@@ -367,68 +390,148 @@ void importSheet(Database &db, const ExchangeSheet &sheet, SheetOutcome &out)
             ++out.blank;
             continue;
         }
-        QVariantList values;
+        Row v{r + 1, {}, {}};
         QString error;
         for (const Pair &p : pairs) {
             const ExchangeCell cell = p.sheetColumn < row.size() ? row[p.sheetColumn] : ExchangeCell();
-            values << cellValue(cell, p.column, &error);
+            v.values << cellValue(cell, p.column, &error);
             if (!error.isEmpty()) break;
         }
-        const QString rowLabel = QStringLiteral("第%1行：").arg(r + 1);
         if (!error.isEmpty()) {
-            out.refused << rowLabel + error;
+            out.refused << QStringLiteral("第%1行：").arg(v.number) + error;
             continue;
         }
-        db.begin();   // a savepoint: a refused row takes nothing else with it
-        try {
-            if (!identity.isEmpty()) {
-                int updated = 0;
-                QVariantList whereParams;
-                const QString where = condition(pairs, identity, values, &whereParams);
-                if (!others.isEmpty()) {
-                    QStringList sets;
-                    QVariantList params;
-                    for (int i : others) {
-                        sets << q(pairs[i].column.name) + QStringLiteral("=?");
-                        params << values[i];
-                    }
-                    params += whereParams;
-                    QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                              .arg(q(et.table), sets.join(QLatin1Char(',')), where),
-                                          params);
-                    updated = u.numRowsAffected();
-                } else {
-                    updated = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q(et.table), where),
-                                        whereParams).toInt();
+        if (identity.isEmpty()) {
+            QStringList parts;
+            for (int i = 0; i < pairs.size(); ++i) parts << canonical(v.values[i], pairs[i].column.type);
+            v.key = parts.join(QChar(0x1F));
+        }
+        rows << v;
+    }
+
+    // Insert-only tables: how often each record is there already. The
+    // records of the sheet's days are read once; a record the sheet holds
+    // more often than the table goes in as often as it is missing, so a
+    // workbook imported twice adds nothing and two equal lines of one
+    // receipt both arrive.
+    int datePair = -1;
+    for (int i = 0; i < pairs.size(); ++i)
+        if (pairs[i].column.name == et.dateColumn) datePair = i;
+    auto existingCounts = [&]() {
+        QHash<QString, int> counts;
+        if (!identity.isEmpty() || rows.isEmpty()) return counts;
+        QStringList cols;
+        for (const Pair &p : pairs) cols << q(p.column.name);
+        QString where;
+        QVariantList params;
+        if (datePair >= 0) {
+            QDateTime lo, hi;
+            bool nulls = false;
+            for (const Row &r : rows) {
+                const QDateTime d = Database::toDateTime(r.values[datePair]);
+                if (!d.isValid()) {
+                    nulls = true;
+                    continue;
                 }
-                if (updated > 0) {
-                    ++out.updated;
-                } else {
-                    db.exec(insertSql, values);
-                    ++out.inserted;
-                }
-            } else {
-                // A record is the same record when every column it carries
-                // holds the same value: a workbook imported twice adds nothing.
-                QVariantList params;
-                const QString where = condition(pairs, all, values, &params);
-                const QVariant there = db.scalar(
-                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(q(et.table), where), params);
-                if (there.isValid() && !there.isNull()) {
+                if (!lo.isValid() || d < lo) lo = d;
+                if (!hi.isValid() || d > hi) hi = d;
+            }
+            QStringList parts;
+            if (lo.isValid()) {
+                parts << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(q(et.dateColumn));
+                params << Database::sqlDate(lo.date()) << Database::sqlDate(hi.date().addDays(1));
+            }
+            if (nulls) parts << QStringLiteral("%1 IS NULL").arg(q(et.dateColumn));
+            where = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" OR "));
+        }
+        QSqlQuery query = db.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(cols.join(QLatin1Char(',')), q(et.table), where), params);
+        while (query.next()) {
+            QStringList parts;
+            for (int i = 0; i < pairs.size(); ++i) parts << canonical(query.value(i), pairs[i].column.type);
+            ++counts[parts.join(QChar(0x1F))];
+        }
+        return counts;
+    };
+
+    // The rows go in without a savepoint each while every statement
+    // succeeds; a statement the database refuses sends the whole sheet round
+    // again with a savepoint per row, so that only that row stays out.
+    const SheetOutcome start = out;
+    auto runRows = [&](bool savepoints) {
+        Transaction tx(db);
+        QHash<QString, int> there = existingCounts();
+        std::unique_ptr<BatchInsert> batch;
+        if (!savepoints && identity.isEmpty()) {
+            QStringList cols;
+            for (const Pair &p : pairs) cols << p.column.name;
+            batch = std::make_unique<BatchInsert>(db, et.table, cols, 200);
+        }
+        for (const Row &row : std::as_const(rows)) {
+            const QString rowLabel = QStringLiteral("第%1行：").arg(row.number);
+            if (identity.isEmpty()) {
+                int &count = there[row.key];
+                if (count > 0) {
+                    --count;
                     ++out.unchanged;
-                } else {
-                    db.exec(insertSql, values);
-                    ++out.inserted;
+                    continue;
                 }
             }
-            db.commit();
-        } catch (const ZvError &e) {
-            db.rollback();
-            if (e.kind() == ZvError::Kind::ConnectionLost) throw;
-            out.refused << rowLabel + e.message().section(QLatin1Char('\n'), 0, 1);
+            if (savepoints) db.begin();   // a savepoint: a refused row takes nothing else with it
+            try {
+                if (!identity.isEmpty()) {
+                    int updated = 0;
+                    QVariantList whereParams;
+                    const QString where = condition(pairs, identity, row.values, &whereParams);
+                    if (!others.isEmpty()) {
+                        QStringList sets;
+                        QVariantList params;
+                        for (int i : others) {
+                            sets << q(pairs[i].column.name) + QStringLiteral("=?");
+                            params << row.values[i];
+                        }
+                        params += whereParams;
+                        QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                  .arg(q(et.table), sets.join(QLatin1Char(',')), where),
+                                              params);
+                        updated = u.numRowsAffected();
+                    } else {
+                        updated = int(db.fetch(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(q(et.table), where),
+                                               whereParams, 1).rows.size());
+                    }
+                    if (updated > 0) {
+                        ++out.updated;
+                    } else {
+                        db.exec(insertSql, row.values);
+                        ++out.inserted;
+                    }
+                } else if (batch) {
+                    batch->add(row.values);
+                    ++out.inserted;
+                } else {
+                    db.exec(insertSql, row.values);
+                    ++out.inserted;
+                }
+                if (savepoints) db.commit();
+            } catch (const ZvError &e) {
+                if (e.kind() == ZvError::Kind::ConnectionLost || !savepoints) throw;
+                db.rollback();
+                out.refused << rowLabel + e.message().section(QLatin1Char('\n'), 0, 1);
+            }
         }
+        if (batch) batch->finish();
+        tx.commit();
+    };
+    try {
+        runRows(false);
+    } catch (const ZvError &e) {
+        if (e.kind() == ZvError::Kind::ConnectionLost) throw;
+        out = start;
+        runRows(true);
     }
-    tx.commit();
+    // Refused rows in the order of the sheet.
+    const auto rowOf = [](const QString &line) { return line.mid(1, line.indexOf(QStringLiteral("行")) - 1).toInt(); };
+    std::stable_sort(out.refused.begin(), out.refused.end(),
+                     [&](const QString &a, const QString &b) { return rowOf(a) < rowOf(b); });
 }
 
 } // namespace

@@ -198,6 +198,8 @@ void openBook(const QString &path, Book &b)
 
 QString DecodeCellText(const QByteArray &xml)
 {
+    // Most cells hold plain text.
+    if (!xml.contains('&') && !xml.contains("_x") && !xml.contains('\r')) return QString::fromUtf8(xml);
     QString s;
     {
         // Entity references, as an attribute value would have them.

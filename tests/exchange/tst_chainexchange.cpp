@@ -387,6 +387,26 @@ private slots:
         QCOMPARE(db.db().scalar(QStringLiteral("SELECT \"数量\" FROM \"销售单\" WHERE \"单号\"=?"), {QStringLiteral("TAKEN")}).toDouble(), 2.5);
     }
 
+    // Two equal lines of one receipt are two lines: both arrive, and a
+    // second import adds neither; a third line equal to them arrives.
+    void equalLinesCounted()
+    {
+        TestDb db;
+        QTemporaryDir dir;
+        const double may1 = double(QDate(1899, 12, 30).daysTo(QDate(2024, 5, 1))) + 0.25;
+        const QVector<ExportCell> line{textCell(QStringLiteral("NO.7")), numberCell(may1), textCell(QStringLiteral("0000123")), numberCell(1)};
+        const QStringList header{QStringLiteral("销售单号"), QStringLiteral("销售时间"), QStringLiteral("商品编号"), QStringLiteral("数量")};
+        const QString two = dir.filePath(QStringLiteral("two.xlsx")), three = dir.filePath(QStringLiteral("three.xlsx"));
+        writeSheet(two, QStringLiteral("销售单信息"), header, {line, line});
+        writeSheet(three, QStringLiteral("销售单信息"), header, {line, line, line});
+        QCOMPARE(ImportWorkbook(db.db(), two)[0].inserted, 2);
+        const QVector<SheetOutcome> again = ImportWorkbook(db.db(), two);
+        QCOMPARE(again[0].inserted, 0);
+        QCOMPARE(again[0].unchanged, 2);
+        QCOMPARE(ImportWorkbook(db.db(), three)[0].inserted, 1);
+        QCOMPARE(db.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单信息\" WHERE \"销售单号\"=?"), {QStringLiteral("NO.7")}).toInt(), 3);
+    }
+
     void notAWorkbook()
     {
         TestDb db;
