@@ -151,8 +151,12 @@ QString ExportWorkbook(Database &db, const QString &folder, const QDate &from, c
             p.format = ExportFormat::Xlsx;
             if (done > 0) p.existing = work;
             const ExportOutcome o = Export::ExportToSpreadsheet(data, p);
-            if (o.status != ExportOutcome::Written)
-                throw ZvError(o.message.isEmpty() ? QStringLiteral("数据导出没有完成") : o.message);
+            if (o.status == ExportOutcome::Refused) {
+                // The writer has told the operator why (a table too long for a sheet).
+                cleanup();
+                return QString();
+            }
+            if (o.status != ExportOutcome::Written) throw ZvError(QStringLiteral("数据导出没有完成"));
             ++done;
             if (progress) progress(done, int(chosen.size()));
         }

@@ -53,7 +53,8 @@ using Progress = std::function<void(int done, int total)>;
 // Writes the workbook of the chosen tables (names of Tables(), written in
 // list order) for the period into the folder (made when missing). A
 // workbook of the same day already there is kept as "<name>.bak". Returns
-// the path. Raises ZvError; nothing is left half-written.
+// the path; empty when a table was refused (too many rows for a sheet: the
+// operator has been told). Raises ZvError; nothing is left half-written.
 QString ExportWorkbook(Database &db, const QString &folder, const QDate &from, const QDate &to,
                        const QStringList &tables, const QDate &today, const Progress &progress = {});
 

@@ -491,7 +491,7 @@ void TfrmDataInAndOutTool::exportData()
         path = ExportWorkbook(DM().db(), folder, from, to, tables, QDate::currentDate(),
                               [&](int done, int) { progress.setValue(done); });
     });
-    if (!written) return;
+    if (!written || path.isEmpty()) return;
     ShowInExplorer(path);
     if (MailForward->isChecked()) forwardByMail(path, from, to);
     Messages().information(QStringLiteral("导出完毕"));
