@@ -11,7 +11,7 @@ PKGS=(
   libcurl4-openssl-dev libzint-dev
   fonts-wqy-microhei unicode-data qt6-translations-l10n
   postgresql-15 postgresql-contrib postgresql-client-15
-  dbus-daemon poppler-utils python3-aiosmtpd python3-openpyxl python3-xlrd python3-xlwt zbar-tools
+  dbus-daemon poppler-utils openssl python3-aiosmtpd python3-openpyxl python3-xlrd python3-xlwt zbar-tools
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include "members/MemberLevels.h"
 #include "members/ui/MemberWindows.h"
 #include "maintenance/ui/MaintenanceWindows.h"
+#include "maintenance/ui/ExchangeWindows.h"
 #include "sales/ui/SaleSettingWindows.h"
 #include "sales/ui/SalesQueryWindows.h"
 #include "sales/ui/SaleWindows.h"
@@ -203,6 +204,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     RegisterSaleWindows(*m_registry);
     RegisterSaleSettingWindows(*m_registry);
     RegisterMaintenanceWindows(*this);
+    RegisterExchangeWindows(*m_registry);
     RegisterSalesQueryWindows(*m_registry);
     RegisterStockWindows(*m_registry);
     RegisterFundWindows(*m_registry);
