@@ -1,0 +1,200 @@
+#include "db/LocalCopy.h"
+
+#include "db/RowChanges.h"
+#include "db/Schema.h"
+#include "db/SearchIndex.h"
+#include "db/ZvError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LocalCopy {
+namespace {
+
+const QString kState = QStringLiteral("zv_copy_state");
+const QString kOperators = QStringLiteral("管理员档案");
+
+// Columns not copied (a member's picture).
+bool skipped(const QString &table, const QString &column)
+{
+    return table == QStringLiteral("会员档案") && (column == QStringLiteral("IMAGE") || column == QStringLiteral("照片"));
+}
+
+QStringList copiedColumns(const schema::Table &t)
+{
+    QStringList c;
+    for (const auto &col : t.columns)
+        if (!skipped(t.name, col.name)) c << col.name;
+    return c;
+}
+
+QString quotedList(const QStringList &columns, const QString &prefix = QString())
+{
+    QStringList q;
+    for (const QString &c : columns) q << prefix + Dialect::quoteIdent(c);
+    return q.join(QLatin1Char(','));
+}
+
+QString placeholders(int n)
+{
+    QString m;
+    for (int i = 0; i < n; ++i) m += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return m;
+}
+
+void ensureTables(Database &copy)
+{
+    Transaction tx(copy);
+    for (const QString &name : RowChanges::Tables()) {
+        if (copy.tableExists(name)) continue;
+        const schema::Table *t = schema::FindTable(name);
+        if (!t) throw ZvError(QStringLiteral("本地副本缺少数据表定义：") + name);
+        for (const QString &s : schema::CreateStatements(*t, copy.dialect())) copy.exec(s);
+        copy.invalidateCatalogue();
+    }
+    if (!copy.tableExists(kState)) {
+        copy.exec(QStringLiteral("CREATE TABLE zv_copy_state (tbl TEXT PRIMARY KEY, mark INTEGER NOT NULL, scope TEXT, "
+                                 "refreshed TEXT)"));
+        copy.invalidateCatalogue();
+    }
+    // The goods look-up finds goods through the same search index as on an
+    // embedded database.
+    SearchIndex::EnsureIndex(copy);
+    tx.commit();
+}
+
+} // namespace
+
+QString DefaultPath(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral("Database/zvpos-copy.db"));
+}
+
+std::unique_ptr<Database> Open(const QString &path, QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Created owner-only before SQLite opens it (its side files take the
+    // file's permissions).
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = QStringLiteral("本地副本文件无法创建：") + path;
+        return nullptr;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    ConnectionSettings cs;
+    cs.engine = Engine::SQLite;
+    cs.sqlitePath = path;
+    // A sale journaled while the server is away waits at most this long
+    // for the refresh's write to the same file.
+    cs.lockWaitMs = 5000;
+    std::unique_ptr<Database> db = Database::open(cs, error);
+    if (!db) return nullptr;
+    try {
+        ensureTables(*db);
+    } catch (const ZvError &e) {
+        if (error) *error = e.message();
+        return nullptr;
+    }
+    return db;
+}
+
+RefreshResult Refresh(Database &server, Database &copy, const QStringList &operators)
+{
+    RefreshResult result;
+    QStringList scope = operators;
+    scope.removeAll(QString());
+    scope.removeDuplicates();
+    scope.sort();
+    const QString scopeText = scope.join(QLatin1Char('\n'));
+
+    // The mark comes before any read: whatever commits after it is read next time.
+    const qint64 mark = RowChanges::Mark(server);
+
+    struct Pending {
+        QString table;
+        bool full = false;
+        RowSet rows;            // full: the table's rows; else row_id then the columns (NULL ID: deleted)
+    };
+    QVector<Pending> work;
+    QHash<QString, qint64> marks;
+    QHash<QString, QString> scopes;
+    for (const auto &row : copy.fetch(QStringLiteral("SELECT tbl,mark,scope FROM zv_copy_state")).rows) {
+        marks.insert(row.value(0).toString(), row.value(1).toLongLong());
+        scopes.insert(row.value(0).toString(), row.value(2).toString());
+    }
+    for (const QString &name : RowChanges::Tables()) {
+        const schema::Table *t = schema::FindTable(name);
+        const QStringList cols = copiedColumns(*t);
+        Pending p;
+        p.table = name;
+        const bool operatorsTable = name == kOperators;
+        p.full = !marks.contains(name) || (operatorsTable && scopes.value(name) != scopeText);
+        if (p.full) {
+            QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quotedList(cols), Dialect::quoteIdent(name));
+            QVariantList params;
+            if (operatorsTable) {
+                if (scope.isEmpty()) sql += QStringLiteral(" WHERE 1=0");
+                else sql += QStringLiteral(" WHERE \"编号\" IN (%1)").arg(placeholders(int(scope.size())));
+                for (const QString &s : scope) params << s;
+            }
+            p.rows = server.fetch(sql, params);
+            result.full = true;
+        } else {
+            p.rows = server.fetch(QStringLiteral("SELECT c.row_id,%1 FROM zv_row_changes c LEFT JOIN %2 t ON t.\"ID\"=c.row_id "
+                                                 "WHERE c.tbl=? AND c.change_no>=?")
+                                      .arg(quotedList(cols, QStringLiteral("t.")), Dialect::quoteIdent(name)),
+                                  {name, marks.value(name)});
+            if (p.rows.rows.isEmpty()) continue;
+        }
+        work.push_back(std::move(p));
+    }
+
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    Transaction tx(copy);
+    for (const Pending &p : work) {
+        const schema::Table *t = schema::FindTable(p.table);
+        const QStringList cols = copiedColumns(*t);
+        const QString table = Dialect::quoteIdent(p.table);
+        const QString put = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                .arg(table, quotedList(cols), placeholders(int(cols.size())));
+        const int numberAt = int(cols.indexOf(QStringLiteral("编号")));
+        if (p.full) copy.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        const int offset = p.full ? 0 : 1;
+        for (const auto &row : p.rows.rows) {
+            const QVariant id = row.value(offset);   // "ID" is the first column
+            const bool gone = id.isNull()
+                || (p.table == kOperators && !scope.contains(row.value(offset + numberAt).toString().trimmed()));
+            if (gone) {
+                if (!p.full) copy.fetch(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(table), {row.value(0)});
+            } else {
+                copy.fetch(put, QVariantList(row.begin() + offset, row.end()));
+            }
+            ++result.rowsChanged;
+        }
+    }
+    for (const QString &name : RowChanges::Tables())
+        copy.fetch(QStringLiteral("INSERT OR REPLACE INTO zv_copy_state (tbl,mark,scope,refreshed) VALUES (?,?,?,?)"),
+                   {name, mark, name == kOperators ? scopeText : QString(), now});
+    tx.commit();
+    return result;
+}
+
+QDateTime LastRefresh(Database &copy)
+{
+    const QVariant v = copy.scalar(QStringLiteral("SELECT MIN(refreshed) FROM zv_copy_state"));
+    return v.isNull() ? QDateTime() : QDateTime::fromString(v.toString(), Qt::ISODate);
+}
+
+bool Complete(Database &copy)
+{
+    return copy.scalar(QStringLiteral("SELECT COUNT(*) FROM zv_copy_state")).toInt() == int(RowChanges::Tables().size());
+}
+
+} // namespace LocalCopy
