@@ -22,6 +22,7 @@
 #include "MemberBench.h"
 #include "ReturnLookupBench.h"
 #include "Lookup.h"
+#include "OfflineBench.h"
 #include "Posting.h"
 #include "Selling.h"
 #include "core/DatabaseSetup.h"
@@ -290,6 +291,25 @@ int returnLookup(const QCommandLineParser &p)
     return bench::RunReturnLookupBench(*db, o, out());
 }
 
+int offlineSend(const QCommandLineParser &p)
+{
+    bench::OfflineSendOptions o;
+    o.copyPath = p.value(QStringLiteral("copy"));
+    if (o.copyPath.isEmpty()) throw ZvError(QStringLiteral("--copy is required"));
+    if (p.isSet(QStringLiteral("pause-ms"))) o.pauseMs = p.value(QStringLiteral("pause-ms")).toInt();
+    return bench::RunOfflineSend(connection(p), o, out());
+}
+
+int offlineSell(const QCommandLineParser &p)
+{
+    bench::OfflineSellOptions o;
+    o.copyPath = p.value(QStringLiteral("copy"));
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("lines"))) o.lines = p.value(QStringLiteral("lines")).toInt();
+    if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    return bench::RunOfflineSell(connection(p), o, out());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -299,7 +319,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members or returnlookup"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members, returnlookup, offline-send or offline-sell"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -335,6 +355,8 @@ int main(int argc, char **argv)
         {QStringLiteral("keep"), QStringLiteral("export: keep the file.")},
         {QStringLiteral("table"), QStringLiteral("export: the table to export (销售单信息)."), QStringLiteral("table")},
         {QStringLiteral("list"), QStringLiteral("export: as a list window's \" Excel \" does (its paged statement, every page).")},
+        {QStringLiteral("copy"), QStringLiteral("offline-send, offline-sell: the till's local copy file."), QStringLiteral("file")},
+        {QStringLiteral("pause-ms"), QStringLiteral("offline-send: pause at each point of every sending."), QStringLiteral("n")},
         {QStringLiteral("order"), QStringLiteral("export --list: the list statement's order (e.g. \"[销售时间] desc\")."), QStringLiteral("order")},
     });
     p.process(app);
@@ -351,10 +373,12 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("export")) return exportList(p);
         if (cmd == QLatin1String("members")) return membersBench(p);
         if (cmd == QLatin1String("returnlookup")) return returnLookup(p);
+        if (cmd == QLatin1String("offline-send")) return offlineSend(p);
+        if (cmd == QLatin1String("offline-sell")) return offlineSell(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup|offline-send|offline-sell [options]; see --help\n";
     return 2;
 }
