@@ -154,6 +154,7 @@ bool OfflineTill::goOffline()
     if (m_offline) return true;
     if (!copyReady()) return false;
     m_offline = true;
+    m_notice = true;
     m_serverUp = false;
     m_offlineSince = nowMs();
     wake();

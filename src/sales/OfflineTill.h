@@ -44,6 +44,10 @@ public:
     bool isOffline() const { return m_offline.load(); }
     // Turns to selling from the copy; true when it did (the copy is ready).
     bool goOffline();
+    // True once after each turn to offline: the window says so then.
+    bool takeNotice() { return m_notice.exchange(false); }
+    static QString OfflineNotice() { return QStringLiteral("服务器连接中断，已转为脱机销售"); }
+    static QString ServerOnlyMessage() { return QStringLiteral("脱机销售时不能使用此功能，请在服务器连接恢复后再使用"); }
     // Back to the server when the worker reached it since; true when it did.
     bool goOnlineIfServerBack();
     // Whether the worker's last round reached the server.
@@ -81,6 +85,7 @@ private:
     QStringList m_operators;
     QString m_lastError;
     std::atomic<bool> m_offline{false};
+    std::atomic<bool> m_notice{false};
     std::atomic<bool> m_serverUp{false};
     std::atomic<int> m_refusedSent{0};
     std::atomic<qint64> m_serverUpSince{0};
