@@ -70,6 +70,21 @@ void EnsureServerTable(Database &server)
     server.invalidateCatalogue();
 }
 
+RowSet RefusedSales(Database &server, int limit)
+{
+    EnsureServerTable(server);
+    return server.fetch(QStringLiteral("SELECT \"上传时间\",\"开单时间\",\"收银机\",\"脱机单号\",\"单号\",\"操作员\",\"会员编号\",\"会员卡号\","
+                                       "\"会员姓名\",\"总金额\",\"卡内支付\",\"原因\" FROM \"脱机销售记录\" WHERE \"原因\"<>'' "
+                                       "ORDER BY \"ID\" DESC"),
+                        {}, limit);
+}
+
+int RefusedCount(Database &server)
+{
+    EnsureServerTable(server);
+    return server.scalar(QStringLiteral("SELECT COUNT(*) FROM \"脱机销售记录\" WHERE \"原因\"<>''")).toInt();
+}
+
 Money PendingCard(Database &copy, const QString &memberNo)
 {
     return Money::fromVariant(copy.scalar(QStringLiteral("SELECT COALESCE(SUM(\"卡内支付\"),0) FROM \"脱机销售单\" WHERE \"会员编号\"=?"),

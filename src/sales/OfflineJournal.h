@@ -61,6 +61,12 @@ struct SendOptions {
 // (ZvError; the sale stays in the journal and is tried again).
 QVector<Sent> SendAll(Database &server, Database &copy, const SendOptions &options);
 
+// The sales sent from the journal that the server would have refused
+// (newest first, at most `limit`): what the manager has to settle with the
+// customer. Columns as "脱机销售记录".
+RowSet RefusedSales(Database &server, int limit = 1000);
+int RefusedCount(Database &server);
+
 // Creates "脱机销售记录" on the server when an older database lacks it.
 void EnsureServerTable(Database &server);
 

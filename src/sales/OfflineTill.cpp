@@ -114,8 +114,8 @@ bool OfflineTill::round(std::unique_ptr<Database> &server, Database &copy)
     try {
         OfflineJournal::SendOptions o;
         o.param = param;
-        for (const OfflineJournal::Sent &s : OfflineJournal::SendAll(*server, copy, o))
-            if (!s.refusedOffline.isEmpty()) ++m_refusedSent;
+        OfflineJournal::SendAll(*server, copy, o);
+        m_refusedListed = OfflineJournal::RefusedCount(*server);
         LocalCopy::Refresh(*server, copy, operators);
         if (!m_serverUp.exchange(true)) m_serverUpSince = nowMs();
         QMutexLocker lock(&m_mutex);

@@ -58,8 +58,9 @@ public:
     QDateTime lastRefresh();
     // The worker's last failure other than a lost server (empty: none).
     QString lastError() const;
-    // Sales the server would have refused, sent since the start.
-    int refusedSent() const { return m_refusedSent.load(); }
+    // Sales sent from any till's journal that the server would have
+    // refused ("脱机销售记录" with a reason), as the worker last counted them.
+    int refusedListed() const { return m_refusedListed.load(); }
 
     // Asks the worker for a round now.
     void wake();
@@ -87,7 +88,7 @@ private:
     std::atomic<bool> m_offline{false};
     std::atomic<bool> m_notice{false};
     std::atomic<bool> m_serverUp{false};
-    std::atomic<int> m_refusedSent{0};
+    std::atomic<int> m_refusedListed{0};
     std::atomic<qint64> m_serverUpSince{0};
     qint64 m_offlineSince = 0;
 };

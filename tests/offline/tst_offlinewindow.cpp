@@ -11,7 +11,9 @@
 #include "sales/OfflineTill.h"
 #include "sales/ui/SaleLineModel.h"
 #include "sales/ui/TfrmSale.h"
+#include "sales/ui/TfrmOfflineRefused.h"
 #include "sales/ui/TfrmSaleJZ.h"
+#include <QTableWidget>
 #include "support/MessageCapture.h"
 
 #include <QFileInfo>
@@ -78,7 +80,7 @@ struct Fixture {
 
     // The server stops answering this database: new connections are
     // refused and the open sessions are ended (as a server gone away).
-    void serverDown(bool down)
+    void serverDown(bool down, qint64 sparedPid = 0)
     {
         QString error;
         auto admin = Database::open(TestPgAdminSettings(), &error);
@@ -86,8 +88,9 @@ struct Fixture {
         const QString name = fx.dm.db().settings().database;
         admin->exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(Dialect::quoteIdent(name), down ? QStringLiteral("false") : QStringLiteral("true")));
         if (down)
-            admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname=? AND pid<>pg_backend_pid()"),
-                        {name});
+            admin->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname=? AND pid<>pg_backend_pid() "
+                                       "AND pid<>?"),
+                        {name, sparedPid});
     }
 };
 
@@ -162,7 +165,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Money::fromVariant(till->copy().scalar(QStringLiteral("SELECT \"零售价\" FROM \"商品档案\" WHERE \"编号\"='A'"))).toString(),
                                   QStringLiteral("1.50"), 10000);
 
-        f.serverDown(true);
+        // Another till keeps its session through the outage.
+        QString error;
+        auto otherTill = Database::open(f.db().settings(), &error);
+        QVERIFY2(otherTill, qPrintable(error));
+        const qint64 otherPid = otherTill->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+
+        f.serverDown(true, otherPid);
         enter(w->goodsBox(), QStringLiteral("901"));
         QCOMPARE(f.messages.texts(), QStringList{OfflineTill::OfflineNotice()});
         QVERIFY(till->isOffline());
@@ -183,6 +192,8 @@ private slots:
         QVERIFY(!w->commandLabel(QStringLiteral("Ctrl+E"))->isEnabled());
         QVERIFY(w->commandLabel(QStringLiteral("F10"))->isEnabled());
         QCOMPARE(w->lineModel()->rowCount(), 2);
+        if (qEnvironmentVariableIsSet("ZV_SAVE_WINDOWS"))
+            w->window()->grab().save(qEnvironmentVariable("ZV_SAVE_WINDOWS") + QStringLiteral("/offline-sale.png"));
         f.messages.clear();
 
         // Cash: into the journal, then a new receipt.
@@ -210,6 +221,9 @@ private slots:
         QTRY_VERIFY(w->statusLine()->text().contains(QStringLiteral("待上传脱机销售：2 笔")));
         QVERIFY(!f.db().settings().database.isEmpty());
 
+        // Meanwhile the other till took 70.00 from the same card.
+        otherTill->exec(QStringLiteral("UPDATE \"会员档案\" SET \"卡内金额\"=\"卡内金额\"-70 WHERE \"编号\"='M1'"));
+
         // The server answers again: the worker sends both sales, the window
         // turns back to the server, the commands come back.
         f.serverDown(false);
@@ -222,14 +236,28 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\" WHERE \"单号\"=?"), {first}).toInt(), 1);
         QCOMPARE(db.scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='B'")).toDouble(), 7.0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='A'")).toDouble(), 9.0);
+        // The card sale is posted as the money was taken, and listed.
         QCOMPARE(Money::fromVariant(db.scalar(QStringLiteral("SELECT \"卡内金额\" FROM \"会员档案\" WHERE \"编号\"='M1'"))).toString(),
-                 QStringLiteral("40.00"));
+                 QStringLiteral("-30.00"));
+        QTRY_VERIFY(w->statusLine()->text().contains(QStringLiteral("脱机销售异常：1 笔")));
+        int listed = -1;
+        QString reason;
+        WhenShown<TfrmOfflineRefused>([&](TfrmOfflineRefused *d) {
+            listed = d->grid()->rowCount();
+            reason = d->grid()->item(0, 5)->text();
+            QCOMPARE(d->grid()->horizontalHeaderItem(5)->text(), QStringLiteral("原因"));
+            if (qEnvironmentVariableIsSet("ZV_SAVE_WINDOWS"))
+                d->grab().save(qEnvironmentVariable("ZV_SAVE_WINDOWS") + QStringLiteral("/offline-refused.png"));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QMetaObject::invokeMethod(w->statusLine(), "linkActivated", Q_ARG(QString, QStringLiteral("refused")));
+        QCOMPARE(listed, 1);
+        QCOMPARE(reason, QStringLiteral("卡内支付金额不能超过该会员卡内剩余金额"));
         // Selling online again.
         enter(w->goodsBox(), QStringLiteral("901"));
         settleWith(w, QStringLiteral("2"), QStringLiteral("0"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 3);
         QCOMPARE(OfflineJournal::Waiting(till->copy()), 0);
-        if (qEnvironmentVariableIsSet("ZV_SAVE_WINDOWS")) w->window()->grab().save(qEnvironmentVariable("ZV_SAVE_WINDOWS") + QStringLiteral("/offline-sale.png"));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "sales/SalePosting.h"
 #include "sales/SalePricing.h"
 #include "sales/ui/SaleFlows.h"
+#include "sales/ui/TfrmOfflineRefused.h"
 #include "sales/ui/SaleLineModel.h"
 
 #include <QApplication>
@@ -136,8 +137,21 @@ TfrmSale::TfrmSale(SaleDirection direction, WindowRegistry *registry, QWidget *p
     m_status->setObjectName(QStringLiteral("OfflineStatus"));
     m_status->setFrameShape(QFrame::StyledPanel);
     m_status->setFrameShadow(QFrame::Sunken);
+    m_status->setTextFormat(Qt::RichText);
+    m_status->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_status->hide();
     left->addWidget(m_status);
+    connect(m_status, &QLabel::linkActivated, this, [this] {
+        guarded([this] {
+            if (tillOffline()) {
+                Messages().information(OfflineTill::ServerOnlyMessage());
+                return;
+            }
+            TfrmOfflineRefused list(DM().db(), this);
+            list.exec();
+            focusGoods();
+        });
+    });
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -684,6 +698,9 @@ void TfrmSale::refreshStatusLine()
     }
     const int waiting = m_till->waiting();
     parts << QStringLiteral("待上传脱机销售：%1 笔").arg(std::max(0, waiting));
+    // Sales the server would have refused: a link to their list.
+    if (const int refused = m_till->refusedListed(); refused > 0)
+        parts << QStringLiteral("<a href=\"refused\">脱机销售异常：%1 笔</a>").arg(refused);
     m_status->setText(parts.join(QStringLiteral("　　")));
     m_status->setStyleSheet(m_till->isOffline() ? QStringLiteral("QLabel { color: #b00000; }") : QString());
 }
