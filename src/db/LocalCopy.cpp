@@ -158,6 +158,12 @@ RefreshResult Refresh(Database &server, Database &copy, const QStringList &opera
 
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
     Transaction tx(copy);
+    // Many goods read whole: the search index is built once after them
+    // instead of row by row.
+    bool rebuildIndex = false;
+    for (const Pending &p : work)
+        if (p.full && p.table == QStringLiteral("商品档案") && p.rows.rows.size() > 1000) rebuildIndex = true;
+    if (rebuildIndex) SearchIndex::DropIndex(copy);
     for (const Pending &p : work) {
         const schema::Table *t = schema::FindTable(p.table);
         const QStringList cols = copiedColumns(*t);
@@ -179,6 +185,7 @@ RefreshResult Refresh(Database &server, Database &copy, const QStringList &opera
             ++result.rowsChanged;
         }
     }
+    if (rebuildIndex) SearchIndex::RebuildIndex(copy);
     for (const QString &name : RowChanges::Tables())
         copy.fetch(QStringLiteral("INSERT OR REPLACE INTO zv_copy_state (tbl,mark,scope,refreshed) VALUES (?,?,?,?)"),
                    {name, mark, name == kOperators ? scopeText : QString(), now});

@@ -172,15 +172,22 @@ SalePosting::Result Post(const SaleContext &ctx, SaleReceipt &receipt, const Sal
         }
     }
 
-    for (const SaleLine &l : receipt.lines)
-        db.fetch(QStringLiteral("INSERT INTO \"脱机销售单信息\" (\"销售单号\",\"销售时间\",\"商品编号\",\"商品条形码\",\"商品辅助条码\","
-                                "\"商品名称\",\"商品类型\",\"单价\",\"数量\",\"合计金额\",\"原零售价\",\"原合计金额\",\"打折率\","
-                                "\"折让金额\",\"进货单价\",\"合计利润\",\"是否赠送\",\"最低售价\",\"参与积分\",\"参与打折\") "
-                                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 {number, now, l.商品编号.trimmed(), l.商品条形码.trimmed(), l.商品辅助条码.trimmed(), l.商品名称.trimmed(),
-                  l.商品类型.trimmed(), money(l.单价), l.quantity(), money(l.合计金额), money(l.原单价), money(l.原合计金额),
-                  l.打折率, money(l.折让金额), money(l.进货价), money(l.利润), l.是否赠送, money(l.最低售价), l.参与积分,
-                  l.参与打折});
+    // The lines in one statement.
+    {
+        QString sql = QStringLiteral("INSERT INTO \"脱机销售单信息\" (\"销售单号\",\"销售时间\",\"商品编号\",\"商品条形码\",\"商品辅助条码\","
+                                     "\"商品名称\",\"商品类型\",\"单价\",\"数量\",\"合计金额\",\"原零售价\",\"原合计金额\",\"打折率\","
+                                     "\"折让金额\",\"进货单价\",\"合计利润\",\"是否赠送\",\"最低售价\",\"参与积分\",\"参与打折\") VALUES ");
+        QVariantList params;
+        for (int i = 0; i < receipt.lines.size(); ++i) {
+            const SaleLine &l = receipt.lines[i];
+            sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            params << number << now << l.商品编号.trimmed() << l.商品条形码.trimmed() << l.商品辅助条码.trimmed()
+                   << l.商品名称.trimmed() << l.商品类型.trimmed() << money(l.单价) << l.quantity() << money(l.合计金额)
+                   << money(l.原单价) << money(l.原合计金额) << l.打折率 << money(l.折让金额) << money(l.进货价)
+                   << money(l.利润) << l.是否赠送 << money(l.最低售价) << l.参与积分 << l.参与打折;
+        }
+        db.fetch(sql, params);
+    }
     const double wholeRate = listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
     db.fetch(QStringLiteral("INSERT INTO \"脱机销售单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"付款方式\",\"会员编号\",\"会员卡号\","
                             "\"会员姓名\",\"原卡内金额\",\"数量\",\"总金额\",\"原总金额\",\"折让金额\",\"整单打折率\",\"总利润\","

@@ -3,6 +3,7 @@
 #include "db/LocalCopy.h"
 #include "db/ZvError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMutexLocker>
 
@@ -46,6 +47,13 @@ OfflineTill *OfflineTill::Instance() { return g_till.get(); }
 OfflineTill *OfflineTill::Start(TDM &dm, const QString &copyPath, int intervalMs, QString *error)
 {
     if (!dm.isConnected() || dm.db().engine() != Engine::PostgreSQL) return nullptr;
+    const ConnectionSettings &cs = dm.db().settings();
+    // A till started for another server or database (a new connection
+    // made in the configuration) starts again for this one.
+    if (g_till
+        && (g_till->m_server.host != cs.host || g_till->m_server.port != cs.port || g_till->m_server.database != cs.database
+            || g_till->m_server.user != cs.user || (!copyPath.isEmpty() && copyPath != g_till->m_copyPath)))
+        Stop();
     if (g_till) {
         QMutexLocker lock(&g_till->m_mutex);
         if (!dm.OperatorNo.trimmed().isEmpty() && !g_till->m_operators.contains(dm.OperatorNo.trimmed()))
@@ -53,6 +61,8 @@ OfflineTill *OfflineTill::Start(TDM &dm, const QString &copyPath, int intervalMs
         g_till->m_param = dm.Param;
         return g_till.get();
     }
+    // Without a place for the copy only a running till is returned.
+    if (copyPath.isEmpty()) return nullptr;
     std::unique_ptr<OfflineTill> t(new OfflineTill);
     t->m_server = dm.db().settings();
     t->m_copyPath = copyPath;
@@ -77,6 +87,12 @@ OfflineTill *OfflineTill::Start(TDM &dm, const QString &copyPath, int intervalMs
     if (!dm.OperatorNo.trimmed().isEmpty() && !t->m_operators.contains(dm.OperatorNo.trimmed()))
         t->m_operators << dm.OperatorNo.trimmed();
     g_till = std::move(t);
+    // Stopped with the application, before its connections go.
+    static bool routineAdded = false;
+    if (!routineAdded) {
+        qAddPostRoutine(&OfflineTill::Stop);
+        routineAdded = true;
+    }
     g_till->m_thread = std::make_unique<Worker>(*g_till);
     g_till->m_thread->start();
     return g_till.get();

@@ -28,8 +28,9 @@ public:
     // Starts the till for the data module's server connection, the copy
     // at `copyPath`; `intervalMs` between the worker's rounds. A second
     // call adds the logged-in operator to the workstation's operators and
-    // returns the running till. Null (and *error) when the copy cannot be
-    // opened; null without error on an embedded database.
+    // returns the running till (an empty `copyPath` only asks for it).
+    // Null (and *error) when the copy cannot be opened; null without error
+    // on an embedded database.
     static OfflineTill *Start(TDM &dm, const QString &copyPath, int intervalMs = 5000, QString *error = nullptr);
     // Stops the worker and closes the copy (end of the program, tests).
     static void Stop();

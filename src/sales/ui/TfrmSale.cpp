@@ -665,8 +665,10 @@ void TfrmSale::showEvent(QShowEvent *event)
             home.cdUp();
             path = LocalCopy::DefaultPath(home.absolutePath());
         }
-        // (a till already running keeps its copy; the operator joins its operators)
-        if (OfflineTill::Instance() || !path.isEmpty()) m_till = OfflineTill::Start(DM(), path);
+        // A till already running for this server keeps its copy (the
+        // operator joins its operators).
+        m_till = OfflineTill::Start(DM(), QString());
+        if (!m_till && !path.isEmpty()) m_till = OfflineTill::Start(DM(), path);
     }
     if (m_till) {
         m_status->show();
