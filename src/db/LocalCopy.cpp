@@ -60,6 +60,7 @@ void ensureTables(Database &copy)
     if (!copy.tableExists(kState)) {
         copy.exec(QStringLiteral("CREATE TABLE zv_copy_state (tbl TEXT PRIMARY KEY, mark INTEGER NOT NULL, scope TEXT, "
                                  "refreshed TEXT)"));
+        copy.exec(QStringLiteral("CREATE TABLE zv_copy_server (identity TEXT NOT NULL)"));
         copy.invalidateCatalogue();
     }
     // The goods look-up finds goods through the same search index as on an
@@ -125,7 +126,11 @@ RefreshResult Refresh(Database &server, Database &copy, const QStringList &opera
     QVector<Pending> work;
     QHash<QString, qint64> marks;
     QHash<QString, QString> scopes;
+    // A copy of another server's tables is read whole again.
+    const QString identity = ServerIdentity(server.settings());
+    const bool sameServer = CopiedFrom(copy) == identity;
     for (const auto &row : copy.fetch(QStringLiteral("SELECT tbl,mark,scope FROM zv_copy_state")).rows) {
+        if (!sameServer) break;
         marks.insert(row.value(0).toString(), row.value(1).toLongLong());
         scopes.insert(row.value(0).toString(), row.value(2).toString());
     }
@@ -186,11 +191,26 @@ RefreshResult Refresh(Database &server, Database &copy, const QStringList &opera
         }
     }
     if (rebuildIndex) SearchIndex::RebuildIndex(copy);
+    if (!sameServer) {
+        copy.exec(QStringLiteral("DELETE FROM zv_copy_server"));
+        copy.exec(QStringLiteral("INSERT INTO zv_copy_server (identity) VALUES (?)"), {identity});
+    }
     for (const QString &name : RowChanges::Tables())
         copy.fetch(QStringLiteral("INSERT OR REPLACE INTO zv_copy_state (tbl,mark,scope,refreshed) VALUES (?,?,?,?)"),
                    {name, mark, name == kOperators ? scopeText : QString(), now});
     tx.commit();
     return result;
+}
+
+QString ServerIdentity(const ConnectionSettings &s)
+{
+    if (s.engine == Engine::SQLite) return QFileInfo(s.sqlitePath).absoluteFilePath();
+    return QStringLiteral("%1:%2/%3").arg(s.host).arg(s.port).arg(s.database);
+}
+
+QString CopiedFrom(Database &copy)
+{
+    return copy.scalar(QStringLiteral("SELECT identity FROM zv_copy_server")).toString();
 }
 
 QDateTime LastRefresh(Database &copy)

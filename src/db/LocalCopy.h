@@ -38,6 +38,12 @@ struct RefreshResult {
 // it was).
 RefreshResult Refresh(Database &server, Database &copy, const QStringList &operators);
 
+// The server a copy was made from ("host:port/database"); a copy refreshed
+// from another server is read whole again.
+QString ServerIdentity(const ConnectionSettings &server);
+// The server the copy was last refreshed from (empty: none yet).
+QString CopiedFrom(Database &copy);
+
 // When the copy was last brought up to date (invalid: never).
 QDateTime LastRefresh(Database &copy);
 // Whether the copy holds a complete first read of every table.

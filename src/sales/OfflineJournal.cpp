@@ -1,5 +1,6 @@
 #include "sales/OfflineJournal.h"
 
+#include "db/LocalCopy.h"
 #include "db/Schema.h"
 #include "db/ZvError.h"
 #include "sales/SalePricing.h"
@@ -217,6 +218,11 @@ SalePosting::Result Post(const SaleContext &ctx, SaleReceipt &receipt, const Sal
 QVector<Sent> SendAll(Database &server, Database &copy, const SendOptions &opt)
 {
     EnsureServerTable(server);
+    // Sales journaled against another server stay where they are.
+    const QString from = LocalCopy::CopiedFrom(copy);
+    if (!from.isEmpty() && from != LocalCopy::ServerIdentity(server.settings())
+        && copy.scalar(QStringLiteral("SELECT COUNT(*) FROM \"脱机销售单\"")).toInt() > 0)
+        throw ZvError(QStringLiteral("本机的脱机销售属于另一个数据库（%1），不能上传到当前数据库").arg(from));
     QVector<Sent> out;
     const auto at = [&](int point) {
         if (opt.at) opt.at(point);

@@ -247,6 +247,43 @@ private slots:
         QCOMPARE(f->goodsReal(QStringLiteral("G002"), QStringLiteral("库存数量")), 99.0);
     }
 
+    // A copy made from another database: read whole again from this one,
+    // and its journaled sales are never sent here.
+    void copyOfAnotherDatabase()
+    {
+        TestDb other;
+        other.db().exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"零售价\",\"库存数量\") VALUES (?,?,?,?)"),
+                        {QStringLiteral("X1"), QStringLiteral("别处商品"), Money::fromString(QStringLiteral("9.00")).toSql(), 5});
+        auto copy = openCopy(QStringLiteral("d.db"));
+        LocalCopy::Refresh(other.db(), *copy, {});
+        QCOMPARE(LocalCopy::CopiedFrom(*copy), LocalCopy::ServerIdentity(other.settings()));
+        SaleContext ctx = offlineContext(*copy, QStringLiteral("005"));
+        SaleReceipt r;
+        r.NewReceipt(f->dm.OperatorNo, QStringLiteral("005"));
+        r.member = SaleLookup::SelectNoCardMember(*copy, r).member;
+        r.AppendLine(ListLine(LoadGoods(*copy, QStringLiteral("X1")), QStringLiteral("1")));
+        SalePayment pay;
+        pay.cash = r.sumAmount();
+        QVERIFY(OfflineJournal::Post(ctx, r, pay).ok());
+
+        bool refused = false;
+        try {
+            OfflineJournal::SendAll(f->db(), *copy, sendOptions());
+        } catch (const ZvError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(OfflineJournal::Waiting(*copy), 1);
+        QCOMPARE(f->count(QStringLiteral("销售单")), 0LL);
+        // Sent where it was made; then the copy follows this database, whole.
+        QCOMPARE(OfflineJournal::SendAll(other.db(), *copy, sendOptions()).size(), 1);
+        QCOMPARE(other.db().scalar(QStringLiteral("SELECT COUNT(*) FROM \"销售单\"")).toInt(), 1);
+        const LocalCopy::RefreshResult rr = LocalCopy::Refresh(f->db(), *copy, {});
+        QVERIFY(rr.full);
+        QCOMPARE(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\" WHERE \"编号\"=?"), {QStringLiteral("X1")}).toInt(), 0);
+        QCOMPARE(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\"")).toInt(), 3);
+    }
+
     // Two tills offline each take 80.00 from a card of 100.00: both sales
     // are posted (the money was taken), the second one listed with the reason.
     void cardOverdrawnByTwoTills()

@@ -192,6 +192,11 @@ private slots:
         QVERIFY(!w->commandLabel(QStringLiteral("Ctrl+E"))->isEnabled());
         QVERIFY(w->commandLabel(QStringLiteral("F10"))->isEnabled());
         QCOMPARE(w->lineModel()->rowCount(), 2);
+        // The return window opened from the main window says so and closes.
+        f.messages.clear();
+        f.main->RunCommand(QStringLiteral("销售退货"));
+        QTRY_VERIFY(!f.main->registry().window(QStringLiteral("TfrmSaleBack")));
+        QCOMPARE(f.messages.texts(), QStringList{OfflineTill::ServerOnlyMessage()});
         if (qEnvironmentVariableIsSet("ZV_SAVE_WINDOWS"))
             w->window()->grab().save(qEnvironmentVariable("ZV_SAVE_WINDOWS") + QStringLiteral("/offline-sale.png"));
         f.messages.clear();

@@ -72,6 +72,9 @@ int RunOfflineSell(const ConnectionSettings &server, const OfflineSellOptions &o
     if (goods.rows.isEmpty()) throw ZvError(QStringLiteral("the database has no goods with bar codes"));
     QRandomGenerator rng(o.seed);
     Timing scan, post, refresh;
+    // (to show what the disk flush of each journal commit costs; a till
+    // never runs without it)
+    if (o.noFlush) copy->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     SaleContext ctx = SaleContext::FromDM(*dm);
     ctx.db = copy.get();
     for (int s = 0; s < o.samples; ++s) {

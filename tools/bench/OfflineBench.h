@@ -21,6 +21,7 @@ struct OfflineSellOptions {
     int samples = 200;
     int lines = 5;         // lines per receipt
     quint32 seed = 7;
+    bool noFlush = false;  // the journal's commits without their disk flush (for comparison only)
 };
 // Fills a local copy from the server, then times the offline sale on it:
 // each goods look-up with its pricing (scan to line) and each journal

@@ -307,6 +307,7 @@ int offlineSell(const QCommandLineParser &p)
     if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
     if (p.isSet(QStringLiteral("lines"))) o.lines = p.value(QStringLiteral("lines")).toInt();
     if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    o.noFlush = p.isSet(QStringLiteral("no-flush"));
     return bench::RunOfflineSell(connection(p), o, out());
 }
 
@@ -356,6 +357,7 @@ int main(int argc, char **argv)
         {QStringLiteral("table"), QStringLiteral("export: the table to export (销售单信息)."), QStringLiteral("table")},
         {QStringLiteral("list"), QStringLiteral("export: as a list window's \" Excel \" does (its paged statement, every page).")},
         {QStringLiteral("copy"), QStringLiteral("offline-send, offline-sell: the till's local copy file."), QStringLiteral("file")},
+        {QStringLiteral("no-flush"), QStringLiteral("offline-sell: journal commits without their disk flush (comparison only).")},
         {QStringLiteral("pause-ms"), QStringLiteral("offline-send: pause at each point of every sending."), QStringLiteral("n")},
         {QStringLiteral("order"), QStringLiteral("export --list: the list statement's order (e.g. \"[销售时间] desc\")."), QStringLiteral("order")},
     });

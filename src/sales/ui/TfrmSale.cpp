@@ -670,6 +670,15 @@ void TfrmSale::showEvent(QShowEvent *event)
         m_till = OfflineTill::Start(DM(), QString());
         if (!m_till && !path.isEmpty()) m_till = OfflineTill::Start(DM(), path);
     }
+    // The return window needs the server.
+    if (isReturn() && OfflineTill::Instance() && OfflineTill::Instance()->isOffline()) {
+        Messages().information(OfflineTill::ServerOnlyMessage());
+        QTimer::singleShot(0, this, [this] {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
+            else close();
+        });
+        return;
+    }
     if (m_till) {
         m_status->show();
         auto *timer = new QTimer(this);
