@@ -57,6 +57,9 @@ void Ensure(Database &db)
         db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zv_row_changes (tbl TEXT NOT NULL, row_id INTEGER NOT NULL, "
                                "change_no INTEGER NOT NULL, PRIMARY KEY (tbl,row_id))"));
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS zv_row_changes_no ON zv_row_changes (tbl,change_no)"));
+        // The next number is the largest plus one, found at the end of
+        // this index (without it every changed row would read the table).
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS zv_row_changes_last ON zv_row_changes (change_no)"));
         int n = 0;
         for (const QString &t : Tables())
             for (const QString &s : sqliteTriggers(t, ++n)) db.exec(s);
