@@ -105,7 +105,11 @@ SalePosting::Result Post(const SaleContext &ctx, SaleReceipt &receipt, const Sal
     const SaleMember &m = receipt.member;
     SalePosting::Result r;
     if (!receipt.hasLines()) return r;
-    QDateTime now = at.isValid() ? at : QDateTime::currentDateTime();
+    // After an online posting that reached its commit unanswered, the
+    // sale keeps the number and time that posting wrote.
+    QDateTime now = !receipt.reservedNumber.isEmpty() && receipt.reservedTime.isValid() ? receipt.reservedTime
+                    : at.isValid()                                                        ? at
+                                                                                          : QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     r.time = now;
     if (receipt.number.trimmed().isEmpty()) {

@@ -331,6 +331,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     // Should the answer to the commit be lost, the next posting of this
     // receipt finds the number and does not post it twice.
     receipt.reservedNumber = number;
+    receipt.reservedTime = now;
     *committing = true;
     tx.commit();
     if (opt.afterCommit) opt.afterCommit();
@@ -489,6 +490,7 @@ Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePay
     r.points = pts.earned;
 
     receipt.reservedNumber = number;
+    receipt.reservedTime = now;
     *committing = true;
     tx.commit();
     if (opt.afterCommit) opt.afterCommit();

@@ -247,6 +247,32 @@ private slots:
         QCOMPARE(f->goodsReal(QStringLiteral("G002"), QStringLiteral("库存数量")), 99.0);
     }
 
+    // The server answers no more at the commit of an online posting that
+    // did commit: the sale goes into the journal with the number and time
+    // it got, and the sender finds it on the server.
+    void commitAnswerLost()
+    {
+        auto copy = openCopy(QStringLiteral("e.db"));
+        LocalCopy::Refresh(f->db(), *copy, {});
+        const QDateTime t0(QDate(2026, 12, 4), QTime(12, 0, 0));
+        SaleReceipt r = receipt(f->db(), QStringLiteral("M001"), {{QStringLiteral("G002"), QStringLiteral("1")}}, f->dm.PosNo, t0);
+        SalePayment pay;
+        pay.card = r.sumAmount();
+        SalePosting::Options o;
+        o.now = t0;
+        o.afterCommit = [] { throw ZvError(QStringLiteral("lost"), ZvError::Kind::ConnectionLost); };
+        QVERIFY_THROWS_EXCEPTION(ZvError, SalePosting::PostSale(f->context(), r, pay, o));
+        QVERIFY(!r.reservedNumber.isEmpty());
+        const auto j = OfflineJournal::Post(offlineContext(*copy, f->dm.PosNo), r, pay, t0.addSecs(40));
+        QVERIFY2(j.ok(), qPrintable(j.message));
+        QCOMPARE(j.time, t0);
+        const auto sent = OfflineJournal::SendAll(f->db(), *copy, sendOptions());
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent[0].skipped);
+        QCOMPARE(f->count(QStringLiteral("销售单")), 1LL);
+        QCOMPARE(f->memberMoney(QStringLiteral("M001"), QStringLiteral("卡内金额")).toString(), QStringLiteral("60.00"));
+    }
+
     // A copy made from another database: read whole again from this one,
     // and its journaled sales are never sent here.
     void copyOfAnotherDatabase()
