@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,12 +119,6 @@ RefreshResult Refresh(Database &server, Database &copy, const QStringList &opera
     // The mark comes before any read: whatever commits after it is read next time.
     const qint64 mark = RowChanges::Mark(server);
 
-    struct Pending {
-        QString table;
-        bool full = false;
-        RowSet rows;            // full: the table's rows; else row_id then the columns (NULL ID: deleted)
-    };
-    QVector<Pending> work;
     QHash<QString, qint64> marks;
     QHash<QString, QString> scopes;
     // A copy of another server's tables is read whole again.
@@ -134,59 +129,56 @@ RefreshResult Refresh(Database &server, Database &copy, const QStringList &opera
         marks.insert(row.value(0).toString(), row.value(1).toLongLong());
         scopes.insert(row.value(0).toString(), row.value(2).toString());
     }
+    const auto isFull = [&](const QString &name) {
+        return !marks.contains(name) || (name == kOperators && scopes.value(name) != scopeText);
+    };
+
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    Transaction tx(copy);
+    // Goods read whole: the search index is built once after them instead
+    // of row by row.
+    const bool rebuildIndex = isFull(QStringLiteral("商品档案"));
+    if (rebuildIndex) SearchIndex::DropIndex(copy);
     for (const QString &name : RowChanges::Tables()) {
         const schema::Table *t = schema::FindTable(name);
         const QStringList cols = copiedColumns(*t);
-        Pending p;
-        p.table = name;
+        const QString table = Dialect::quoteIdent(name);
+        const QString put = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                                .arg(table, quotedList(cols), placeholders(int(cols.size())));
         const bool operatorsTable = name == kOperators;
-        p.full = !marks.contains(name) || (operatorsTable && scopes.value(name) != scopeText);
-        if (p.full) {
-            QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quotedList(cols), Dialect::quoteIdent(name));
+        if (isFull(name)) {
+            // Streamed: a large table is never held in memory whole.
+            result.full = true;
+            copy.exec(QStringLiteral("DELETE FROM %1").arg(table));
+            QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quotedList(cols), table);
             QVariantList params;
             if (operatorsTable) {
                 if (scope.isEmpty()) sql += QStringLiteral(" WHERE 1=0");
                 else sql += QStringLiteral(" WHERE \"编号\" IN (%1)").arg(placeholders(int(scope.size())));
                 for (const QString &s : scope) params << s;
             }
-            p.rows = server.fetch(sql, params);
-            result.full = true;
-        } else {
-            p.rows = server.fetch(QStringLiteral("SELECT c.row_id,%1 FROM zv_row_changes c LEFT JOIN %2 t ON t.\"ID\"=c.row_id "
-                                                 "WHERE c.tbl=? AND c.change_no>=?")
-                                      .arg(quotedList(cols, QStringLiteral("t.")), Dialect::quoteIdent(name)),
-                                  {name, marks.value(name)});
-            if (p.rows.rows.isEmpty()) continue;
-        }
-        work.push_back(std::move(p));
-    }
-
-    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
-    Transaction tx(copy);
-    // Many goods read whole: the search index is built once after them
-    // instead of row by row.
-    bool rebuildIndex = false;
-    for (const Pending &p : work)
-        if (p.full && p.table == QStringLiteral("商品档案") && p.rows.rows.size() > 1000) rebuildIndex = true;
-    if (rebuildIndex) SearchIndex::DropIndex(copy);
-    for (const Pending &p : work) {
-        const schema::Table *t = schema::FindTable(p.table);
-        const QStringList cols = copiedColumns(*t);
-        const QString table = Dialect::quoteIdent(p.table);
-        const QString put = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
-                                .arg(table, quotedList(cols), placeholders(int(cols.size())));
-        const int numberAt = int(cols.indexOf(QStringLiteral("编号")));
-        if (p.full) copy.exec(QStringLiteral("DELETE FROM %1").arg(table));
-        const int offset = p.full ? 0 : 1;
-        for (const auto &row : p.rows.rows) {
-            const QVariant id = row.value(offset);   // "ID" is the first column
-            const bool gone = id.isNull()
-                || (p.table == kOperators && !scope.contains(row.value(offset + numberAt).toString().trimmed()));
-            if (gone) {
-                if (!p.full) copy.fetch(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(table), {row.value(0)});
-            } else {
-                copy.fetch(put, QVariantList(row.begin() + offset, row.end()));
+            QSqlQuery q = server.stream(sql, params);
+            const int n = int(cols.size());
+            while (q.next()) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i) values << q.value(i);
+                copy.fetch(put, values);
+                ++result.rowsChanged;
             }
+            continue;
+        }
+        // The changed rows: row_id, then the columns (all NULL: the row is gone).
+        const RowSet changed = server.fetch(QStringLiteral("SELECT c.row_id,%1 FROM zv_row_changes c LEFT JOIN %2 t ON t.\"ID\"=c.row_id "
+                                                           "WHERE c.tbl=? AND c.change_no>=?")
+                                                .arg(quotedList(cols, QStringLiteral("t.")), table),
+                                            {name, marks.value(name)});
+        const int numberAt = int(cols.indexOf(QStringLiteral("编号")));
+        for (const auto &row : changed.rows) {
+            const bool gone = row.value(1).isNull()   // "ID" is the first column
+                || (operatorsTable && !scope.contains(row.value(1 + numberAt).toString().trimmed()));
+            if (gone) copy.fetch(QStringLiteral("DELETE FROM %1 WHERE \"ID\"=?").arg(table), {row.value(0)});
+            else copy.fetch(put, QVariantList(row.begin() + 1, row.end()));
             ++result.rowsChanged;
         }
     }
