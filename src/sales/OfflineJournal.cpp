@@ -6,6 +6,7 @@
 #include "sales/SalePricing.h"
 #include "sales/SaleSettlement.h"
 
+#include <QMap>
 #include <cmath>
 
 namespace OfflineJournal {
@@ -192,6 +193,15 @@ SalePosting::Result Post(const SaleContext &ctx, SaleReceipt &receipt, const Sal
                    << money(l.利润) << l.是否赠送 << money(l.最低售价) << l.参与积分 << l.参与打折;
         }
         db.fetch(sql, params);
+    }
+    // The copy's stock goes down with the sale, so the goods this till sold
+    // out offline are refused as online. (The server's own figure replaces
+    // it at the refresh after the sale was sent.)
+    {
+        QMap<QString, double> byGoods;
+        for (const SaleLine &l : receipt.lines) byGoods[l.商品编号.trimmed()] += l.quantity();
+        for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it)
+            db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-? WHERE \"编号\"=?"), {it.value(), it.key()});
     }
     const double wholeRate = listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
     db.fetch(QStringLiteral("INSERT INTO \"脱机销售单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"付款方式\",\"会员编号\",\"会员卡号\","

@@ -29,8 +29,8 @@ void EnsureTables(Database &copy);
 // Posts a settled receipt into the journal (context.db is the copy). The
 // card may pay up to the member's balance in the copy less what this till
 // took from the card offline and has not sent yet; cancelled, lost and
-// expired cards are refused as online. Refusals come back in the result
-// with nothing written.
+// expired cards are refused as online. The copy's stock of the goods goes
+// down with the sale. Refusals come back in the result with nothing written.
 SalePosting::Result Post(const SaleContext &context, SaleReceipt &receipt, const SalePayment &payment,
                          const QDateTime &now = QDateTime());
 

@@ -172,6 +172,9 @@ private slots:
         QVERIFY(rd.ok());
         QCOMPARE(rd.number, d.number + QStringLiteral("-2"));
         QCOMPARE(OfflineJournal::Waiting(*copy), 3);
+        // The copy's stock went down with the journaled sales.
+        QCOMPARE(copy->scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='G001'")).toDouble(), 94.0);
+        QCOMPARE(copy->scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='G002'")).toDouble(), 98.0);
 
         const QVector<OfflineJournal::Sent> sent = OfflineJournal::SendAll(f->db(), *copy, sendOptions());
         QCOMPARE(sent.size(), 3);
@@ -190,6 +193,12 @@ private slots:
         // Posted at the time they were sold, as the online posting does (points included).
         QCOMPARE(Database::toDateTime(f->value(QStringLiteral("SELECT \"开单时间\" FROM \"销售单\" WHERE \"单号\"=?"), {a.number})), t0);
         QCOMPARE(f->memberReal(QStringLiteral("M001"), QStringLiteral("积分")), 8.0);
+        // The refresh after the sending brings the server's figures: the
+        // same, and a sale made on the server since counts too.
+        f->db().exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-1 WHERE \"编号\"='G001'"));
+        LocalCopy::Refresh(f->db(), *copy, {});
+        QCOMPARE(copy->scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='G001'")).toDouble(), 93.0);
+        QCOMPARE(copy->scalar(QStringLiteral("SELECT \"库存数量\" FROM \"商品档案\" WHERE \"编号\"='G002'")).toDouble(), 98.0);
         // Sending again sends nothing.
         QCOMPARE(OfflineJournal::SendAll(f->db(), *copy, sendOptions()).size(), 0);
         QCOMPARE(f->count(QStringLiteral("销售单")), 3LL);
