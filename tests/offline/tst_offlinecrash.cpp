@@ -105,36 +105,42 @@ private slots:
         OfflineJournal::EnsureTables(*copy);
         LocalCopy::Refresh(f->db(), *copy, {});
 
-        // 240 sales journaled offline, some paid by card.
+        // Sales journaled offline, some paid by card; more are journaled
+        // whenever the sender has nearly caught up, so that every kill can
+        // find it sending.
         QRandomGenerator rng(20261213);
         SaleContext ctx = f->context();
         ctx.db = copy.get();
         const QDateTime t0(QDate(2026, 12, 10), QTime(8, 0, 0));
-        for (int s = 0; s < 240; ++s) {
-            SaleReceipt r;
-            const QDateTime at = t0.addSecs(s * 7);
-            r.NewReceipt(ctx.operatorNo, ctx.posNo, at);
-            const QString member = QStringLiteral("M%1").arg(1 + int(rng.bounded(4)), 3, 10, QLatin1Char('0'));
-            r.member = SaleLookup::SelectMember(*copy, r, member).member;
-            Journaled j;
-            j.member = member;
-            const int lines = 1 + int(rng.bounded(4));
-            for (int l = 0; l < lines; ++l) {
-                const QString g = QStringLiteral("G%1").arg(1 + int(rng.bounded(10)), 3, 10, QLatin1Char('0'));
-                const int q = 1 + int(rng.bounded(3));
-                r.AppendLine(ListLine(LoadGoods(*copy, g), QString::number(q)));
-                j.lines.push_back({g, double(q)});
+        const auto journal = [&](int count) {
+            for (int k = 0; k < count; ++k) {
+                const int s = int(sales.size());
+                SaleReceipt r;
+                const QDateTime at = t0.addSecs(s * 7);
+                r.NewReceipt(ctx.operatorNo, ctx.posNo, at);
+                const QString member = QStringLiteral("M%1").arg(1 + int(rng.bounded(4)), 3, 10, QLatin1Char('0'));
+                r.member = SaleLookup::SelectMember(*copy, r, member).member;
+                Journaled j;
+                j.member = member;
+                const int lines = 1 + int(rng.bounded(4));
+                for (int l = 0; l < lines; ++l) {
+                    const QString g = QStringLiteral("G%1").arg(1 + int(rng.bounded(10)), 3, 10, QLatin1Char('0'));
+                    const int q = 1 + int(rng.bounded(3));
+                    r.AppendLine(ListLine(LoadGoods(*copy, g), QString::number(q)));
+                    j.lines.push_back({g, double(q)});
+                }
+                SalePayment pay;
+                if (s % 3 == 0) pay.card = r.sumAmount();
+                else pay.cash = r.sumAmount();
+                const auto res = OfflineJournal::Post(ctx, r, pay, at);
+                if (!res.ok()) qFatal("journal: %s", qPrintable(res.message));
+                j.number = res.number;
+                j.total = res.total;
+                j.card = pay.card;
+                sales.push_back(j);
             }
-            SalePayment pay;
-            if (s % 3 == 0) pay.card = r.sumAmount();
-            else pay.cash = r.sumAmount();
-            const auto res = OfflineJournal::Post(ctx, r, pay, at);
-            QVERIFY2(res.ok(), qPrintable(res.message));
-            j.number = res.number;
-            j.total = res.total;
-            j.card = pay.card;
-            sales.push_back(j);
-        }
+        };
+        journal(240);
         QCOMPARE(OfflineJournal::Waiting(*copy), 240);
 
         int killed = 0;
@@ -150,7 +156,7 @@ private slots:
             }
             QVERIFY(p.waitForFinished());
             check(*copy, false);
-            if (OfflineJournal::Waiting(*copy) == 0) break;
+            if (OfflineJournal::Waiting(*copy) < 40) journal(80);
         }
         qInfo("sender killed %d times, %d sales still waiting", killed, OfflineJournal::Waiting(*copy));
         QVERIFY2(killed == 20, "the sender finished too soon to tell anything");
@@ -161,7 +167,7 @@ private slots:
         OfflineJournal::SendAll(f->db(), *copy, o);
         QCOMPARE(OfflineJournal::Waiting(*copy), 0);
         check(*copy, true);
-        QCOMPARE(f->count(QStringLiteral("销售单")), 240LL);
+        QCOMPARE(f->count(QStringLiteral("销售单")), qlonglong(sales.size()));
     }
 };
 
