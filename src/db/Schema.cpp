@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/SearchIndex.h"
 #include "db/PasswordHash.h"
+#include "db/RowChanges.h"
 #include "db/ZvError.h"
 
 #include <QDateTime>
@@ -351,6 +352,17 @@ QVector<Table> buildTables()
                  {K(), {QStringLiteral("邮箱名称"), ColType::Text, 100, QStringLiteral("''")},
                   {QStringLiteral("邮箱地址"), ColType::Text, 100, QStringLiteral("''")}},
                  {}});
+    // The sales a till made while the server could not be reached, as they
+    // were sent later: the number it took offline beside the number it got,
+    // and why the server would have refused it (empty when it would not).
+    // Written with the sale in one transaction, so a sale sent again is
+    // recognised by its till and offline number.
+    t.push_back({QStringLiteral("脱机销售记录"),
+                 {K(), T(QStringLiteral("单号"), 50), T(QStringLiteral("脱机单号"), 50), T(QStringLiteral("收银机"), 20),
+                  D(QStringLiteral("开单时间")), D(QStringLiteral("上传时间")), T(QStringLiteral("操作员"), 50),
+                  T(QStringLiteral("会员编号"), 50), T(QStringLiteral("会员卡号"), 50), T(QStringLiteral("会员姓名")),
+                  Mo(QStringLiteral("总金额")), Mo(QStringLiteral("卡内支付")), Memo(QStringLiteral("原因"))},
+                 {Ux({QStringLiteral("收银机"), QStringLiteral("脱机单号")}), Ix({QStringLiteral("上传时间")})}});
     return t;
 }
 
@@ -526,6 +538,8 @@ void ensureGoodsRoom(Database &db)
 QStringList EnsureIndexes(Database &db)
 {
     ensureGoodsRoom(db);
+    // The change table the tills' local copies are refreshed from.
+    RowChanges::Ensure(db);
     // Names are read from the catalogue first: a CREATE INDEX for an index
     // that is there would still wait for the table's lock on PostgreSQL.
     const RowSet have = db.engine() == Engine::SQLite

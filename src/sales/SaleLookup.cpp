@@ -1,6 +1,7 @@
 #include "sales/SaleLookup.h"
 
 #include "db/PasswordHash.h"
+#include "goods/GoodsSearch.h"
 #include "sales/SalePricing.h"
 
 #include <QHash>
@@ -128,7 +129,7 @@ GoodsResult refuseGoods(const QString &m, SaleField f)
     return r;
 }
 
-GoodsResult sell(TDM &dm, SaleReceipt &receipt, const SaleGoods &g, const GoodsEntry &entry, const QString &rateBox)
+GoodsResult sell(TDM &dm, Database &db, SaleReceipt &receipt, const SaleGoods &g, const GoodsEntry &entry, const QString &rateBox)
 {
     // Cancelled goods and stock play no part in a return.
     if (!receipt.isReturn()) {
@@ -155,7 +156,7 @@ GoodsResult sell(TDM &dm, SaleReceipt &receipt, const SaleGoods &g, const GoodsE
     }
     const SystemParameters &p = dm.Param;
     std::optional<double> category;
-    if (p.当前是否促销 && g.是否参与打折 && p.促销打折方式 == 1) category = CategoryRate(dm.db(), g.类型);
+    if (p.当前是否促销 && g.是否参与打折 && p.促销打折方式 == 1) category = CategoryRate(db, g.类型);
     SalePricing::LineInput in;
     in.gift = entry.gift && !receipt.isReturn();
     in.quantity = entry.quantity;
@@ -184,31 +185,39 @@ GoodsResult checkEntry(const SaleReceipt &receipt, const GoodsEntry &entry, bool
     return {};
 }
 
+// The goods search on `db`: the data module's own statement on its
+// connection, the same conditions for another connection's engine.
+SqlFragment searchSql(TDM &dm, Database &db, const QString &text)
+{
+    if (dm.isConnected() && &db == &dm.db()) return dm.BuildGoodsSearchSql(text, 2);
+    return GoodsSearch::BuildSql(db, text, dm.Filter, 2);
+}
+
 const QString kNoGoods = QStringLiteral("该商品并不存在或是该商品已经被注销不能再销售,请您重新输入");
 const QString kCancelledGoods = QStringLiteral("该商品已经被注销，不能再被销售");
 const QString kNoReturnGoods = QStringLiteral("该商品并不存在,请您重新输入");
 
 // A return: a sale receipt's lines, or goods found as a sale finds them
 // (cancelled goods included).
-GoodsResult lookupReturn(TDM &dm, SaleReceipt &receipt, const QString &t, const GoodsEntry &entry, const QString &rateBox)
+GoodsResult lookupReturn(TDM &dm, Database &db, SaleReceipt &receipt, const QString &t, const GoodsEntry &entry, const QString &rateBox)
 {
     if (!receipt.member.isChosen()) return refuseGoods(QStringLiteral("请输入会员信息再进行商品退售"), SaleField::Member);
-    const QVector<SaleLine> sold = SaleReceiptLines(dm.db(), t);
+    const QVector<SaleLine> sold = SaleReceiptLines(db, t);
     if (!sold.isEmpty()) {
         for (const SaleLine &l : sold) receipt.AppendLine(l);
         GoodsResult r;
         r.kind = GoodsResult::Kind::ReceiptAdded;
         r.focus = SaleField::Goods;
         r.linesAdded = int(sold.size());
-        r.returnedBefore = ReturnedBefore(dm.db(), t, sold);
+        r.returnedBefore = ReturnedBefore(db, t, sold);
         return r;
     }
     bool ok = false;
     GoodsResult early = checkEntry(receipt, entry, &ok);
     if (!ok) return early;
-    SqlFragment f = dm.BuildGoodsSearchSql(t, 2);
+    SqlFragment f = searchSql(dm, db, t);
     f.sql += QStringLiteral(" ORDER BY \"编号\"");
-    const RowSet rs = dm.db().fetch(f.sql + QStringLiteral(" LIMIT 2"), f.params);
+    const RowSet rs = db.fetch(f.sql + QStringLiteral(" LIMIT 2"), f.params);
     if (rs.rows.isEmpty()) return refuseGoods(kNoReturnGoods, SaleField::Goods);
     if (rs.rows.size() > 1) {
         GoodsResult r;
@@ -217,7 +226,7 @@ GoodsResult lookupReturn(TDM &dm, SaleReceipt &receipt, const QString &t, const 
         r.focus = SaleField::Goods;
         return r;
     }
-    return sell(dm, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
+    return sell(dm, db, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
 }
 } // namespace
 
@@ -315,27 +324,33 @@ QVector<SaleLine> SaleReceiptLines(Database &db, const QString &input)
 
 GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &input, const GoodsEntry &entry, const QString &rateBox)
 {
+    return LookupGoodsOn(dm, dm.db(), receipt, input, entry, rateBox);
+}
+
+GoodsResult LookupGoodsOn(TDM &dm, Database &db, SaleReceipt &receipt, const QString &input, const GoodsEntry &entry,
+                          const QString &rateBox)
+{
     const QString t = input.trimmed();
     if (receipt.isReturn()) {
         if (t.isEmpty()) return refuseGoods(kNoReturnGoods, SaleField::Goods);
-        return lookupReturn(dm, receipt, t, entry, rateBox);
+        return lookupReturn(dm, db, receipt, t, entry, rateBox);
     }
     bool ok = false;
     GoodsResult early = checkEntry(receipt, entry, &ok);
     if (!ok) return early;
     if (t.isEmpty()) return refuseGoods(kNoGoods, SaleField::Goods);
-    SqlFragment f = dm.BuildGoodsSearchSql(t, 2);
+    SqlFragment f = searchSql(dm, db, t);
     f.sql += QStringLiteral(" AND \"是否注销\"=? ORDER BY \"编号\"");
     f.params << false;
     // Two rows tell one match from several; the selection list runs the
     // statement itself.
-    const RowSet rs = dm.db().fetch(f.sql + QStringLiteral(" LIMIT 2"), f.params);
+    const RowSet rs = db.fetch(f.sql + QStringLiteral(" LIMIT 2"), f.params);
     if (rs.rows.isEmpty()) {
         // The only goods the code finds are cancelled: say so.
-        SqlFragment c = dm.BuildGoodsSearchSql(t, 2);
+        SqlFragment c = searchSql(dm, db, t);
         c.sql += QStringLiteral(" AND \"是否注销\"=? ORDER BY \"编号\" LIMIT 2");
         c.params << true;
-        if (dm.db().fetch(c.sql, c.params).rows.size() == 1) return refuseGoods(kCancelledGoods, SaleField::Goods);
+        if (db.fetch(c.sql, c.params).rows.size() == 1) return refuseGoods(kCancelledGoods, SaleField::Goods);
         return refuseGoods(kNoGoods, SaleField::Goods);
     }
     if (rs.rows.size() > 1) {
@@ -345,10 +360,16 @@ GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &input, con
         r.focus = SaleField::Goods;
         return r;
     }
-    return sell(dm, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
+    return sell(dm, db, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
 }
 
 GoodsResult PickGoods(TDM &dm, SaleReceipt &receipt, const QString &picked, const GoodsEntry &entry, const QString &rateBox)
+{
+    return PickGoodsOn(dm, dm.db(), receipt, picked, entry, rateBox);
+}
+
+GoodsResult PickGoodsOn(TDM &dm, Database &db, SaleReceipt &receipt, const QString &picked, const GoodsEntry &entry,
+                        const QString &rateBox)
 {
     QString number = picked;
     if (number == QLatin1String("<NONE>")) return refuseGoods(QString(), SaleField::Goods);
@@ -357,9 +378,9 @@ GoodsResult PickGoods(TDM &dm, SaleReceipt &receipt, const QString &picked, cons
     bool ok = false;
     GoodsResult early = checkEntry(receipt, entry, &ok);
     if (!ok) return early;
-    const RowSet rs = dm.db().fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"编号\"=?"), {number}, 1);
+    const RowSet rs = db.fetch(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"编号\"=?"), {number}, 1);
     if (rs.rows.isEmpty()) return refuseGoods(receipt.isReturn() ? kNoReturnGoods : kNoGoods, SaleField::Goods);
-    return sell(dm, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
+    return sell(dm, db, receipt, SaleGoods::fromRow(rs, 0), entry, rateBox);
 }
 
 } // namespace SaleLookup

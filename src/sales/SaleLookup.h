@@ -71,10 +71,18 @@ struct GoodsResult {
 // cancelled goods and goods out of stock included.
 GoodsResult LookupGoods(TDM &dm, SaleReceipt &receipt, const QString &text, const GoodsEntry &entry,
                         const QString &rateBox = QString());
+// The same on another connection with the same tables (the till's local
+// copy while the server cannot be reached): the goods search, the category
+// rates and the sale's receipt look-ups read `db`; the parameters and the
+// goods filter are the data module's.
+GoodsResult LookupGoodsOn(TDM &dm, Database &db, SaleReceipt &receipt, const QString &text, const GoodsEntry &entry,
+                          const QString &rateBox = QString());
 // The goods number picked in the selection list ("<NONE>" when it was
 // cancelled; a value holding "|" is cut at the first "|"), then as above.
 GoodsResult PickGoods(TDM &dm, SaleReceipt &receipt, const QString &picked, const GoodsEntry &entry,
                       const QString &rateBox = QString());
+GoodsResult PickGoodsOn(TDM &dm, Database &db, SaleReceipt &receipt, const QString &picked, const GoodsEntry &entry,
+                        const QString &rateBox = QString());
 
 // "打折率" of a goods category in "销售分类打折信息"; empty without a row
 // (an empty rate counts as 100).

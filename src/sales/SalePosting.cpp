@@ -191,21 +191,33 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     Money balance = m.卡内金额;
     Hundredths storedRemainder = 0;
     QString introducer;
+    // A sale taken offline is posted whatever its member's row says now;
+    // the first reason it would have been refused is kept.
+    const auto refused = [&](const QString &message, SaleField focus) {
+        if (opt.takenOffline) {
+            if (r.refusedOffline.isEmpty()) r.refusedOffline = message;
+            return false;
+        }
+        r.message = message;
+        r.focus = focus;
+        return true;
+    };
     if (mr.rows.isEmpty()) {
-        if (!m.isNoCardMember()) { r.message = kMemberUnknown; r.focus = SaleField::Member; return r; }
+        if (!m.isNoCardMember() && refused(kMemberUnknown, SaleField::Member)) return r;
     } else {
         const QString name = mr.value(0, QStringLiteral("姓名")).toString().trimmed();
         storedRemainder = hundredthsOf(mr.value(0, QStringLiteral("积分余数")).toDouble());
         introducer = mr.value(0, QStringLiteral("介绍人编号")).toString().trimmed();
         if (name != SaleMember::NoCardName()) {
             const QString state = mr.value(0, QStringLiteral("状态")).toString().trimmed();
-            if (state == QStringLiteral("已注销")) r.message = QStringLiteral("该会员处于注销状态，不能进行销售");
-            else if (state == QStringLiteral("已挂失")) r.message = QStringLiteral("该会员处于挂失状态，不能进行销售");
-            else if (state == QStringLiteral("已到期")) r.message = QStringLiteral("该会员卡已经过期了，不能进行销售");
-            if (!r.message.isEmpty()) { r.focus = SaleField::Member; return r; }
+            QString stateRefusal;
+            if (state == QStringLiteral("已注销")) stateRefusal = QStringLiteral("该会员处于注销状态，不能进行销售");
+            else if (state == QStringLiteral("已挂失")) stateRefusal = QStringLiteral("该会员处于挂失状态，不能进行销售");
+            else if (state == QStringLiteral("已到期")) stateRefusal = QStringLiteral("该会员卡已经过期了，不能进行销售");
+            if (!stateRefusal.isEmpty() && refused(stateRefusal, SaleField::Member)) return r;
             balance = Money::fromVariant(mr.value(0, QStringLiteral("卡内金额")));
             const QString refusal = SaleSettlement::CheckCardPayment(pay.card, balance, p);
-            if (!refusal.isEmpty()) { r.message = refusal; r.focus = SaleField::Card; return r; }
+            if (!refusal.isEmpty() && refused(refusal, SaleField::Card)) return r;
         } else {
             balance = Money::fromVariant(mr.value(0, QStringLiteral("卡内金额")));
         }
@@ -319,6 +331,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     // Should the answer to the commit be lost, the next posting of this
     // receipt finds the number and does not post it twice.
     receipt.reservedNumber = number;
+    receipt.reservedTime = now;
     *committing = true;
     tx.commit();
     if (opt.afterCommit) opt.afterCommit();
@@ -477,6 +490,7 @@ Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePay
     r.points = pts.earned;
 
     receipt.reservedNumber = number;
+    receipt.reservedTime = now;
     *committing = true;
     tx.commit();
     if (opt.afterCommit) opt.afterCommit();

@@ -32,6 +32,12 @@ namespace SalePosting {
 struct Options {
     QDateTime now;                                  // the moment of posting; the current time when invalid
     int maxAttempts = 12;                           // tries on a lock conflict between tills
+    // A sale a till made while the server could not be reached, sent now:
+    // the money has been taken, so a refusal the member's current row would
+    // give (cancelled, lost or expired card, a balance another till spent
+    // meanwhile, a member gone) does not stop it; it is posted and the
+    // reason comes back in Result::refusedOffline.
+    bool takenOffline = false;
     // Test hooks: called after each write statement (1-based count), and
     // after the commit (as if its answer were lost when it throws).
     std::function<void(int)> afterStatement;
@@ -42,6 +48,7 @@ struct Result {
     QString message;                 // a refusal found against the member's current row; nothing written
     SaleField focus = SaleField::None;
     bool alreadyPosted = false;      // an earlier attempt of this receipt had been committed
+    QString refusedOffline;          // Options::takenOffline: why it would have been refused (empty: it would not)
     QString number;                  // "单号" as written (with "-2", "-3"... after a clash)
     QDateTime time;
     Money total, cash, card, change;

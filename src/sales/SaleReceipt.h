@@ -73,4 +73,7 @@ public:
     // A number reserved by a posting whose outcome could not be learnt (the
     // commit's answer was lost); the next posting first looks for it.
     QString reservedNumber;
+    // ... and the time that posting wrote with it (a sale journaled after
+    // such a posting keeps both, so the sender can find it on the server).
+    QDateTime reservedTime;
 };

@@ -24,6 +24,7 @@
 #include "ReturnLookupBench.h"
 #include "FundBench.h"
 #include "Lookup.h"
+#include "OfflineBench.h"
 #include "Posting.h"
 #include "Selling.h"
 #include "core/DatabaseSetup.h"
@@ -306,6 +307,26 @@ int fundBench(const QCommandLineParser &p)
     return bench::RunFundBench(*db, o, out());
 }
 
+int offlineSend(const QCommandLineParser &p)
+{
+    bench::OfflineSendOptions o;
+    o.copyPath = p.value(QStringLiteral("copy"));
+    if (o.copyPath.isEmpty()) throw ZvError(QStringLiteral("--copy is required"));
+    if (p.isSet(QStringLiteral("pause-ms"))) o.pauseMs = p.value(QStringLiteral("pause-ms")).toInt();
+    return bench::RunOfflineSend(connection(p), o, out());
+}
+
+int offlineSell(const QCommandLineParser &p)
+{
+    bench::OfflineSellOptions o;
+    o.copyPath = p.value(QStringLiteral("copy"));
+    if (p.isSet(QStringLiteral("samples"))) o.samples = p.value(QStringLiteral("samples")).toInt();
+    if (p.isSet(QStringLiteral("lines"))) o.lines = p.value(QStringLiteral("lines")).toInt();
+    if (p.isSet(QStringLiteral("seed"))) o.seed = p.value(QStringLiteral("seed")).toUInt();
+    o.noFlush = p.isSet(QStringLiteral("no-flush"));
+    return bench::RunOfflineSell(connection(p), o, out());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -315,7 +336,7 @@ int main(int argc, char **argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("zvpos data generator and goods look-up benchmark"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members, returnlookup or fund"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("generate, lookup, index, lists, goodslist, post, sell, export, members, returnlookup, fund, offline-send or offline-sell"));
     p.addOptions({
         {QStringLiteral("engine"), QStringLiteral("sqlite or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
         {QStringLiteral("file"), QStringLiteral("SQLite database file."), QStringLiteral("file")},
@@ -353,6 +374,9 @@ int main(int argc, char **argv)
         {QStringLiteral("list"), QStringLiteral("export: as a list window's \" Excel \" does (its paged statement, every page).")},
         {QStringLiteral("year"), QStringLiteral("fund: the calendar year summed (default: the twelve months from the first sale)."), QStringLiteral("n")},
         {QStringLiteral("read-only"), QStringLiteral("fund: open an embedded file for reading only.")},
+        {QStringLiteral("copy"), QStringLiteral("offline-send, offline-sell: the till's local copy file."), QStringLiteral("file")},
+        {QStringLiteral("no-flush"), QStringLiteral("offline-sell: journal commits without their disk flush (comparison only).")},
+        {QStringLiteral("pause-ms"), QStringLiteral("offline-send: pause at each point of every sending."), QStringLiteral("n")},
         {QStringLiteral("order"), QStringLiteral("export --list: the list statement's order (e.g. \"[销售时间] desc\")."), QStringLiteral("order")},
     });
     p.process(app);
@@ -370,10 +394,12 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("members")) return membersBench(p);
         if (cmd == QLatin1String("returnlookup")) return returnLookup(p);
         if (cmd == QLatin1String("fund")) return fundBench(p);
+        if (cmd == QLatin1String("offline-send")) return offlineSend(p);
+        if (cmd == QLatin1String("offline-sell")) return offlineSell(p);
     } catch (const ZvError &e) {
         QTextStream(stderr) << "zvpos-bench: " << e.message() << "\n";
         return 1;
     }
-    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup|fund [options]; see --help\n";
+    QTextStream(stderr) << "usage: zvpos-bench generate|lookup|index|lists|goodslist|post|sell|export|members|returnlookup|fund|offline-send|offline-sell [options]; see --help\n";
     return 2;
 }

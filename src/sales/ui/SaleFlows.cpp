@@ -4,6 +4,8 @@
 #include "core/ui/GuardAction.h"
 #include "devices/CashDrawer.h"
 #include "devices/CustomerDisplay.h"
+#include "db/ZvError.h"
+#include "sales/OfflineTill.h"
 #include "sales/SaleHolds.h"
 #include "sales/SaleReceiptPrinter.h"
 #include "sales/ui/TfrmSaleBackJZ.h"
@@ -18,7 +20,7 @@ namespace SaleFlows {
 namespace {
 // F10 of either window: the dialog, the posting, then drawer and receipt.
 std::optional<SalePosting::Result> settle(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
-                                          const DisplayFn &display)
+                                          const DisplayFn &display, OfflineTill *till = nullptr)
 {
     if (!receipt.hasLines() || !context.db) return std::nullopt;
     const Money due = receipt.sumAmount();
@@ -40,11 +42,29 @@ std::optional<SalePosting::Result> settle(QWidget *parent, const SaleContext &co
     // One transaction: on an error nothing is written and the receipt stays
     // as it was, so the next F10 posts it exactly once.
     SalePosting::Result posted;
-    if (!zvui::GuardAction(parent, [&] {
-            posted = receipt.isReturn() ? SalePosting::PostReturn(context, receipt, payment)
-                                        : SalePosting::PostSale(context, receipt, payment);
-        }))
+    // A sale (never a return) goes into the journal while the till is
+    // offline, or when the server is found gone now: nothing of the
+    // interrupted posting was saved, or, when its commit's answer was lost,
+    // the journal keeps the number it reserved and the sender finds it on
+    // the server.
+    bool offline = till && !receipt.isReturn() && till->isOffline();
+    if (!offline
+        && !zvui::GuardAction(parent, [&] {
+               try {
+                   posted = receipt.isReturn() ? SalePosting::PostReturn(context, receipt, payment)
+                                               : SalePosting::PostSale(context, receipt, payment);
+               } catch (const ZvError &e) {
+                   if (e.kind() != ZvError::Kind::ConnectionLost || !till || receipt.isReturn() || !till->goOffline()) throw;
+                   offline = true;
+               }
+           }))
         return std::nullopt;
+    if (offline) {
+        if (till->takeNotice()) Messages().information(OfflineTill::OfflineNotice());
+        SaleContext local = context;
+        local.db = &till->copy();
+        if (!zvui::GuardAction(parent, [&] { posted = OfflineJournal::Post(local, receipt, payment); })) return std::nullopt;
+    }
     if (!posted.ok()) {
         Messages().error(posted.message);
         return std::nullopt;
@@ -64,9 +84,9 @@ std::optional<SalePosting::Result> settle(QWidget *parent, const SaleContext &co
 } // namespace
 
 std::optional<SalePosting::Result> SettleReceipt(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,
-                                                 const DisplayFn &display)
+                                                 const DisplayFn &display, OfflineTill *till)
 {
-    return settle(parent, context, receipt, display);
+    return settle(parent, context, receipt, display, till);
 }
 
 std::optional<SalePosting::Result> SettleReturn(QWidget *parent, const SaleContext &context, SaleReceipt &receipt,

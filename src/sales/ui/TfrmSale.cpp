@@ -14,15 +14,21 @@
 #include "framework/ui/FormServices.h"
 #include "lists/ui/TfrmInfoSel.h"
 #include "members/ui/TfrmMemList.h"
+#include "db/LocalCopy.h"
+#include "sales/OfflineJournal.h"
+#include "sales/OfflineTill.h"
 #include "sales/SalePosting.h"
 #include "sales/SalePricing.h"
 #include "sales/ui/SaleFlows.h"
+#include "sales/ui/TfrmOfflineRefused.h"
 #include "sales/ui/SaleLineModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -127,6 +133,25 @@ TfrmSale::TfrmSale(SaleDirection direction, WindowRegistry *registry, QWidget *p
     left->addLayout(top, 1);
     left->addWidget(buildEntryBox());
     left->addWidget(buildHeaderBox());
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("OfflineStatus"));
+    m_status->setFrameShape(QFrame::StyledPanel);
+    m_status->setFrameShadow(QFrame::Sunken);
+    m_status->setTextFormat(Qt::RichText);
+    m_status->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_status->hide();
+    left->addWidget(m_status);
+    connect(m_status, &QLabel::linkActivated, this, [this] {
+        guarded([this] {
+            if (tillOffline()) {
+                Messages().information(OfflineTill::ServerOnlyMessage());
+                return;
+            }
+            TfrmOfflineRefused list(DM().db(), this);
+            list.exec();
+            focusGoods();
+        });
+    });
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -480,14 +505,31 @@ bool TfrmSale::commandAllowed(const SaleCommand &c) const
     return false;
 }
 
+bool TfrmSale::serverOnly(const SaleCommand &c) const
+{
+    return c.command || !c.windowClass.isEmpty() || c.keyName == QLatin1String("Ctrl+U") || c.keyName == QLatin1String("Ctrl+G");
+}
+
+bool TfrmSale::tillOffline() const { return m_till && m_till->isOffline(); }
+
 void TfrmSale::refreshCommandStates()
 {
+    const bool offline = tillOffline();
     for (SaleCommand &c : m_commands)
-        if (c.label) c.label->setEnabled(commandAvailable(c) && (c.rightOnUse || commandAllowed(c)));
+        if (c.label)
+            c.label->setEnabled(commandAvailable(c) && (c.rightOnUse || commandAllowed(c)) && !(offline && serverOnly(c)));
+    // The pickers read the server's lists.
+    m_memberPick->setEnabled(!offline);
+    m_goodsPick->setEnabled(!offline);
 }
 
 void TfrmSale::runCommand(SaleCommand &c)
 {
+    if (tillOffline() && serverOnly(c)) {
+        Messages().information(OfflineTill::ServerOnlyMessage());
+        focusGoods();
+        return;
+    }
     if (!c.label || !c.label->isEnabled()) return;
     // The right may have been taken away since the window opened.
     if (!commandAllowed(c)) {
@@ -550,7 +592,7 @@ bool TfrmSale::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (!key->isAutoRepeat() || c->keyName != QLatin1String("Esc")) {
-                if (c->label && c->label->isEnabled()) runCommand(*c);
+                if (c->label && (c->label->isEnabled() || (tillOffline() && serverOnly(*c)))) runCommand(*c);
             }
             return true;
         }
@@ -613,8 +655,90 @@ void TfrmSale::showEvent(QShowEvent *event)
     zv::SetNoInputMethod(m_goods, true);
     m_readCard->setEnabled(HasDM()
                            && (DM().Device.是否有磁卡读写器 || (isReturn() && DM().Device.是否有ID卡读卡器)));
+    // On a server the till keeps its local copy in the program home and
+    // can sell from it when the server cannot be reached.
+    if (HasDM() && DM().isConnected() && DM().db().engine() == Engine::PostgreSQL && !isReturn()) {
+        QString path;
+        const QString ini = DM().Zelvorin1.Ini_IniFilePath();
+        if (!ini.isEmpty()) {
+            QDir home = QFileInfo(ini).absoluteDir();
+            home.cdUp();
+            path = LocalCopy::DefaultPath(home.absolutePath());
+        }
+        // A till already running for this server keeps its copy (the
+        // operator joins its operators).
+        m_till = OfflineTill::Start(DM(), QString());
+        if (!m_till && !path.isEmpty()) m_till = OfflineTill::Start(DM(), path);
+    }
+    // The return window needs the server.
+    if (isReturn() && OfflineTill::Instance() && OfflineTill::Instance()->isOffline()) {
+        Messages().information(OfflineTill::ServerOnlyMessage());
+        QTimer::singleShot(0, this, [this] {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->close();
+            else close();
+        });
+        return;
+    }
+    if (m_till) {
+        m_status->show();
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &TfrmSale::refreshStatusLine);
+        timer->start(1000);
+        refreshStatusLine();
+    }
     refreshCommandStates();
     guarded([this] { NewReceipt(); });
+}
+
+void TfrmSale::refreshStatusLine()
+{
+    if (!m_till) return;
+    // Back to the server between receipts once the worker has reached it.
+    if (m_till->isOffline() && !m_receipt.hasLines() && m_till->goOnlineIfServerBack()) refreshCommandStates();
+    QStringList parts;
+    if (m_till->isOffline()) parts << QStringLiteral("脱机销售中");
+    const QDateTime refreshed = m_till->lastRefresh();
+    if (refreshed.isValid()) {
+        const qint64 s = std::max<qint64>(0, refreshed.secsTo(QDateTime::currentDateTime()));
+        const QString age = s < 60 ? QStringLiteral("%1秒前").arg(s)
+                            : s < 3600 ? QStringLiteral("%1分钟前").arg(s / 60)
+                                       : QStringLiteral("%1小时前").arg(s / 3600);
+        parts << QStringLiteral("本地副本更新于 %1（%2）").arg(refreshed.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), age);
+    } else {
+        parts << QStringLiteral("本地副本尚未建立");
+    }
+    const int waiting = m_till->waiting();
+    parts << QStringLiteral("待上传脱机销售：%1 笔").arg(std::max(0, waiting));
+    // Sales the server would have refused: a link to their list.
+    if (const int refused = m_till->refusedListed(); refused > 0)
+        parts << QStringLiteral("<a href=\"refused\">脱机销售异常：%1 笔</a>").arg(refused);
+    m_status->setText(parts.join(QStringLiteral("　　")));
+    m_status->setStyleSheet(m_till->isOffline() ? QStringLiteral("QLabel { color: #b00000; }") : QString());
+}
+
+Database &TfrmSale::saleDb()
+{
+    return tillOffline() ? m_till->copy() : DM().db();
+}
+
+void TfrmSale::onTill(const std::function<void(Database &db)> &lookup)
+{
+    if (tillOffline()) {
+        lookup(m_till->copy());
+        return;
+    }
+    const SaleReceipt before = m_receipt;
+    try {
+        lookup(DM().db());
+        return;
+    } catch (const ZvError &e) {
+        if (e.kind() != ZvError::Kind::ConnectionLost || !m_till || !m_till->goOffline()) throw;
+    }
+    m_receipt = before;
+    if (m_till->takeNotice()) Messages().information(OfflineTill::OfflineNotice());
+    refreshCommandStates();
+    refreshStatusLine();
+    lookup(m_till->copy());
 }
 
 void TfrmSale::closeEvent(QCloseEvent *event)
@@ -875,6 +999,7 @@ void TfrmSale::ClearMemberDisplay()
 void TfrmSale::NewReceipt()
 {
     TDM &dm = DM();
+    if (m_till && m_till->isOffline() && m_till->goOnlineIfServerBack()) refreshCommandStates();
     m_receipt.NewReceipt(dm.OperatorNo, dm.PosNo);
     m_model->reset();
     fitColumns();
@@ -896,7 +1021,8 @@ void TfrmSale::applyMember(const SaleLookup::MemberResult &result)
 
 void TfrmSale::SelectNoCardMember()
 {
-    const SaleLookup::MemberResult r = SaleLookup::SelectNoCardMember(DM().db(), m_receipt);
+    SaleLookup::MemberResult r;
+    onTill([&](Database &db) { r = SaleLookup::SelectNoCardMember(db, m_receipt); });
     if (!r.ok()) {
         refuse(r.message, r.focus);
         return;
@@ -906,7 +1032,14 @@ void TfrmSale::SelectNoCardMember()
 
 void TfrmSale::SelectMember()
 {
-    const SaleLookup::MemberResult r = SaleLookup::SelectMember(DM().db(), m_receipt, m_member->text());
+    SaleLookup::MemberResult r;
+    onTill([&](Database &db) {
+        r = SaleLookup::SelectMember(db, m_receipt, m_member->text());
+        // Offline the card has what the copy says less what this till
+        // took from it offline and has not sent yet.
+        if (r.ok() && tillOffline() && !r.member.isNoCardMember())
+            r.member.卡内金额 -= OfflineJournal::PendingCard(db, r.member.编号);
+    });
     if (!r.ok()) {
         Messages().error(r.message);
         // A member change refused for the lines keeps the member; the other
@@ -937,12 +1070,18 @@ void TfrmSale::handleGoods(const SaleLookup::GoodsResult &result)
         refuse(result.message, result.focus);
         return;
     case Kind::Several: {
+        if (tillOffline()) {
+            // The selection list reads the server.
+            refuse(QStringLiteral("脱机销售时请输入完整的商品编号或条形码"), SaleField::Goods);
+            return;
+        }
         const QString picked = TfrmInfoSel::PickFrom(this, result.choices);
         if (picked == QLatin1String("<NONE>")) {
             focusGoods();
             return;
         }
-        const SaleLookup::GoodsResult again = SaleLookup::PickGoods(DM(), m_receipt, picked, goodsEntry(), m_rate->text());
+        SaleLookup::GoodsResult again;
+        onTill([&](Database &db) { again = SaleLookup::PickGoodsOn(DM(), db, m_receipt, picked, goodsEntry(), m_rate->text()); });
         if (again.kind != Kind::Several) handleGoods(again);
         return;
     }
@@ -1009,7 +1148,8 @@ void TfrmSale::LookupGoods()
         // A sale receipt number brings its own quantities; only goods take
         // the quantity box, and are taken back out when it holds none.
         m_beforeEntry = m_receipt;
-        const SaleLookup::GoodsResult r = SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text());
+        SaleLookup::GoodsResult r;
+        onTill([&](Database &db) { r = SaleLookup::LookupGoodsOn(DM(), db, m_receipt, m_goods->text(), goodsEntry(), m_rate->text()); });
         if (r.kind != SaleLookup::GoodsResult::Kind::ReceiptAdded && r.kind != SaleLookup::GoodsResult::Kind::Refused
             && !quantityAccepted()) {
             m_receipt = m_beforeEntry;
@@ -1020,7 +1160,9 @@ void TfrmSale::LookupGoods()
     }
     if (!quantityAccepted()) return;
     m_beforeEntry = m_receipt;
-    handleGoods(SaleLookup::LookupGoods(DM(), m_receipt, m_goods->text(), goodsEntry(), m_rate->text()));
+    SaleLookup::GoodsResult r;
+    onTill([&](Database &db) { r = SaleLookup::LookupGoodsOn(DM(), db, m_receipt, m_goods->text(), goodsEntry(), m_rate->text()); });
+    handleGoods(r);
 }
 
 void TfrmSale::ChangeLastQuantity()
@@ -1106,6 +1248,11 @@ void TfrmSale::CancelReceipt()
 
 void TfrmSale::pickMember()
 {
+    if (tillOffline()) {
+        Messages().information(OfflineTill::ServerOnlyMessage());
+        focusField(SaleField::Member);
+        return;
+    }
     const TfrmMemList::Picked picked = TfrmMemList::Pick(m_memberPick);
     if (picked.isEmpty()) {
         focusField(SaleField::Member);
@@ -1117,6 +1264,11 @@ void TfrmSale::pickMember()
 
 void TfrmSale::pickGoods()
 {
+    if (tillOffline()) {
+        Messages().information(OfflineTill::ServerOnlyMessage());
+        focusGoods();
+        return;
+    }
     SqlFragment all(QStringLiteral("SELECT * FROM \"商品档案\" WHERE \"是否注销\"=? ORDER BY \"编号\""), {false});
     const QString picked = TfrmInfoSel::PickFrom(this, all);
     if (picked == QLatin1String("<NONE>")) {
@@ -1204,13 +1356,15 @@ void TfrmSale::settle()
     const SaleContext context = SaleContext::FromDM(DM());
     const auto display = [this](int indicator, const Money &amount) { m_display.Show(indicator, amount); };
     const std::optional<SalePosting::Result> posted = isReturn() ? SaleFlows::SettleReturn(this, context, m_receipt, display)
-                                                                 : SaleFlows::SettleReceipt(this, context, m_receipt, display);
+                                                                 : SaleFlows::SettleReceipt(this, context, m_receipt, display, m_till);
+    refreshCommandStates();
     if (!posted) {
         dropPendingKeys();
         focusGoods();
         return;
     }
     NewReceipt();
+    refreshStatusLine();
     ShowLastReceipt(posted->total, posted->cash, posted->card, posted->change);
     dropPendingKeys();
     focusGoods();

@@ -95,6 +95,11 @@ public:
     // The value shown beside a caption of the header or member box ("会员编号：", "总额：").
     QString shownValue(const QString &caption) const;
     zv::CustomerDisplayQueue &display() { return m_display; }
+    // The status line under the receipt: the local copy's age, offline
+    // selling and the sales waiting to be sent (hidden without a local copy).
+    QLabel *statusLine() const { return m_status; }
+    // Brings the status line up to date now (a timer does it every second).
+    void refreshStatusLine();
 
 protected:
     // The return window ("商品退售管理") is this window with the other
@@ -131,6 +136,14 @@ private:
     };
 
     void buildCommands();
+    // Runs a look-up on the server, or on the local copy while the till is
+    // offline; a server found gone turns the till offline (said once) and
+    // the look-up runs again on the copy. False when it failed.
+    void onTill(const std::function<void(Database &db)> &lookup);
+    Database &saleDb();
+    bool tillOffline() const;
+    // A command that needs the server (another window, held receipts).
+    bool serverOnly(const SaleCommand &c) const;
     QWidget *buildCommandPanel();
     QWidget *buildMemberBox();
     QWidget *buildEntryBox();
@@ -195,6 +208,8 @@ private:
     QCheckBox *m_giftCheck, *m_priceCheck, *m_rateCheck;
     QToolButton *m_memberPick, *m_goodsPick;
     QPushButton *m_readCard;
+    QLabel *m_status = nullptr;
+    class OfflineTill *m_till = nullptr;
     bool m_gridLines = true;
     bool m_prepared = false;
     bool m_closeConfirmed = false;
