@@ -538,8 +538,10 @@ void ensureGoodsRoom(Database &db)
 QStringList EnsureIndexes(Database &db)
 {
     ensureGoodsRoom(db);
-    // The change table the tills' local copies are refreshed from.
-    RowChanges::Ensure(db);
+    // The change table the tills' local copies are refreshed from. Only a
+    // server has tills with copies; an embedded file would pay for the
+    // triggers in every sale and have nobody to read them.
+    if (db.engine() == Engine::PostgreSQL) RowChanges::Ensure(db);
     // Names are read from the catalogue first: a CREATE INDEX for an index
     // that is there would still wait for the table's lock on PostgreSQL.
     const RowSet have = db.engine() == Engine::SQLite

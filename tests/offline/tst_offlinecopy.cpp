@@ -58,6 +58,9 @@ private slots:
     void init()
     {
         f = std::make_unique<SaleFixture>();
+        // The embedded engine stands in for a server here: it gets the change
+        // table a server has.
+        RowChanges::Ensure(f->db());
         f->addMemberType(QStringLiteral("普通卡"), 0, 99, 100);
         f->addMember(QStringLiteral("M001"), QStringLiteral("K001"), QStringLiteral("张三"), QStringLiteral("普通卡"),
                      QStringLiteral("100.00"));
@@ -287,6 +290,7 @@ private slots:
     void copyOfAnotherDatabase()
     {
         TestDb other;
+        RowChanges::Ensure(other.db());
         other.db().exec(QStringLiteral("INSERT INTO \"商品档案\" (\"编号\",\"名称\",\"零售价\",\"库存数量\") VALUES (?,?,?,?)"),
                         {QStringLiteral("X1"), QStringLiteral("别处商品"), Money::fromString(QStringLiteral("9.00")).toSql(), 5});
         auto copy = openCopy(QStringLiteral("d.db"));

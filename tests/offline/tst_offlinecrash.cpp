@@ -1,4 +1,5 @@
 #include "../sales/SaleFixture.h"
+#include "db/RowChanges.h"
 
 #include "db/LocalCopy.h"
 #include "sales/OfflineJournal.h"
@@ -77,6 +78,9 @@ private slots:
     void initTestCase()
     {
         f = std::make_unique<SaleFixture>();
+        // The embedded engine stands in for a server here: it gets the change
+        // table a server has.
+        RowChanges::Ensure(f->db());
         UseIndexPlans(f->db());
         f->addMemberType(QStringLiteral("普通卡"), 0, 99, 100);
         for (int i = 1; i <= 4; ++i) {
