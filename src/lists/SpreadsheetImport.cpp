@@ -36,6 +36,7 @@ struct Pair {
     QString column;   // the table's spelling
     ColType type = ColType::Text;
     int sheetColumn = -1;
+    int maxLength = 0;   // text columns: the most characters (0: any)
 };
 
 
@@ -45,16 +46,47 @@ const SheetCell &cellAt(const SheetRow &row, int column)
     return column >= 0 && column < row.cells.size() ? row.cells[column] : empty;
 }
 
-QDateTime readDate(const SheetCell &cell)
+// A date cell, or a text that reads as a date (after NormalizeDateText:
+// "yyyy-M-d", with "H:m" or "H:m:s" after it), as the text bound for a
+// date column; empty when it is none.
+QString readDate(const SheetCell &cell)
 {
-    if (cell.kind == SheetCell::Date) return cell.toDateTime();
-    if (cell.isBlank()) return {};
-    const QString text = zv::NormalizeDateText(cell.toText().trimmed());
-    for (const char *f : {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-d", "yyyy-M-dTH:m:s", "yyyy/M/d H:m:s", "yyyy/M/d"}) {
-        const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(f));
-        if (dt.isValid()) return dt;
+    QDate date;
+    QTime time(0, 0);
+    if (cell.kind == SheetCell::Date) {
+        const QDateTime dt = cell.toDateTime();
+        if (!dt.isValid()) return {};
+        date = dt.date();
+        time = dt.time();
+    } else {
+        if (cell.isBlank()) return {};
+        const QString text = zv::NormalizeDateText(cell.toText().trimmed());
+        int parts[6] = {0, 0, 0, 0, 0, 0};
+        int n = 0;
+        bool inNumber = false;
+        for (const QChar c : text) {
+            if (c.isDigit() && c.unicode() < 128) {
+                if (!inNumber) {
+                    if (n == 6) return {};
+                    ++n;
+                    inNumber = true;
+                }
+                parts[n - 1] = parts[n - 1] * 10 + (c.unicode() - '0');
+                if (parts[n - 1] > 99999) return {};
+            } else {
+                inNumber = false;
+                if (!(c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char(' ') || c == QLatin1Char(':')
+                      || c == QLatin1Char('T') || c == QLatin1Char('.')))
+                    return {};
+            }
+        }
+        if (n != 3 && n != 5 && n != 6) return {};
+        date = QDate(parts[0], parts[1], parts[2]);
+        if (n > 3) time = QTime(parts[3], parts[4], parts[5]);
+        if (!time.isValid()) return {};
     }
-    return {};
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return {};
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss"));
 }
 
 // A row that cannot be written: the reason in the system's words.
@@ -63,14 +95,15 @@ struct RowRefused {
 };
 
 // The value bound for a cell in a column of that kind.
-QVariant valueOf(const SheetCell &cell, const Pair &p, const QString &table)
+QVariant valueOf(const SheetCell &cell, const Pair &p)
 {
     switch (p.type) {
     case ColType::Text:
     case ColType::Memo: {
         const QString text = cell.isBlank() ? QString(QLatin1String("")) : cell.toText().trimmed();
-        const QString problem = fieldlimits::CheckText(table, p.column, text);
-        if (!problem.isEmpty()) throw RowRefused{problem};
+        if (fieldlimits::HasBadCharacter(text)) throw RowRefused{fieldlimits::BadCharacterMessage(p.column)};
+        if (p.maxLength > 0 && text.size() > p.maxLength && fieldlimits::CharacterCount(text) > p.maxLength)
+            throw RowRefused{fieldlimits::TooLongMessage(p.column, p.maxLength)};
         return text;
     }
     case ColType::Integer:
@@ -91,8 +124,8 @@ QVariant valueOf(const SheetCell &cell, const Pair &p, const QString &table)
         return qlonglong(std::llround(v));
     }
     case ColType::DateTime: {
-        const QDateTime dt = readDate(cell);
-        return dt.isValid() ? QVariant(dt) : QVariant();
+        const QString dt = readDate(cell);
+        return dt.isEmpty() ? QVariant() : QVariant(dt);
     }
     case ColType::Boolean: {
         const QString t = cell.toText().trimmed();
@@ -226,7 +259,7 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
         bool isNumbered = false;
         for (const Pair &n : numbered) isNumbered = isNumbered || key(n.column) == key(t->name);
         if (isNumbered) continue;
-        pairs << Pair{t->name, t->type, c};
+        pairs << Pair{t->name, t->type, c, fieldlimits::MaxLength(table, t->name)};
     }
 
     // 6. Identity columns.
@@ -239,7 +272,7 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
         for (const QString &i : identityIn) {
             const ColumnInfo *t = tableColumn(i);
             const int c = sheetColumn(i);
-            if (t && c >= 0) identity << Pair{t->name, t->type, c};
+            if (t && c >= 0) identity << Pair{t->name, t->type, c, fieldlimits::MaxLength(table, t->name)};
         }
         if (identity.isEmpty()) {
             out.text = QStringLiteral("您所选择的标识项目字段都不存在于EXCEL表之中,没法作区分识别");
@@ -284,12 +317,12 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
     };
     const auto prepare = [&](const SheetRow &row) {
         Prepared p;
-        for (const Pair &pair : pairs) p.values << valueOf(cellAt(row, pair.sheetColumn), pair, table);
+        for (const Pair &pair : pairs) p.values << valueOf(cellAt(row, pair.sheetColumn), pair);
         if (mode != ImportMode::InsertAll) {
             QStringList conds;
             for (const Pair &id : identity) {
                 const QString col = Dialect::quoteIdent(id.column);
-                const QVariant v = valueOf(cellAt(row, id.sheetColumn), id, table);
+                const QVariant v = valueOf(cellAt(row, id.sheetColumn), id);
                 if (!v.isValid()) {
                     conds << col + QStringLiteral(" IS NULL");
                 } else if ((id.type == ColType::Text || id.type == ColType::Memo) && v.toString().isEmpty()) {
