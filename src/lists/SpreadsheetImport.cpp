@@ -389,7 +389,7 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
     // Mode 0 goes in through multi-row statements; the others row by row.
     // (The embedded engine's driver looks each bound value up by its place
     // among the statement's values: short statements there.)
-    const int valuesPerStatement = m_db.engine() == Engine::SQLite ? 256 : 20000;
+    const int valuesPerStatement = m_db.engine() == Engine::SQLite ? 256 : 2000;
     const int perStatement = std::max(1, valuesPerStatement / std::max<int>(1, int(insertColumns.size())));
     constexpr int kGroup = 500;
     Transaction tx(m_db);
