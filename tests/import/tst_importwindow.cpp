@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -109,6 +110,12 @@ private slots:
         QAction *importAction = list->commandAction(s("EXCEL表导入"));
         QVERIFY(importAction && importAction->isEnabled());
         QVERIFY(list->commandAction(s("导出EXCEL表")));
+        // Both are in the menu dropped below " Excel ".
+        QMenu *menu = list->commandAction(s("Excel"))->menu();
+        QVERIFY(menu);
+        QStringList entries;
+        for (QAction *a : menu->actions()) entries << a->text();
+        QCOMPARE(entries, (QStringList{s("导出EXCEL表"), s("EXCEL表导入")}));
 
         bool seen = false;
         whenShown("TfrmExcelToDataDialog", [&](QWidget *widget) {

@@ -743,8 +743,9 @@ void TListWindow::setImportCommand(std::function<bool()> importer)
     m_commands.insert(QStringLiteral("导出EXCEL表"), exportAction);
     m_commands.insert(QStringLiteral("EXCEL表导入"), importAction);
     excel->setMenu(menu);
+    // The button itself still exports; its arrow drops the menu.
     if (auto *button = qobject_cast<QToolButton *>(m_tools->widgetForAction(excel)))
-        button->setPopupMode(QToolButton::InstantPopup);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     updateStates();
 }
 

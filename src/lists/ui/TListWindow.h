@@ -97,7 +97,8 @@ public:
     using ExcelHandlerFn = std::function<void(TListWindow &window)>;
     static void SetExcelHandler(ExcelHandlerFn handler);
 
-    // Gives " Excel " a menu dropped below it: "导出EXCEL表" (the export,
+    // Gives " Excel " a menu dropped below it (the button itself still
+    // exports): "导出EXCEL表" (the export,
     // while there are rows) and "EXCEL表导入", which runs importer (enabled
     // with the window's write right); the list shows every row after it.
     // The importer returns whether it wrote rows.
