@@ -170,7 +170,8 @@ QDateTime SheetCell::toDateTime() const
     const double day = std::floor(number);
     qint64 ms = qint64(std::llround((number - day) * 86400000.0));
     ms = (ms + 500) / 1000 * 1000;   // to the second
-    QDateTime dt(kEpoch.addDays(qint64(day)), QTime(0, 0));
+    // A wall-clock time, free of any time zone's gaps.
+    QDateTime dt(kEpoch.addDays(qint64(day)), QTime(0, 0), Qt::UTC);
     return dt.addMSecs(ms);
 }
 

@@ -21,7 +21,8 @@ struct SheetCell {
     // fraction, others to 15 significant digits; dates "yyyy-MM-dd", with
     // " hh:mm:ss" when the time is not midnight.
     QString toText() const;
-    // The date of a Date cell (invalid for other kinds).
+    // The date and time of a Date cell as written in the sheet (a wall-clock
+    // time, given in UTC so that no zone moves it); invalid for other kinds.
     QDateTime toDateTime() const;
     // Empty, or a text of nothing but blanks (full-width ones included).
     bool isBlank() const;
@@ -69,7 +70,7 @@ public:
     // The message for a file that is not a spreadsheet we can read.
     static QString UnreadableMessage(const QString &path);
     // The largest file read (a workbook's part, a text file).
-    static constexpr qint64 kMaxBytes = qint64(512) << 20;
+    static constexpr qint64 kMaxBytes = qint64(256) << 20;
 
     // Splits comma-separated text into rows of fields (quoted fields may
     // hold commas, doubled quotes and line breaks).

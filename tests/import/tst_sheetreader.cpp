@@ -96,7 +96,8 @@ private slots:
                 QCOMPARE(row.cells[1].kind, SheetCell::Number);
                 QCOMPARE(row.cells[2].kind, SheetCell::Date);
                 QCOMPARE(row.cells[3].kind, SheetCell::Date);
-                QCOMPARE(row.cells[2].toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+                QCOMPARE(row.cells[2].toDateTime().date(), QDate(2024, 3, 5));
+                QCOMPARE(row.cells[3].toDateTime().time(), QTime(12, 0));
             }
         }
     }
