@@ -400,8 +400,9 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
         const QStringList numbersAtStart = nextNumbers;
         const int insertedAtStart = out.inserted, updatedAtStart = out.updated;
         bool groupFailed = false;
-        m_db.begin();
         try {
+            // (A failure rolls the group back as it leaves this block.)
+            Transaction group(m_db);
             if (mode == ImportMode::InsertAll) {
                 BatchInsert batch(m_db, table, [&] {
                     QStringList bare;
@@ -428,7 +429,7 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
                 for (int r = next; r < groupEnd; ++r)
                     if (wanted(rows[r])) count(writeRow(prepare(rows[r]), nextNumbers));
             }
-            m_db.commit();
+            group.commit();
         } catch (const RowRefused &) {
             groupFailed = true;
         } catch (const ZvError &e) {
@@ -436,20 +437,20 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
             groupFailed = true;
         }
         if (groupFailed) {
-            // Undo the group and write it again row by row, up to the row
-            // that fails.
-            m_db.rollback();
+            // The group was undone: write it again row by row, each row in
+            // a savepoint, up to the row that fails.
             nextNumbers = numbersAtStart;
             out.inserted = insertedAtStart;
             out.updated = updatedAtStart;
-            m_db.begin();
+            Transaction replay(m_db);
             for (int r = next; r < groupEnd; ++r) {
                 if (!wanted(rows[r])) continue;
                 QString reason;
-                m_db.begin();
                 try {
-                    count(writeRow(prepare(rows[r]), nextNumbers));
-                    m_db.commit();
+                    Transaction one(m_db);
+                    const int written = writeRow(prepare(rows[r]), nextNumbers);
+                    one.commit();
+                    count(written);
                     continue;
                 } catch (const RowRefused &e) {
                     reason = e.reason;
@@ -457,11 +458,10 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
                     if (e.kind() == ZvError::Kind::ConnectionLost) throw;
                     reason = e.message();
                 }
-                m_db.rollback();
                 out.rowError = rowMessage(rows[r].number, reason);
                 break;
             }
-            m_db.commit();
+            replay.commit();
             if (!out.rowError.isEmpty()) break;
         }
         next = groupEnd;
