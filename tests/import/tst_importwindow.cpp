@@ -197,9 +197,12 @@ private slots:
             // No sheet ticked.
             goTo(d->SheetList, s("会员"));
             QTest::keyClick(d->SheetList, Qt::Key_Space);
+            // Alt+O clicks the button a moment later (as a mnemonic does):
+            // wait for the refusal.
             const auto pressImport = [&] {
-                d->BtnImport->setFocus();
-                QTest::keyClick(d->BtnImport, Qt::Key_Space);
+                const qsizetype before = messages.entries.size();
+                QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
+                QTRY_VERIFY(messages.entries.size() > before);
             };
             pressImport();
             QVERIFY(d->isVisible());
