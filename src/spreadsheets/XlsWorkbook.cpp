@@ -186,6 +186,7 @@ void XlsWorkbook::readGlobals(const QByteArray &stream)
         case XF: {
             if (d.size() < 20) damaged();
             ++m_xfCount;
+            m_xfFormats << get16(d, 2);
             const quint32 b1 = get32(d, 10), b2 = get32(d, 14);
             const quint16 fill = get16(d, 18);
             for (const quint32 c : {(b1 >> 16) & 0x7F, (b1 >> 23) & 0x7F, b2 & 0x7F, (b2 >> 7) & 0x7F, (b2 >> 14) & 0x7F,
@@ -201,6 +202,9 @@ void XlsWorkbook::readGlobals(const QByteArray &stream)
             m_formats.insert(get16(d, 0), text);
             break;
         }
+        case 0x0022:   // DATE1904
+            m_dates1904 = d.size() >= 2 && get16(d, 0) != 0;
+            break;
         case PALETTE: {
             if (d.size() < 2) damaged();
             const int n = get16(d, 0);

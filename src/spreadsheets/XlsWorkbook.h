@@ -92,6 +92,13 @@ public:
     // Index of each shared string that a new cell can show as it is.
     QHash<QString, quint32> plainStrings() const;
     quint32 stringCount() const { return quint32(m_sst.size()); }
+    // For reading the cells (SheetReader): a sheet's substream, BOF to EOF;
+    // a shared string's text; the number format a cell format uses (0 for
+    // an index without a cell format); whether dates count from 1904.
+    const QByteArray &sheetStream(int sheet) const { return m_sheets[sheet].bytes; }
+    QString sharedString(quint32 index) const { return index < quint32(m_sst.size()) ? m_sst[index].text() : QString(); }
+    quint16 cellFormatNumberFormat(int xf) const { return xf >= 0 && xf < m_xfFormats.size() ? m_xfFormats[xf] : 0; }
+    bool dates1904() const { return m_dates1904; }
 
     // The workbook stream with the addition: the new sheet after the
     // others and the active one; every sheet's position, the stream
@@ -122,6 +129,8 @@ private:
     QVector<Sheet> m_sheets;               // in BOUNDSHEET order
     int m_fontCount = 0;
     int m_xfCount = 0;
+    QVector<quint16> m_xfFormats;          // per XF: its number format
+    bool m_dates1904 = false;
     QHash<quint16, QString> m_formats;
     std::array<quint32, 56> m_palette{};
     QSet<int> m_usedColours;

@@ -191,6 +191,10 @@ void XlsxWorkbook::open(const QString &path)
                 m_mainNs = t.ns;
             }
             if (t.depth == 1 && t.local == "sheets" && t.ns == m_mainNs) inSheets = !t.closing && !t.empty;
+            if (t.depth == 1 && !t.closing && t.local == "workbookPr" && t.ns == m_mainNs) {
+                const QString v = t.value("date1904").trimmed();
+                m_dates1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            }
             if (!inSheets || t.depth != 2 || t.closing || t.local != "sheet" || t.ns != m_mainNs) continue;
             m_sheetNames << t.value("name");
             m_maxSheetId = std::max(m_maxSheetId, t.value("sheetId").toUInt());
@@ -205,6 +209,13 @@ void XlsxWorkbook::open(const QString &path)
     for (const Relationship &r : m_workbookRels) {
         if (r.external) continue;
         if (r.type == QString::fromUtf8(m_relNs + "/styles")) m_stylesEntry = m_zip.find(r.part);
+        if (r.type == QString::fromUtf8(m_relNs + "/sharedStrings")) m_sharedStringsEntry = m_zip.find(r.part);
+    }
+    for (const QString &id : sheetRelIds) {
+        int entry = -1;
+        for (const Relationship &r : m_workbookRels)
+            if (r.id == id && !r.external) entry = m_zip.find(r.part);
+        m_sheetEntries << entry;
     }
     // The sheets that show themselves selected.
     for (const QString &id : sheetRelIds) {

@@ -36,6 +36,13 @@ public:
     const QString &path() const { return m_path; }
     // The names of the workbook's sheets, in order.
     const QStringList &sheetNames() const { return m_sheetNames; }
+    // For reading the cells (SheetReader): the zip entry of each sheet's
+    // part (-1 when the package lacks it), of the shared strings and of the
+    // styles (-1 when there are none).
+    const QVector<int> &sheetEntries() const { return m_sheetEntries; }
+    int sharedStringsEntry() const { return m_sharedStringsEntry; }
+    int stylesEntry() const { return m_stylesEntry; }
+    bool dates1904() const { return m_dates1904; }
 
     // Works out the changed parts for a new sheet of that name.
     void prepare(const QString &sheetName);
@@ -87,6 +94,9 @@ private:
     QByteArray m_workbookXml, m_workbookRelsXml, m_contentTypesXml;
     QVector<Relationship> m_workbookRels;
     QStringList m_sheetNames;
+    QVector<int> m_sheetEntries;
+    int m_sharedStringsEntry = -1;
+    bool m_dates1904 = false;
     quint32 m_maxSheetId = 0;
 
     QHash<int, QByteArray> m_replaced;

@@ -8,6 +8,7 @@
 #include "core/ui/WindowHelpers.h"
 #include "goods/GoodsCategories.h"
 #include "goods/LabelLayout.h"
+#include "lists/ui/ImportFromSpreadsheet.h"
 #include "lists/ui/RunQueryDialog.h"
 
 #include <QAction>
@@ -62,6 +63,10 @@ ListWindowSetup TfrmSpRec::Setup()
 TfrmSpRec::TfrmSpRec(QWidget *parent)
     : TListWindow(Setup(), parent)
 {
+    // " Excel " drops "导出EXCEL表" and "EXCEL表导入" (with the write right).
+    setImportCommand([this] {
+        return ImportFromSpreadsheet(this, DM().db(), DM().Zelvorin1, ImportRequest::Goods(DM().ShopNo));
+    });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     // " 注销 " and " 恢复 " after " 删除 ", " 标签 " after " 打印 ".

@@ -22,6 +22,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -503,7 +505,9 @@ void TListWindow::updateStates()
     set(QStringLiteral("修改"), rows && write);
     set(QStringLiteral("删除"), rows && write);
     set(QStringLiteral("打印"), rows);
-    set(QStringLiteral("Excel"), rows && bool(ExcelHandler()));
+    set(QStringLiteral("Excel"), (rows && bool(ExcelHandler())) || m_importer);
+    set(QStringLiteral("导出EXCEL表"), rows && bool(ExcelHandler()));
+    set(QStringLiteral("EXCEL表导入"), write);
     if (QAction *a = commandAction(QStringLiteral("Excel")); a && !ExcelHandler())
         a->setToolTip(QStringLiteral("功能建设中"));
     m_pageButtons.value(QStringLiteral("第一页"))->setEnabled(m_pages.FirstEnabled);
@@ -727,6 +731,35 @@ void TListWindow::printCommand()
         return;
     TfrmReportPreview preview(ReportRenderer(reportDefinition(rows)), this);
     preview.exec();
+}
+
+void TListWindow::setImportCommand(std::function<bool()> importer)
+{
+    m_importer = std::move(importer);
+    QAction *excel = commandAction(QStringLiteral("Excel"));
+    if (!excel || m_commands.contains(QStringLiteral("EXCEL表导入"))) return;
+    auto *menu = new QMenu(this);
+    QAction *exportAction = menu->addAction(QStringLiteral("导出EXCEL表"));
+    connect(exportAction, &QAction::triggered, this, [this] { excelCommand(); });
+    QAction *importAction = menu->addAction(QStringLiteral("EXCEL表导入"));
+    connect(importAction, &QAction::triggered, this, [this] { importCommand(); });
+    m_commands.insert(QStringLiteral("导出EXCEL表"), exportAction);
+    m_commands.insert(QStringLiteral("EXCEL表导入"), importAction);
+    excel->setMenu(menu);
+    // The button itself still exports; its arrow drops the menu.
+    if (auto *button = qobject_cast<QToolButton *>(m_tools->widgetForAction(excel)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    updateStates();
+}
+
+void TListWindow::importCommand()
+{
+    if (!m_importer) return;
+    if (!canWrite()) {
+        Messages().error(QStringLiteral("您没有这个权限!"));
+        return;
+    }
+    if (m_importer()) allCommand();
 }
 
 void TListWindow::excelCommand()

@@ -97,6 +97,14 @@ public:
     using ExcelHandlerFn = std::function<void(TListWindow &window)>;
     static void SetExcelHandler(ExcelHandlerFn handler);
 
+    // Gives " Excel " a menu dropped below it (the button itself still
+    // exports): "导出EXCEL表" (the export,
+    // while there are rows) and "EXCEL表导入", which runs importer (enabled
+    // with the window's write right); the list shows every row after it.
+    // The importer returns whether it wrote rows.
+    void setImportCommand(std::function<bool()> importer);
+    void importCommand();
+
     // Every row of the current statement (all pages), in the grid's sort
     // order when a heading was clicked, else in the statement's order.
     RowSet AllRows();
@@ -189,6 +197,7 @@ private:
     void fillGroups();
 
     ListWindowSetup m_setup;
+    std::function<bool()> m_importer;
     TPageShow m_pages;
     TPageModel *m_model = nullptr;
     SqlFragment m_condition;

@@ -8,6 +8,7 @@
 #include "members/ui/MemberListNotifier.h"
 #include "members/ui/TfrmMemInfo.h"
 #include "lists/TPageModel.h"
+#include "lists/ui/ImportFromSpreadsheet.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -43,6 +44,10 @@ ListWindowSetup TfrmMemRec::Setup()
 
 TfrmMemRec::TfrmMemRec(QWidget *parent) : TListWindow(Setup(), parent)
 {
+    // " Excel " drops "导出EXCEL表" and "EXCEL表导入" (with the write right).
+    setImportCommand([this] {
+        return ImportFromSpreadsheet(this, DM().db(), DM().Zelvorin1, ImportRequest::Members(DM().ShopNo));
+    });
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumWidth(140);

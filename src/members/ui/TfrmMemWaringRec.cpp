@@ -2,6 +2,7 @@
 
 #include "core/TDM.h"
 #include "core/ui/WindowHelpers.h"
+#include "lists/ui/ImportFromSpreadsheet.h"
 #include "members/MemberEvents.h"
 #include "members/MemberTypes.h"
 #include "members/ui/TfrmMemWaringInfo.h"
@@ -40,6 +41,10 @@ ListWindowSetup TfrmMemWaringRec::Setup()
 
 TfrmMemWaringRec::TfrmMemWaringRec(QWidget *parent) : TListWindow(Setup(), parent)
 {
+    // " Excel " drops "导出EXCEL表" and "EXCEL表导入" (with the write right).
+    setImportCommand([this] {
+        return ImportFromSpreadsheet(this, DM().db(), DM().Zelvorin1, ImportRequest::MemberEvents());
+    });
     m_tree = new QTreeWidget(this);
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(200);

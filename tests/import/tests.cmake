@@ -1,0 +1,6 @@
+zv_add_test(tst_sheetreader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sheetreader.cpp)
+if(TARGET tst_sheetreader)
+  target_compile_definitions(tst_sheetreader PRIVATE ZV_EXPORT_FIXTURES="${CMAKE_SOURCE_DIR}/tests/export/fixtures")
+endif()
+zv_add_test(tst_import DB SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_import.cpp)
+zv_add_test(tst_importwindow DB WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_importwindow.cpp)
