@@ -150,6 +150,8 @@ ImportRequest ImportRequest::Goods(const QString &shopNo)
     r.autoNumbered = splitList(QStringLiteral("编号"));
     r.requiredKeys = r.identityCandidates = splitList(QStringLiteral("编号,条形码,辅助条码,名称"));
     r.excluded = splitList(QStringLiteral("ID"));
+    r.insertOnly = splitList(QStringLiteral("库存数量,进货数量,进货总额,销售数量,销售总额,报损数量,报损总额,"
+                                            "盘盈数量,盘盈总额,盘亏数量,盘亏总额"));
     return r;
 }
 
@@ -164,6 +166,7 @@ ImportRequest ImportRequest::Members(const QString &shopNo)
     r.autoNumbered = splitList(QStringLiteral("编号"));
     r.requiredKeys = r.identityCandidates = splitList(QStringLiteral("编号,卡号,姓名"));
     r.excluded = splitList(QStringLiteral("ID,照片,IMAGE,密码"));
+    r.insertOnly = splitList(QStringLiteral("状态,办卡押金,卡内金额,卡内次数,积分,积分余数,购买数量,购买总额,充值次数,充值总额"));
     r.newRowValues.insert(QStringLiteral("状态"), QStringLiteral("生效中"));
     return r;
 }
@@ -294,10 +297,14 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
     // The statements.
     const QString qt = Dialect::quoteIdent(table);
     QStringList insertColumns, updateSets;
+    QVector<int> updated;   // the pairs an update writes
     for (const Pair &n : numbered) insertColumns << Dialect::quoteIdent(n.column);
-    for (const Pair &p : pairs) {
+    for (int i = 0; i < pairs.size(); ++i) {
+        const Pair &p = pairs[i];
         insertColumns << Dialect::quoteIdent(p.column);
+        if (listHas(request.insertOnly, p.column)) continue;
         updateSets << Dialect::quoteIdent(p.column) + QStringLiteral("=?");
+        updated << i;
     }
     for (const auto &f : fixed) insertColumns << Dialect::quoteIdent(f.first);
     QStringList marks;
@@ -371,8 +378,10 @@ ImportOutcome SpreadsheetImport::ImportSheet(const QVector<SheetRow> &rows, cons
         if (exists) {
             if (mode == ImportMode::InsertNew) return 0;
             if (updateSets.isEmpty()) return 2;
+            QVariantList values;
+            for (const int i : updated) values << p.values[i];
             m_db.fetch(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(qt, updateSets.join(QLatin1Char(',')), p.where),
-                       p.values + p.whereValues);
+                       values + p.whereValues);
             return 2;
         }
         if (mode == ImportMode::UpdateExisting) return 0;

@@ -23,6 +23,11 @@ struct ImportRequest {
     QStringList autoNumbered;      // columns that get a fresh number per inserted row
     QStringList requiredKeys;      // a sheet needs one of them, a row a value in one it carries
     QStringList excluded;          // target columns never imported
+    // Columns a new row takes from the sheet but an update leaves as they
+    // are: stock, counters, balances, points and the card's state change
+    // with sales, stock-ins and card operations, so a sheet exported
+    // earlier must not set them back.
+    QStringList insertOnly;
     QStringList identityCandidates;
     // Values of columns a new row gets when the sheet does not bring them
     // (a member imported without a state is "生效中").

@@ -3,10 +3,10 @@
 #include <QStringList>
 #include <QVector>
 
-// The sheets of an exchange workbook as the exchange writes them (.xlsx,
-// texts in their cells, numbers and dates as numbers): each sheet's name and
-// its rows of cells. Only what the exchange needs is read; the import takes
-// the sheets through this one call, so the reader behind it can change.
+// The sheets of an exchange workbook (.xlsx as the exchange writes it; the
+// spreadsheet reader also takes .xls and comma-separated files), each
+// sheet's name and its rows of cells: texts, and numbers (dates as their
+// day serial), read through the spreadsheet reader.
 struct ExchangeCell {
     enum Kind : quint8 { Empty, Text, Number };
     Kind kind = Empty;
@@ -27,9 +27,5 @@ namespace exchange {
 QVector<ExchangeSheet> ReadWorkbook(const QString &path);
 // The names of the sheets only.
 QStringList WorkbookSheetNames(const QString &path);
-
-// A cell text of the workbook's XML: entity references and the
-// spreadsheet's "_xHHHH_" escapes replaced.
-QString DecodeCellText(const QByteArray &xml);
 
 } // namespace exchange

@@ -137,6 +137,45 @@ private slots:
                      mode == 0 ? s("000100003") : s("000100002"));
     }
 
+    // An update leaves the balance, points, state and stock of a row as they
+    // are (sales and card operations change them after a sheet was made); a
+    // new row takes them from the sheet.
+    void updateLeavesMoneyAndStock()
+    {
+        db().exec(s("INSERT INTO \"会员档案\" (\"编号\",\"卡号\",\"姓名\",\"状态\",\"卡内金额\",\"积分\") "
+                    "VALUES ('000100001','K1','张三','已挂失',50,7)"));
+        const ImportOutcome m = run({{s("卡号"), s("姓名"), s("状态"), s("卡内金额"), s("积分")},
+                                     {s("K1"), s("张三丰"), s("生效中"), s("900"), s("90")},
+                                     {s("K2"), s("李四"), s("生效中"), s("30"), s("3")}},
+                                    ImportRequest::Members(QStringLiteral("0001")), ImportMode::UpdateOrInsert, {s("卡号")});
+        QVERIFY2(m.rowError.isEmpty(), qPrintable(m.rowError));
+        QCOMPARE(m.updated, 1);
+        QCOMPARE(m.inserted, 1);
+        QCOMPARE(memberValue(s("K1"), s("姓名")).toString(), s("张三丰"));
+        QCOMPARE(memberValue(s("K1"), s("状态")).toString(), s("已挂失"));
+        QCOMPARE(Money::fromVariant(memberValue(s("K1"), s("卡内金额"))).toString(), s("50.00"));
+        QCOMPARE(memberValue(s("K1"), s("积分")).toDouble(), 7.0);
+        QCOMPARE(Money::fromVariant(memberValue(s("K2"), s("卡内金额"))).toString(), s("30.00"));
+        QCOMPARE(memberValue(s("K2"), s("积分")).toDouble(), 3.0);
+
+        db().exec(s("INSERT INTO \"商品档案\" (\"编号\",\"条形码\",\"名称\",\"零售价\",\"库存数量\",\"销售数量\") "
+                    "VALUES ('00010000001','6901','可乐',3,40,10)"));
+        const ImportOutcome g = run({{s("条形码"), s("名称"), s("零售价"), s("库存数量"), s("销售数量")},
+                                     {s("6901"), s("可乐"), s("3.5"), s("100"), s("0")},
+                                     {s("6902"), s("雪碧"), s("3"), s("24"), s("0")}},
+                                    ImportRequest::Goods(QStringLiteral("0001")), ImportMode::UpdateOrInsert, {s("条形码")});
+        QVERIFY2(g.rowError.isEmpty(), qPrintable(g.rowError));
+        QCOMPARE(g.updated, 1);
+        QCOMPARE(g.inserted, 1);
+        const auto goods = [&](const char *bar, const char *col) {
+            return db().scalar(s("SELECT \"%1\" FROM \"商品档案\" WHERE \"条形码\"=?").arg(s(col)), {s(bar)});
+        };
+        QCOMPARE(Money::fromVariant(goods("6901", "零售价")).toString(), s("3.50"));
+        QCOMPARE(goods("6901", "库存数量").toDouble(), 40.0);
+        QCOMPARE(goods("6901", "销售数量").toDouble(), 10.0);
+        QCOMPARE(goods("6902", "库存数量").toDouble(), 24.0);
+    }
+
     // Mode 1 into an empty table is mode 0 (the sheet's own repeats go in).
     void insertNewIntoEmptyTable()
     {
