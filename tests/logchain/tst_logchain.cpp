@@ -5,6 +5,8 @@
 #include "core/ui/WindowRegistry.h"
 #include "mainwindow/MainFixture.h"
 #include "support/MessageCapture.h"
+#include "maintenance/Initialization.h"
+#include "maintenance/Purge.h"
 
 #include <QAction>
 #include <QLabel>
@@ -214,6 +216,36 @@ private slots:
         r = LogChain::Verify(db);
         QVERIFY(!r.holds());
         QCOMPARE(r.faults.first().seq, 4LL);
+    }
+
+    // The purge of old log lines and the initialisation of the log take rows
+    // out of the chains as the program's own work: the chains still hold,
+    // and go on from where they were.
+    void purgeAndInitialisation()
+    {
+        SaleFixture f;
+        Database &db = f.db();
+        const QDateTime day1(QDate(2026, 3, 1), QTime(9, 0)), day3(QDate(2026, 3, 3), QTime(9, 0));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(LogChain::Write(db, day1.addSecs(i), QStringLiteral("甲"), QStringLiteral("001"), QStringLiteral("一")));
+            QVERIFY(LogChain::Write(db, day1.addSecs(i), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("一")));
+        }
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(LogChain::Write(db, day3.addSecs(i), QStringLiteral("甲"), QStringLiteral("001"), QStringLiteral("三")));
+        QCOMPARE(maintenance::PurgePeriod(db, QDate(2026, 3, 1), QDate(2026, 3, 1), {QStringLiteral("操作日志信息")}), 6LL);
+        LogChain::Result r = LogChain::Verify(db);
+        QVERIFY2(r.holds(), qPrintable(r.summary()));
+        QCOMPARE(r.sealedRows, 2LL);
+        QCOMPARE(r.chains, 2);   // "002" has no rows left, its chain still holds
+
+        maintenance::InitializeTables(db, f.dm.Zelvorin1, {QStringLiteral("操作日志")}, {}, {});
+        QCOMPARE(f.count(QStringLiteral("操作日志")), 0LL);
+        r = LogChain::Verify(db);
+        QVERIFY2(r.holds(), qPrintable(r.summary()));
+        QVERIFY(LogChain::Write(db, day3, QStringLiteral("甲"), QStringLiteral("001"), QStringLiteral("初始化以后")));
+        r = LogChain::Verify(db);
+        QVERIFY2(r.holds(), qPrintable(r.summary()));
+        QCOMPARE(f.value(QStringLiteral("SELECT \"链序号\" FROM \"操作日志\"")).toLongLong(), 6LL);
     }
 
     // The sale writes its line into the chain; a line that cannot be written
