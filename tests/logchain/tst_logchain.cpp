@@ -9,6 +9,7 @@
 #include "maintenance/Purge.h"
 
 #include <QAction>
+#include "lists/TPageModel.h"
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
@@ -360,6 +361,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->chainLabel()->text().contains(QStringLiteral("ID %1").arg(id2)), 20000);
         QVERIFY2(w->chainLabel()->text().contains(QStringLiteral("已被改动")), qPrintable(w->chainLabel()->text()));
         QVERIFY(w->chainLabel()->styleSheet().contains(QStringLiteral("#c00000")));
+        // The page shows the line as it is now.
+        bool shown = false;
+        for (int row = 0; row < w->model()->rowCount(); ++row)
+            for (int col = 0; col < w->model()->columnCount(); ++col)
+                shown = shown || w->model()->index(row, col).data().toString() == QStringLiteral("改过");
+        QVERIFY(shown);
         if (!shots.isEmpty()) main.grab().save(shots + QStringLiteral("/logchain-broken-%1.png").arg(TestEngineName()));
         QVERIFY(messages.entries.isEmpty());
     }

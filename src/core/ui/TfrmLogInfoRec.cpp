@@ -3,6 +3,7 @@
 #include "core/ui/TfrmLogInfo.h"
 #include "core/TDM.h"
 #include "db/Database.h"
+#include "db/Dialect.h"
 #include "db/ZvError.h"
 
 #include <QAction>
@@ -23,6 +24,11 @@ ListWindowSetup TfrmLogInfoRec::Setup()
                  {QStringLiteral("收银机"), QStringLiteral("收银机"), 70},
                  {QStringLiteral("事件"), QStringLiteral("事件"), 520, true}};
     s.readOnlyList = true;
+    // The seal's own columns are for the check, not for the lists, queries and exports.
+    QStringList select{Dialect::quoteIdent(QStringLiteral("ID"))};
+    for (const ListColumn &c : s.columns) select << Dialect::quoteIdent(c.field);
+    s.selectList = select.join(QLatin1Char(','));
+    s.queryExcluded = {QStringLiteral("链序号"), QStringLiteral("校验值")};
     return s;
 }
 
@@ -32,7 +38,11 @@ TfrmLogInfoRec::TfrmLogInfoRec(QWidget *parent) : TListWindow(Setup(), parent)
     QAction *again = toolBar()->addAction(QStringLiteral("重新校验"));
     again->setObjectName(QStringLiteral("actVerifyLog"));
     again->setToolTip(QStringLiteral("重新检查操作日志有没有被改动、删除或插入"));
-    connect(again, &QAction::triggered, this, [this] { verifyChain(); });
+    connect(again, &QAction::triggered, this, [this] {
+        // The page read again too, so that a changed line shows as it is now.
+        refreshPage();
+        verifyChain();
+    });
     m_chainLabel = new QLabel(this);
     m_chainLabel->setObjectName(QStringLiteral("lblLogChain"));
     m_chainLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
