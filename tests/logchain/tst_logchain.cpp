@@ -181,6 +181,51 @@ private slots:
         QCOMPARE(r.summary(), f.text);
     }
 
+    // A database made before the seal: the start-up's schema upgrade adds the
+    // columns and tables; its old rows stay as they were, unsealed, and the
+    // chain begins with the next row.
+    void upgradeOfAnOlderDatabase()
+    {
+        TestDb t;
+        Database &db = t.db();
+        if (db.engine() == Engine::SQLite) {
+            for (const auto &row : db.fetch(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql LIKE ?"),
+                                            {QStringLiteral("%链序号%")}).rows)
+                db.exec(QStringLiteral("DROP INDEX %1").arg(Dialect::quoteIdent(row[0].toString())));
+        }
+        db.exec(QStringLiteral("ALTER TABLE \"操作日志\" DROP COLUMN \"链序号\""));
+        db.exec(QStringLiteral("ALTER TABLE \"操作日志\" DROP COLUMN \"校验值\""));
+        db.exec(QStringLiteral("DROP TABLE zv_log_chain"));
+        db.exec(QStringLiteral("DROP TABLE zv_log_gap"));
+        db.invalidateCatalogue();
+        // What an older program wrote.
+        for (int i = 0; i < 4; ++i)
+            db.exec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
+                    {QStringLiteral("2025-01-0%1 08:00:00").arg(i + 1), QStringLiteral("甲"), QStringLiteral("001"), QStringLiteral("旧")});
+        QVERIFY(!LogChain::Write(db, QDateTime::currentDateTime(), QStringLiteral("甲"), QStringLiteral("001"), QStringLiteral("升级以前")));
+
+        auto again = t.openAnother();
+        schema::EnsureIndexes(*again);
+        QVERIFY(again->columnExists(QStringLiteral("操作日志"), QStringLiteral("链序号")));
+        QVERIFY(again->columnExists(QStringLiteral("操作日志"), QStringLiteral("校验值")));
+        QVERIFY(again->tableExists(QStringLiteral("zv_log_chain")));
+        schema::EnsureIndexes(*again);   // a second start changes nothing
+        writeRows(*again, QStringLiteral("001"), 2);
+        writeRows(*again, QStringLiteral("002"), 1);
+        LogChain::Result r = LogChain::Verify(*again);
+        QVERIFY2(r.holds(), qPrintable(r.summary()));
+        QCOMPARE(r.unsealedRows, 4LL);
+        QCOMPARE(r.sealedRows, 3LL);
+        QCOMPARE(r.summary(), QStringLiteral("日志校验：完整（启用校验以前的 4 条日志没有校验值）"));
+        // An old row changed is not the seal's to see; a sealed one is.
+        again->exec(QStringLiteral("UPDATE \"操作日志\" SET \"事件\"='改过' WHERE \"链序号\" IS NULL"));
+        QVERIFY(LogChain::Verify(*again).holds());
+        again->exec(QStringLiteral("UPDATE \"操作日志\" SET \"事件\"='改过' WHERE \"链序号\"=2 AND \"收银机\"='001'"));
+        r = LogChain::Verify(*again);
+        QVERIFY(!r.holds());
+        QCOMPARE(r.faults.first().id, idOf(*again, QStringLiteral("001"), 2));
+    }
+
     // Rows written before the seal existed stay unsealed and are counted as
     // such; the chain starts with the first row written afterwards. A
     // purge's removal is noted and does not break the chain.
