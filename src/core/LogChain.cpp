@@ -205,7 +205,7 @@ Result Verify(Database &db, const std::atomic<bool> *cancel)
                 return;
             }
             if (t->seq > last) {
-                Fault f{Fault::Kind::Removed, w.pos, t->seq == last + 1 ? t->lastId : 0, last + 1, w.lastTime,
+                Fault f{Fault::Kind::Removed, w.pos, t->seq == last + 1 ? t->lastId : 0, last + 1, QDateTime(),
                         QStringLiteral("日志校验：%1最后的%2日志（最后一条 ID %3）已被删除")
                             .arg(place(w.pos), rangeText(last + 1, t->seq))
                             .arg(t->lastId)};

@@ -44,7 +44,7 @@ struct Fault {
     QString posNo;       // the workstation
     qint64 id = 0;       // the row concerned (for a removed row: its key when known, else 0)
     qint64 seq = 0;      // its place in the chain
-    QDateTime time;      // its time (for a removed row: the time of the row after the gap, if any)
+    QDateTime time;      // its time (for removed rows: the time of the row after them; none after the last row)
     QString text;        // a Chinese sentence naming the row and what is wrong
 };
 
