@@ -1,4 +1,5 @@
 #include "TDM.h"
+#include "core/LogChain.h"
 
 #include "goods/GoodsSearch.h"
 #include "db/ZvError.h"
@@ -292,9 +293,7 @@ void TDM::WriteLog(const QString &event)
 
 void TDM::WriteLog(Database &db, const QString &operatorName, const QString &posNo, const QString &event)
 {
-    db.tryExec(
-        QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
-        {QDateTime::currentDateTime(), operatorName.trimmed(), posNo.trimmed(), event});
+    LogChain::Write(db, QDateTime::currentDateTime(), operatorName, posNo, event);
 }
 
 void TDM::RefreshMemberExpiry(const QDate &today)

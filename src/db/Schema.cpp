@@ -94,8 +94,10 @@ QVector<Table> buildTables()
 
     t.push_back({QStringLiteral("操作日志"),
                  {K(), D(QStringLiteral("操作时间")), T(QStringLiteral("操作员"), 50), T(QStringLiteral("收银机"), 20),
-                  Memo(QStringLiteral("事件"))},
-                 {Ix({QStringLiteral("操作时间")}), Ix({QStringLiteral("操作员")})}});
+                  Memo(QStringLiteral("事件")), {QStringLiteral("链序号"), ColType::Integer},
+                  T(QStringLiteral("校验值"), 64)},
+                 {Ix({QStringLiteral("操作时间")}), Ix({QStringLiteral("操作员")}),
+                  Ux({QStringLiteral("收银机"), QStringLiteral("链序号")})}});
 
     for (const char *n : {"商品类型", "产地类型", "货位类型", "证件类型", "会员单位类型", "会员部门类型", "日常收支类型"})
         t.push_back(classification(QString::fromUtf8(n)));
@@ -533,6 +535,37 @@ void ensureGoodsRoom(Database &db)
     if (options.contains(QLatin1String("fillfactor="))) return;
     db.exec(QStringLiteral("ALTER TABLE \"商品档案\" SET (fillfactor = 80)"));
 }
+// The operation log's seal: each row's place in its workstation's chain and
+// its hash (rows written before the seal existed keep both empty), the last
+// link of every workstation's chain, and the runs of sealed rows taken out
+// by a purge or an initialisation (with the hash the next row links to).
+void ensureLogChain(Database &db)
+{
+    if (!db.tableExists(QStringLiteral("操作日志"))) return;
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    const QString text64 = pg ? QStringLiteral("VARCHAR(64)") : QStringLiteral("TEXT");
+    const QString big = pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+    const bool needSeq = !db.columnExists(QStringLiteral("操作日志"), QStringLiteral("链序号"));
+    const bool needHash = !db.columnExists(QStringLiteral("操作日志"), QStringLiteral("校验值"));
+    const bool needTip = !db.tableExists(QStringLiteral("zv_log_chain"));
+    const bool needGap = !db.tableExists(QStringLiteral("zv_log_gap"));
+    if (!needSeq && !needHash && !needTip && !needGap) return;
+    Transaction tx(db);
+    if (needSeq) db.exec(QStringLiteral("ALTER TABLE \"操作日志\" ADD COLUMN \"链序号\" INTEGER"));
+    if (needHash) db.exec(QStringLiteral("ALTER TABLE \"操作日志\" ADD COLUMN \"校验值\" %1").arg(text64));
+    if (needTip)
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zv_log_chain (\"收银机\" %1 NOT NULL PRIMARY KEY, "
+                               "\"末行ID\" %2 NOT NULL DEFAULT 0, \"链序号\" %2 NOT NULL DEFAULT 0, "
+                               "\"校验值\" %3 NOT NULL DEFAULT '')")
+                    .arg(pg ? QStringLiteral("VARCHAR(20)") : QStringLiteral("TEXT"), big, text64));
+    if (needGap)
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zv_log_gap (\"收银机\" %1 NOT NULL, "
+                               "\"起始序号\" %2 NOT NULL, \"截止序号\" %2 NOT NULL, \"校验值\" %3 NOT NULL, "
+                               "PRIMARY KEY (\"收银机\", \"起始序号\"))")
+                    .arg(pg ? QStringLiteral("VARCHAR(20)") : QStringLiteral("TEXT"), big, text64));
+    db.invalidateCatalogue();
+    tx.commit();
+}
 } // namespace
 
 QStringList EnsureIndexes(Database &db)
@@ -542,6 +575,7 @@ QStringList EnsureIndexes(Database &db)
     // server has tills with copies; an embedded file would pay for the
     // triggers in every sale and have nobody to read them.
     if (db.engine() == Engine::PostgreSQL) RowChanges::Ensure(db);
+    ensureLogChain(db);
     // Names are read from the catalogue first: a CREATE INDEX for an index
     // that is there would still wait for the table's lock on PostgreSQL.
     const RowSet have = db.engine() == Engine::SQLite

@@ -1,5 +1,6 @@
 #include "maintenance/Initialization.h"
 
+#include "core/LogChain.h"
 #include "db/Database.h"
 #include "db/SearchIndex.h"
 #include "framework/TZelvorin.h"
@@ -54,6 +55,10 @@ void InitializeTables(Database &db, TZelvorin &z, const QStringList &tables, con
         for (const QString &table : tables) {
             const QString q = Dialect::quoteIdent(table);
             const auto it = conditions.constFind(table);
+            // The log's chains are told which of their rows go.
+            if (table == QStringLiteral("操作日志"))
+                LogChain::NoteRemoval(db, it != conditions.constEnd() && !it->isEmpty() ? it->sql : QStringLiteral("1=1"),
+                                      it != conditions.constEnd() ? it->params : QVariantList());
             if (it != conditions.constEnd() && !it->isEmpty())
                 db.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(q, it->sql), it->params);
             else

@@ -1,5 +1,6 @@
 #include "maintenance/Purge.h"
 
+#include "core/LogChain.h"
 #include "db/Database.h"
 
 #include <QSqlQuery>
@@ -56,6 +57,9 @@ qint64 PurgePeriod(Database &db, const QDate &from, const QDate &to, const QStri
             int n = 0;
             if (s.headTable.isEmpty()) {
                 const QString col = Dialect::quoteIdent(s.dateColumn);
+                // The log's chains are told which of their rows go.
+                if (s.table == QStringLiteral("操作日志"))
+                    LogChain::NoteRemoval(db, QStringLiteral("%1 >= ? AND %1 < ?").arg(col), {lo, hi});
                 n = db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 >= ? AND %2 < ?").arg(table, col), {lo, hi}).numRowsAffected();
             } else {
                 // The lines of the receipts held in the period (the receipts go next).

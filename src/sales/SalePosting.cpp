@@ -1,5 +1,6 @@
 #include "sales/SalePosting.h"
 
+#include "core/LogChain.h"
 #include "db/ZvError.h"
 #include "members/MemberPoints.h"
 #include "sales/SalePricing.h"
@@ -315,8 +316,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     // 8. The log line, at the sale's own time (a sale posted later, as the
     // demo shop's past sales are, is logged when it was made). As every log
     // line it may fail alone without undoing the sale.
-    db.tryExec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
-               {now, ctx.operatorName.trimmed(), ctx.posNo.trimmed(), LogEvent(number, m, quantityText, total)});
+    LogChain::Write(db, now, ctx.operatorName, ctx.posNo, LogEvent(number, m, quantityText, total));
     step();
 
     r.statements = k;
@@ -476,9 +476,7 @@ Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePay
     step();
 
     // 8. The log line.
-    db.tryExec(QStringLiteral("INSERT INTO \"操作日志\" (\"操作时间\",\"操作员\",\"收银机\",\"事件\") VALUES (?,?,?,?)"),
-               {now, ctx.operatorName.trimmed(), ctx.posNo.trimmed(),
-                LogEvent(number, m, quantityText, total, SaleDirection::Return)});
+    LogChain::Write(db, now, ctx.operatorName, ctx.posNo, LogEvent(number, m, quantityText, total, SaleDirection::Return));
     step();
 
     r.statements = k;

@@ -6,10 +6,12 @@
 #include <QDir>
 #include "core/AppHome.h"
 #include "core/DatabaseSetup.h"
+#include "core/LogChain.h"
 #include "core/Operators.h"
 #include "core/Startup.h"
 #include "core/TDM.h"
 #include "db/DbMaintenance.h"
+#include "db/Schema.h"
 #include "db/ZvError.h"
 #include "maintenance/Backup.h"
 #include "db/SettingsDb.h"
@@ -332,11 +334,12 @@ int runCommand(int argc, char **argv)
         "  get ITEM    print one settings item (SqlServer_Pwd masked unless --reveal)\n"
         "  set ITEM [VALUE]  write one settings item (SqlServer_Pwd is read from standard input)\n"
         "  test        open the business database the settings name and run its full integrity check\n"
+        "  verify-log  check the seal of the operation log, workstation by workstation (exit 0 when every chain holds)\n"
         "  backup [FOLDER]  write a backup of the business database (default folder: BackupPath, else <home>/Backup)\n"
         "  restore FILE     replace the business database with a backup (a copy of the present data is kept)\n"
         "  window      open the configuration window"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, demo, list, get, set, test, backup, restore or window"));
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init, create-db, demo, list, get, set, test, verify-log, backup, restore or window"));
     p.addOptions({
         {QStringLiteral("home"), QStringLiteral("Program home (default: $ZVPOS_HOME or ~/.local/share/zvpos)."), QStringLiteral("dir")},
         {QStringLiteral("engine"), QStringLiteral("sqlite (default) or postgresql."), QStringLiteral("engine"), QStringLiteral("sqlite")},
@@ -371,6 +374,43 @@ int runCommand(int argc, char **argv)
         return 0;
     }
     if (cmd == QLatin1String("demo")) return runDemo(p, home);
+    if (cmd == QLatin1String("verify-log")) {
+        if (args.size() != 1) return usage(p);
+        // The database the options name, else the one the settings name.
+        ConnectionSettings cs;
+        const bool named = p.isSet(QStringLiteral("engine")) || p.isSet(QStringLiteral("file")) || p.isSet(QStringLiteral("host"))
+                           || p.isSet(QStringLiteral("database"));
+        if (named ? !connectionFromOptions(p, home, &cs, &error) : !DatabaseSetup::ReadHomeSettings(home, &cs, &error)) {
+            err() << "连接失败: " << error << "\n";
+            return 2;
+        }
+        if (named && cs.engine == Engine::PostgreSQL && !cs.peerAuth
+            && (p.isSet(QStringLiteral("db-password-file")) || !serverWantsNoPassword(cs)))
+            cs.password = readSecret(p, QStringLiteral("db-password-file"), QStringLiteral("数据库密码："), false);
+        auto db = Database::open(cs, &error);
+        if (!db) {
+            err() << "连接失败: " << error << "\n";
+            return 2;
+        }
+        if (!db->tableExists(QStringLiteral("操作日志"))) {
+            err() << "数据库里没有操作日志表\n";
+            return 2;
+        }
+        // A database from before the seal gets its tables (as the program's start does).
+        schema::EnsureIndexes(*db);
+        const LogChain::Result r = LogChain::Verify(*db);
+        for (const LogChain::Fault &f : r.faults) {
+            const char *what = f.kind == LogChain::Fault::Kind::Changed ? "被改动"
+                               : f.kind == LogChain::Fault::Kind::Removed ? "被删除" : "后来插入";
+            out() << f.text << "\n";
+            out() << "  收银机=" << f.posNo << " ID=" << (f.id > 0 ? QString::number(f.id) : QStringLiteral("(已删除)"))
+                  << " 序号=" << f.seq << " 时间=" << (f.time.isValid() ? f.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QStringLiteral("-"))
+                  << " 问题=" << QString::fromUtf8(what) << "\n";
+        }
+        if (r.holds()) out() << r.summary() << "\n";
+        out() << "共检查 " << r.chains << " 台收银机的 " << r.sealedRows << " 条日志；启用校验以前的日志 " << r.unsealedRows << " 条\n";
+        return r.holds() ? 0 : 1;
+    }
 
     // list and get only look: the file is opened read-only, so nothing is
     // ever written to it (a damaged one stays as it is for its repair).
