@@ -1,0 +1,6 @@
+# Help pages: F1 and the help command, the pages and their links, and the
+# screenshots of the windows (ZV_HELP_SHOTS=<dir> writes them).
+zv_add_test(tst_helpshots_core WIDGETS SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_helpshots_core.cpp
+  ${CMAKE_SOURCE_DIR}/tools/dbtool/DemoShop.cpp)
+target_include_directories(tst_helpshots_core PRIVATE ${CMAKE_SOURCE_DIR}/tools/dbtool)
+target_link_libraries(tst_helpshots_core PRIVATE zv_tools_common)
