@@ -4,6 +4,7 @@
 // as the class its page is named after.
 #include "mainwindow/MainFixture.h"
 #include "DemoShop.h"
+#include "support/MessageCapture.h"
 
 #include "core/ui/TfrmDbConfig.h"
 #include "core/ui/TfrmInput.h"
@@ -28,6 +29,7 @@
 #include "sales/ui/TfrmSaleUp.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QImage>
 #include <QTextStream>
 #include <QTest>
@@ -137,6 +139,14 @@ private slots:
             settle();
         }
         shoot(w, QString::fromLatin1(w->metaObject()->className()));
+        if (cls == "TfrmSale") {
+            // The receipt is held (Ctrl+U, answered yes): the held-receipt
+            // window then lists it.
+            MessageCapture yes(true);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
+            settle();
+            QCOMPARE(yes.texts(QStringLiteral("question")), QStringList{QStringLiteral("您是否确定要把该单子挂起(Y/N)")});
+        }
         w->close();
         settle();
     }
@@ -218,6 +228,14 @@ private slots:
         QVERIFY(w);
         w->show();
         settle();
+        if (cls == "TfrmInfoSel") {
+            // Goods typed into its box as a cashier does.
+            auto *box = w->findChild<QLineEdit *>();
+            QVERIFY(box);
+            box->insert(QStringLiteral("酒"));   // as the input method puts it in
+            QTest::keyClick(box, Qt::Key_Return);
+            settle();
+        }
         shoot(w.get(), cls);
         w->hide();
     }
