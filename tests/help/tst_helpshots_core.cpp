@@ -89,10 +89,20 @@ private slots:
         fx.reset();
     }
 
+    // The main window as after the login, with its status bar and the
+    // graphic menu.
     void mainWindow()
     {
+        Startup startup(fx->dm, fx->home.path());
+        main->ShowLoginStatus(startup.OperatorStatusText(), startup.DateStatusText());
+        main->ApplyGraphicMenuSetting(true);
         settle();
         shoot(main.get(), QStringLiteral("TfrmMain"));
+        QWidget *load = main->registry().window(QStringLiteral("TfrmLoad"));
+        QVERIFY(load);
+        shoot(load, QStringLiteral("TfrmLoad"));
+        main->ApplyGraphicMenuSetting(false);
+        settle();
     }
 
     // The windows the commands open, as the operator opens them.
@@ -156,8 +166,7 @@ private slots:
     void registeredWindows_data()
     {
         QTest::addColumn<QString>("cls");
-        for (const char *c : {"TfrmAbout", "TfrmBackPic", "TfrmDefineImeSet", "TfrmRePwd", "TfrmSysHandup", "TfrmSysExit",
-                              "TfrmLoad"})
+        for (const char *c : {"TfrmAbout", "TfrmBackPic", "TfrmDefineImeSet", "TfrmRePwd", "TfrmSysHandup", "TfrmSysExit"})
             QTest::newRow(c) << QString::fromLatin1(c);
     }
 
