@@ -17,7 +17,9 @@
 #include "core/ui/TfrmPrinterList.h"
 #include "core/ui/TfrmProgress.h"
 #include "core/ui/WindowRegistry.h"
+#include "lists/ui/ExportListCommand.h"
 #include "lists/ui/RunQueryDialog.h"
+#include "lists/ui/TListWindow.h"
 #include "lists/ui/TfrmExportProgress.h"
 #include "lists/ui/TfrmFind_Multi.h"
 #include "lists/ui/TfrmFind_Single.h"
@@ -75,6 +77,7 @@ private slots:
         QString log;
         QTextStream out(&log);
         demo::FillDemoShop(fx->dm, o, out);
+        InstallListExport();
         main = std::make_unique<TfrmMain>();
         main->resize(1280, 800);
         main->show();
@@ -149,6 +152,30 @@ private slots:
             settle();
         }
         shoot(w, QString::fromLatin1(w->metaObject()->className()));
+        if (cls == "TfrmSaleRec") {
+            // The list's print preview and its export choices.
+            auto *list = qobject_cast<TListWindow *>(w);
+            QVERIFY(list);
+            for (const auto &[caption, dialog] : {std::pair{"打印", "TfrmReportPreview"}, std::pair{"Excel", "TfrmExcelItem"}}) {
+                QAction *a = list->commandAction(QString::fromUtf8(caption));
+                QVERIFY2(a && a->isEnabled(), caption);
+                bool shot = false;
+                const QString name = QString::fromLatin1(dialog);
+                QTimer::singleShot(0, this, [&] {
+                    QWidget *m = QApplication::activeModalWidget();
+                    if (!m) return;
+                    if (name == QLatin1String("TfrmReportPreview")) m->resize(900, 700);
+                    settle();
+                    shoot(m, name);
+                    shot = true;
+                    if (auto *d = qobject_cast<QDialog *>(m)) d->reject();
+                    else m->close();
+                });
+                a->trigger();
+                settle();
+                QVERIFY2(shot, dialog);
+            }
+        }
         if (cls == "TfrmSale") {
             // The receipt is held (Ctrl+U, answered yes): the held-receipt
             // window then lists it.
