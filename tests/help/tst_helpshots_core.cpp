@@ -20,6 +20,7 @@
 #include "lists/ui/ExportListCommand.h"
 #include "lists/ui/RunQueryDialog.h"
 #include "lists/ui/TListWindow.h"
+#include "devices/ui/SwipePromptDialog.h"
 #include "lists/ui/TfrmExportProgress.h"
 #include "lists/ui/TfrmFind_Multi.h"
 #include "lists/ui/TfrmFind_Single.h"
@@ -30,6 +31,8 @@
 #include "sales/ui/TfrmSaleJZ.h"
 #include "sales/ui/TfrmSaleUp.h"
 
+#include <QComboBox>
+#include <QToolButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QImage>
@@ -214,7 +217,7 @@ private slots:
         QTest::addColumn<QString>("cls");
         for (const char *c : {"TfrmLogin", "TfrmDbConfig", "TfrmConf", "TfrmInput", "TfrmProgress", "TfrmPrinterList",
                               "TfrmFind_Single", "TfrmFind_Multi", "TfrmInfoSel", "TfrmTreeSel", "TfrmExportProgress",
-                              "TfrmSaleJZ", "TfrmSaleBackJZ", "TfrmSaleUp", "TfrmSaleBackUp", "TfrmPic", "TfrmUserSn",
+                              "TfrmSaleJZ", "TfrmSaleBackJZ", "TfrmSaleUp", "TfrmSaleBackUp", "TfrmPic", "TfrmUserSn", "SwipePromptDialog",
                               "TfrmLogInfo"})
             QTest::newRow(c) << QString::fromLatin1(c);
     }
@@ -236,14 +239,31 @@ private slots:
             // The query dialogs as a list window opens them.
             q.single = cls == "TfrmFind_Single";
             bool shot = false;
+            bool picked = !q.single;
             QTimer::singleShot(300, this, [&] {
                 QWidget *d = QApplication::activeModalWidget();
                 shoot(d, cls);
                 shot = true;
+                if (auto *single = qobject_cast<TfrmFind_Single *>(d)) {
+                    // The pick list of the item's values ("..."), on the
+                    // goods type: the values the goods use.
+                    const int type = single->findChild<QComboBox *>()->findText(QStringLiteral("商品类型"));
+                    if (type >= 0) single->findChild<QComboBox *>()->setCurrentIndex(type);
+                    QTimer::singleShot(300, this, [&] {
+                        QWidget *pick = QApplication::activeModalWidget();
+                        if (pick && pick != d) {
+                            shoot(pick, QString::fromLatin1(pick->metaObject()->className()));
+                            picked = true;
+                            if (auto *dlg = qobject_cast<QDialog *>(pick)) dlg->reject();
+                        }
+                    });
+                    single->pickButton()->click();
+                }
                 if (auto *dlg = qobject_cast<QDialog *>(d)) dlg->reject();
             });
             RunQueryDialog(main.get(), q);
             QVERIFY(shot);
+            QVERIFY(picked);
             return;
         }
         else if (cls == "TfrmInfoSel") w = std::make_unique<TfrmInfoSel>(true);
@@ -261,6 +281,12 @@ private slots:
             w = std::make_unique<TfrmLogInfo>(fx->dm.db().scalar(QStringLiteral("SELECT MAX(\"ID\") FROM \"操作日志\"")).toLongLong());
         else if (cls == "TfrmSaleUp") w = std::make_unique<TfrmSaleUp>(fx->dm.db());
         else if (cls == "TfrmSaleBackUp") w = std::make_unique<TfrmSaleBackUp>(fx->dm.db());
+        if (cls == "SwipePromptDialog") {
+            // As the card reader shows it while it waits.
+            auto *swipe = new SwipePromptDialog;
+            swipe->begin(QStringLiteral("请刷卡..."));
+            w.reset(swipe);
+        }
         QVERIFY(w);
         w->show();
         settle();
