@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 static void initCoreResources() { Q_INIT_RESOURCE(core); }
 static void initHelpResources() { Q_INIT_RESOURCE(zvhelp); }
@@ -68,10 +69,10 @@ void EnsureHelpFolder(const QString &home)
             && current.readAll() == shipped)
             continue;
         current.close();
+        // Written whole or not at all: a page is never left half-written.
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::remove(path);
-        QFile dst(path);
-        if (dst.open(QIODevice::WriteOnly)) dst.write(shipped);
+        QSaveFile dst(path);
+        if (dst.open(QIODevice::WriteOnly) && dst.write(shipped) == shipped.size()) dst.commit();
     }
 }
 
