@@ -1,10 +1,13 @@
 #include "AppHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 static void initCoreResources() { Q_INIT_RESOURCE(core); }
+static void initHelpResources() { Q_INIT_RESOURCE(zvhelp); }
 
 namespace AppHome {
 
@@ -48,12 +51,49 @@ static void ensureShippedFile(const QString &resource, const QString &path)
                                | QFileDevice::ReadOther);
 }
 
+// The help pages the program carries (resource folder :/Help) are written
+// into the home's Help folder when missing there or different.
+void EnsureHelpFolder(const QString &home)
+{
+    initHelpResources();
+    const QString root = QStringLiteral(":/Help");
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString resource = it.next();
+        const QString path = HelpFolder(home) + resource.mid(root.size() + 1);
+        QFile src(resource);
+        if (!src.open(QIODevice::ReadOnly)) continue;
+        const QByteArray shipped = src.readAll();
+        QFile current(path);
+        if (current.exists() && current.size() == shipped.size() && current.open(QIODevice::ReadOnly)
+            && current.readAll() == shipped)
+            continue;
+        current.close();
+        // Written whole or not at all: a page is never left half-written.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile dst(path);
+        if (dst.open(QIODevice::WriteOnly) && dst.write(shipped) == shipped.size()) dst.commit();
+    }
+}
+
+QString HelpFolder(const QString &home) { return withSlash(home) + QStringLiteral("Help/"); }
+
+QString HelpPage(const QString &helpFolder, const QStringList &classNames)
+{
+    const QString folder = withSlash(helpFolder);
+    for (const QString &c : classNames) {
+        const QString page = folder + c + QStringLiteral(".html");
+        if (!c.isEmpty() && QFileInfo::exists(page)) return page;
+    }
+    return folder + QStringLiteral("index.html");
+}
+
 bool EnsureIniFile(const QString &home)
 {
     const QString path = IniPath(home);
     QDir().mkpath(QFileInfo(path).absolutePath());
     ensureShippedFile(QStringLiteral(":/definebackground.jpg"), withSlash(home) + QStringLiteral("Param/definebackground.jpg"));
-    ensureShippedFile(QStringLiteral(":/help-index.html"), withSlash(home) + QStringLiteral("Help/index.html"));
+    EnsureHelpFolder(home);
     if (QFileInfo::exists(path)) return true;
     initCoreResources();
     QFile src(QStringLiteral(":/default-param.ini"));

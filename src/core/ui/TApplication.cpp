@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "GuardAction.h"
+#include "HelpKey.h"
 #include "db/ZvError.h"
 
 #include <QLibraryInfo>
@@ -10,7 +11,12 @@
 
 static void initCoreResources() { Q_INIT_RESOURCE(core); }
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { InstallProgramLook(); }
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallProgramLook();
+    // F1 opens the help page of the window in front.
+    HelpKeyFilter::Install();
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -6,6 +6,7 @@
 #include "core/TDM.h"
 #include "core/ui/CoreWindows.h"
 #include "core/ui/GuardAction.h"
+#include "core/ui/HelpKey.h"
 #include "core/ui/LoginWindows.h"
 #include "core/ui/TfrmLoad.h"
 #include "core/ui/TfrmParam.h"
@@ -185,6 +186,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     connect(m_registry, &WindowRegistry::windowClosed, this, [this](const QString &cls) {
         if (cls == QLatin1String("TfrmLoad") && m_graphicBox) m_graphicBox->setChecked(false);
     });
+
+    // F1 opens the help page of the window in front.
+    HelpKeyFilter::Install();
 
     RegisterCoreWindows(*this);
     RegisterLoginWindows(*m_registry);
@@ -449,17 +453,22 @@ void TfrmMain::RestartProgram()
     Shell::RestartProgram(DM(), DM().Zelvorin1.RestartDelay);
 }
 
-QString TfrmMain::HelpFilePath() { return DM().Zelvorin1.Sys_AppPath() + QStringLiteral("Help/index.html"); }
+QString TfrmMain::HelpFilePath() { return HelpPages::Folder() + QStringLiteral("index.html"); }
 
-void TfrmMain::OpenHelp()
+QString TfrmMain::FrontHelpPage() const
 {
-    const QString path = HelpFilePath();
-    if (!QFileInfo::exists(path)) {
-        Messages().error(HelpMissingMessage(path));
-        return;
+    QWidget *front = QApplication::activeModalWidget();
+    if (!front || front == this) {
+        QMdiSubWindow *sub = m_client->activeSubWindow();
+        // The graphic menu is part of the main window, not a window of its own.
+        front = sub && sub->widget() && !qobject_cast<TfrmLoad *>(sub->widget()) ? sub->widget() : nullptr;
     }
-    if (!Shell::OpenDocument(path)) Messages().error(HelpNotOpenedMessage(path));
+    return front ? HelpPages::PageFor(front) : HelpFilePath();
 }
+
+void TfrmMain::OpenHelp() { OpenHelpPage(FrontHelpPage()); }
+
+void TfrmMain::OpenHelpPage(const QString &path) { HelpPages::Open(path); }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {

@@ -107,9 +107,14 @@ public:
     void RestartProgram();
     bool isEnding() const { return m_ending; }
 
-    // Opens the help file; says which file is missing or could not be
-    // opened.
+    // Opens the help page of the window in front (a dialog, or the active
+    // child window; with none of them the contents page HelpFilePath());
+    // says which file is missing or could not be opened.
     void OpenHelp();
+    // Opens this help page, with the same messages.
+    void OpenHelpPage(const QString &path);
+    // The page OpenHelp() opens now.
+    QString FrontHelpPage() const;
     static QString HelpFilePath();
     static QString HelpMissingMessage(const QString &path) { return QStringLiteral("找不到帮助文件：") + path; }
     static QString HelpNotOpenedMessage(const QString &path)
