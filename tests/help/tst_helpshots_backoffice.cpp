@@ -4,6 +4,8 @@
 #include "DemoShop.h"
 #include "core/CommandTable.h"
 #include "core/ui/WindowRegistry.h"
+#include "finance/ExpenseRecords.h"
+#include "finance/ExpenseTypes.h"
 #include "finance/PeriodStatistics.h"
 #include "finance/ui/TfrmBanMoney.h"
 #include "finance/ui/TfrmEveryDayIORec.h"
@@ -186,6 +188,34 @@ void TestHelpShotsBackOffice::fill()
     }
 
     const QDate today = QDate::currentDate();
+    // Two goods below their lower limit, for the stock alert page.
+    db.exec(QStringLiteral("UPDATE \"商品档案\" SET \"库存下限\"=\"库存数量\"+5 WHERE \"编号\" IN (?,?)"), {goods[3], goods[4]});
+    // Member events due today and one contacted already.
+    for (int i = 1; i <= 3; ++i) {
+        const auto m = members::FindMemberByNo(db, memberNos[i]);
+        db.exec(QStringLiteral("INSERT INTO \"会员事件提醒\" (\"编号\",\"会员编号\",\"会员卡号\",\"会员姓名\",\"联系手机\",\"提醒内容\",\"提醒方式\","
+                               "\"提醒状态\",\"提醒时间\",\"登记日期\") VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                {QStringLiteral("0001000000%1").arg(i), m->编号, m->卡号, m->姓名, m->联系手机,
+                 i == 1 ? QStringLiteral("会员生日回访，赠送优惠券") : QStringLiteral("新品到店，电话通知"), QStringLiteral("一次性"),
+                 i == 3 ? QStringLiteral("已联系") : QStringLiteral("未联系"), Database::sqlDate(today), Database::sqlDate(today.addDays(-3))});
+    }
+    // Daily income and expense of two kinds.
+    for (const char *kind : {"房租水电", "杂项收入"}) {
+        QString refusal;
+        finance::SaveExpenseType(dm, finance::ExpenseType{0, QString::fromUtf8(kind)}, nullptr, &refusal);
+        QVERIFY(refusal.isEmpty());
+    }
+    const struct { const char *kind, *amount, *info, *person; int daysAgo; } expenses[] = {
+        {"房租水电", "-1200", "本月电费", "张会计", 2}, {"杂项收入", "80", "纸箱回收", "李店员", 1}, {"房租水电", "-95.5", "水费", "张会计", 0}};
+    for (const auto &e : expenses) {
+        finance::ExpenseRecord r = finance::NewExpense(dm);
+        r.date = today.addDays(-e.daysAgo);
+        r.kind = QString::fromUtf8(e.kind);
+        r.amount = Money::fromString(QString::fromLatin1(e.amount));
+        r.info = QString::fromUtf8(e.info);
+        r.person = QString::fromUtf8(e.person);
+        QVERIFY(finance::SaveExpense(dm, r, nullptr) == finance::ExpenseSave::Stored);
+    }
     m_statId = stats::SumPeriodFigures(db, stats::MonthPeriod(today.year(), today.month()), stats::AllShops(),
                                        stats::MonthlyKind(), stats::MonthName(stats::AllShops(), today.year(), today.month()),
                                        dm.OperatorName, dm.PosNo, QString());
