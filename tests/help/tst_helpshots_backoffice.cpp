@@ -102,7 +102,7 @@ private:
     std::unique_ptr<DmFixture> m_f;
     QTemporaryDir m_tmp;
     QHash<QString, Shot> m_shots;
-    qint64 m_stockInId = 0, m_returnId = 0, m_memberId = 0, m_statId = 0;
+    qint64 m_stockInId = 0, m_returnId = 0, m_memberId = 0, m_statId = 0, m_goodsId = 0, m_expenseId = 0;
     QString m_goodsNo, m_memberNo, m_supplier;
     void fill();
 };
@@ -132,6 +132,7 @@ void TestHelpShotsBackOffice::fill()
     const QString supplier = db.scalar(QStringLiteral("SELECT \"名称\" FROM \"供应商档案\" ORDER BY \"ID\"")).toString();
 
     m_goodsNo = goods[1];
+    m_goodsId = stock::LoadGoods(db, goods[1])->id;
     m_supplier = supplier;
     const stock::StockContext sc = stock::StockContext::FromDM(dm);
     for (int i = 0; i < 5; ++i) {
@@ -215,6 +216,7 @@ void TestHelpShotsBackOffice::fill()
         r.info = QString::fromUtf8(e.info);
         r.person = QString::fromUtf8(e.person);
         QVERIFY(finance::SaveExpense(dm, r, nullptr) == finance::ExpenseSave::Stored);
+        m_expenseId = r.id;
     }
     m_statId = stats::SumPeriodFigures(db, stats::MonthPeriod(today.year(), today.month()), stats::AllShops(),
                                        stats::MonthlyKind(), stats::MonthName(stats::AllShops(), today.year(), today.month()),
@@ -254,7 +256,7 @@ void TestHelpShotsBackOffice::initTestCase()
     };
     // Goods.
     add("TfrmSpRec", [] { return new TfrmSpRec; }, "商品档案", list);
-    add("TfrmSpInfo", [] { return new TfrmSpInfo; });
+    add("TfrmSpInfo", [this] { return new TfrmSpInfo(m_goodsId); });
     add("TfrmSpClass", [] { return new TfrmSpClass; });
     add("TfrmAreaClass", [] { return new TfrmAreaClass; });
     add("TfrmPosClass", [] { return new TfrmPosClass; });
@@ -311,7 +313,7 @@ void TestHelpShotsBackOffice::initTestCase()
     add("TfrmMoneyInfo", [this] { return new TfrmMoneyInfo(m_statId); });
     add("TfrmStatTimes", [] { return new TfrmStatTimes(TfrmStatTimes::Kind::Month, false); });
     add("TfrmEveryDayIORec", [] { return new TfrmEveryDayIORec; }, "日常收支管理", list);
-    add("TfrmEveryDayIoInfo", [] { return new TfrmEveryDayIoInfo(-1, true); });
+    add("TfrmEveryDayIoInfo", [this] { return new TfrmEveryDayIoInfo(m_expenseId, true); });
     add("TfrmInAndOutClass", [] { return new TfrmInAndOutClass; });
     add("TfrmSaleSort", [] { return new TfrmSaleSort; }, "本月商品销售统计排行信息");
     add("TfrmMemSaleSort", [] { return new TfrmMemSaleSort; }, "本月会员购买统计排行信息");
