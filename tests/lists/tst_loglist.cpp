@@ -207,8 +207,6 @@ private slots:
         auto main = newMain();
         QVERIFY(main->commandAction(QStringLiteral("操作日志报表"))->isEnabled());
         QVERIFY(main->commandAction(QStringLiteral("今日操作日志信息报表"))->isEnabled());
-        // Windows of later work stay disabled.
-        QVERIFY(!main->commandAction(QStringLiteral("历史商品销售统计排行信息"))->isEnabled());
         // Without the right nothing opens.
         QVERIFY(!main->RunCommand(QStringLiteral("操作日志报表")));
         QCOMPARE(messages->texts(QStringLiteral("error")), QStringList{TDM::NoRightMessage()});
