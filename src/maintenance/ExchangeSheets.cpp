@@ -1,5 +1,6 @@
 #include "maintenance/ExchangeSheets.h"
 
+#include "db/ZvError.h"
 #include "spreadsheets/SheetReader.h"
 
 namespace exchange {
@@ -20,10 +21,17 @@ ExchangeCell toExchangeCell(const SheetCell &c)
 
 } // namespace
 
+// Opens a workbook; a text file is no exchange workbook.
+void openWorkbook(SheetReader &reader, const QString &path)
+{
+    reader.open(path);
+    if (reader.kind() == SheetReader::Kind::Csv) throw ZvError(SheetReader::UnreadableMessage(path));
+}
+
 QVector<ExchangeSheet> ReadWorkbook(const QString &path)
 {
     SheetReader reader;
-    reader.open(path);
+    openWorkbook(reader, path);
     QVector<ExchangeSheet> book;
     for (int i = 0; i < reader.sheetNames().size(); ++i) {
         ExchangeSheet s;
@@ -45,7 +53,7 @@ QVector<ExchangeSheet> ReadWorkbook(const QString &path)
 QStringList WorkbookSheetNames(const QString &path)
 {
     SheetReader reader;
-    reader.open(path);
+    openWorkbook(reader, path);
     return reader.sheetNames();
 }
 

@@ -89,8 +89,39 @@ int columnOf(const QString &ref)
     return letters ? col - 1 : -1;
 }
 
+// A workbook's texts carry characters XML cannot hold, and any text that
+// looks like such an escape, as "_xHHHH_" (a literal "_x0041_" is written
+// "_x005F_x0041_"); the escapes are undone in one pass from the left.
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+QString decodeEscapes(const QString &s)
+{
+    if (!s.contains(QLatin1String("_x"))) return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_')
+            && hexDigit(s[i + 2]) >= 0 && hexDigit(s[i + 3]) >= 0 && hexDigit(s[i + 4]) >= 0 && hexDigit(s[i + 5]) >= 0) {
+            out += QChar(char16_t((hexDigit(s[i + 2]) << 12) | (hexDigit(s[i + 3]) << 8) | (hexDigit(s[i + 4]) << 4)
+                                  | hexDigit(s[i + 5])));
+            i += 6;
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 // XML text content between two byte positions: character references and
-// entities replaced, CDATA sections taken as they are.
+// entities replaced, CDATA sections taken as they are,
+// then the workbook's "_xHHHH_" escapes undone.
 QString xmlText(const QByteArray &xml, qsizetype begin, qsizetype end)
 {
     QByteArray out;
@@ -131,7 +162,7 @@ QString xmlText(const QByteArray &xml, qsizetype begin, qsizetype end)
         }
         i = semi;
     }
-    return QString::fromUtf8(out);
+    return decodeEscapes(QString::fromUtf8(out));
 }
 
 void putCell(SheetRow &row, int col, SheetCell cell, int maxColumns)
