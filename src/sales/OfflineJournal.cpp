@@ -162,21 +162,11 @@ SalePosting::Result Post(const SaleContext &ctx, SaleReceipt &receipt, const Sal
         number = base + QStringLiteral("-%1").arg(n);
     r.number = number;
 
-    double totalQuantity = 0;
-    Money total, listTotal, discountTotal, profitTotal, pointsAmount;
-    qint64 pointsQuantity = 0;
-    for (const SaleLine &l : receipt.lines) {
-        const double q = l.quantity();
-        totalQuantity += q;
-        total += l.合计金额;
-        listTotal += l.原合计金额;
-        discountTotal += l.折让金额;
-        profitTotal += l.利润;
-        if (l.参与积分) {
-            pointsQuantity += qint64(std::trunc(q));
-            pointsAmount += l.合计金额;
-        }
-    }
+    const SalePosting::ReceiptTotals totals = SalePosting::ReceiptTotals::Of(receipt.lines);
+    const double totalQuantity = totals.quantity;
+    const Money total = totals.total, listTotal = totals.listTotal, discountTotal = totals.discountTotal,
+                profitTotal = totals.profitTotal, pointsAmount = totals.pointsAmount;
+    const qint64 pointsQuantity = totals.pointsQuantity;
 
     // The lines in one statement.
     {
@@ -203,7 +193,7 @@ SalePosting::Result Post(const SaleContext &ctx, SaleReceipt &receipt, const Sal
         for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it)
             db.fetch(QStringLiteral("UPDATE \"商品档案\" SET \"库存数量\"=\"库存数量\"-? WHERE \"编号\"=?"), {it.value(), it.key()});
     }
-    const double wholeRate = listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
+    const double wholeRate = totals.wholeRate();
     db.fetch(QStringLiteral("INSERT INTO \"脱机销售单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"付款方式\",\"会员编号\",\"会员卡号\","
                             "\"会员姓名\",\"原卡内金额\",\"数量\",\"总金额\",\"原总金额\",\"折让金额\",\"整单打折率\",\"总利润\","
                             "\"应收金额\",\"现金支付\",\"卡内支付\",\"找零金额\",\"现卡内余额\",\"备注\",\"收银机\",\"操作员编号\") "

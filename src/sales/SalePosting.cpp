@@ -227,23 +227,11 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     const QString number = freeNumber(db, receipt.number);
     r.number = number;
 
-    // Totals over the lines.
-    double totalQuantity = 0;
-    Money total, listTotal, discountTotal, profitTotal, pointsAmount;
-    qint64 pointsQuantity = 0;
-    for (const SaleLine &l : receipt.lines) {
-        const double q = l.quantity();
-        totalQuantity += q;
-        total += l.合计金额;
-        listTotal += l.原合计金额;
-        discountTotal += l.折让金额;
-        profitTotal += l.利润;
-        if (l.参与积分) {
-            // Points by quantity count whole items of a fractional quantity.
-            pointsQuantity += qint64(std::trunc(q));
-            pointsAmount += l.合计金额;
-        }
-    }
+    const ReceiptTotals totals = ReceiptTotals::Of(receipt.lines);
+    const double totalQuantity = totals.quantity;
+    const Money total = totals.total, listTotal = totals.listTotal, discountTotal = totals.discountTotal,
+                profitTotal = totals.profitTotal, pointsAmount = totals.pointsAmount;
+    const qint64 pointsQuantity = totals.pointsQuantity;
     const QString quantityText = SalePricing::FormatNumber(totalQuantity);
 
     // 1. The lines, in one statement (one round trip to a server).
@@ -268,7 +256,7 @@ Result attempt(const SaleContext &ctx, SaleReceipt &receipt, const SalePayment &
     updateGoods(db, receipt.lines, SaleDirection::Sale, step);
 
     // 3. The receipt.
-    const double wholeRate = listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
+    const double wholeRate = totals.wholeRate();
     db.fetch(QStringLiteral(
                  "INSERT INTO \"销售单\" (\"单号\",\"开单时间\",\"店号\",\"操作员\",\"付款方式\",\"会员编号\",\"会员卡号\","
                  "\"会员姓名\",\"原卡内金额\",\"数量\",\"总金额\",\"原总金额\",\"折让金额\",\"整单打折率\",\"总利润\","
@@ -399,19 +387,10 @@ Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePay
     const QString number = freeNumber(db, receipt.number, SaleDirection::Return);
     r.number = number;
 
-    double totalQuantity = 0;
-    Money total, profitTotal, pointsAmount;
-    qint64 pointsQuantity = 0;
-    for (const SaleLine &l : receipt.lines) {
-        const double q = l.quantity();
-        totalQuantity += q;
-        total += l.合计金额;
-        profitTotal += l.利润;
-        if (l.参与积分) {
-            pointsQuantity += qint64(std::trunc(q));
-            pointsAmount += l.合计金额;
-        }
-    }
+    const ReceiptTotals totals = ReceiptTotals::Of(receipt.lines);
+    const double totalQuantity = totals.quantity;
+    const Money total = totals.total, profitTotal = totals.profitTotal, pointsAmount = totals.pointsAmount;
+    const qint64 pointsQuantity = totals.pointsQuantity;
     const QString quantityText = SalePricing::FormatNumber(totalQuantity);
 
     // 1. The return lines, in one statement.
@@ -497,6 +476,29 @@ Result attemptReturn(const SaleContext &ctx, SaleReceipt &receipt, const SalePay
 }
 
 } // namespace
+
+ReceiptTotals ReceiptTotals::Of(const QVector<SaleLine> &lines)
+{
+    ReceiptTotals t;
+    for (const SaleLine &l : lines) {
+        const double q = l.quantity();
+        t.quantity += q;
+        t.total += l.合计金额;
+        t.listTotal += l.原合计金额;
+        t.discountTotal += l.折让金额;
+        t.profitTotal += l.利润;
+        if (l.参与积分) {
+            t.pointsQuantity += qint64(std::trunc(q));
+            t.pointsAmount += l.合计金额;
+        }
+    }
+    return t;
+}
+
+double ReceiptTotals::wholeRate() const
+{
+    return listTotal.isZero() ? 0.0 : double((long double)total.fen() * 100.0L / (long double)listTotal.fen());
+}
 
 Points ComputePoints(const SystemParameters &p, Money amount, qint64 quantity, double storedRemainder, SaleDirection direction)
 {

@@ -59,6 +59,18 @@ struct Result {
     bool ok() const { return message.isEmpty(); }
 };
 
+// A receipt's totals over its lines: quantity, amount, list amount,
+// discount and profit, and what earns points (points by quantity count the
+// whole items of a fractional quantity).
+struct ReceiptTotals {
+    double quantity = 0;
+    Money total, listTotal, discountTotal, profitTotal, pointsAmount;
+    qint64 pointsQuantity = 0;
+    static ReceiptTotals Of(const QVector<SaleLine> &lines);
+    // The whole receipt's rate in percent of its list amount (0 when that is 0).
+    double wholeRate() const;
+};
+
 // The buyer's points for a sale, or those a return takes back (the
 // members' points engine).
 using Points = members::Points;
