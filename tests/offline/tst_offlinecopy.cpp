@@ -113,7 +113,9 @@ private slots:
         f->db().exec(QStringLiteral("UPDATE \"会员档案\" SET \"状态\"=? WHERE \"编号\"=?"), {QStringLiteral("已注销"), QStringLiteral("M002")});
         r = LocalCopy::Refresh(f->db(), *copy, {own});
         QVERIFY(!r.full);
-        QCOMPARE(r.rowsChanged, 4);
+        // The four rows (a server may bring rows changed earlier again, as above).
+        if (f->db().engine() == Engine::SQLite) QCOMPARE(r.rowsChanged, 4);
+        else QVERIFY2(r.rowsChanged >= 4, qPrintable(QString::number(r.rowsChanged)));
         QCOMPARE(Money::fromVariant(copy->scalar(QStringLiteral("SELECT \"零售价\" FROM \"商品档案\" WHERE \"编号\"=?"), {QStringLiteral("G001")})).toString(),
                  QStringLiteral("3.80"));
         QCOMPARE(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM \"商品档案\" WHERE \"编号\"=?"), {QStringLiteral("G003")}).toInt(), 0);
